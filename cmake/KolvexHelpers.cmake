@@ -1,0 +1,42 @@
+# kolvex_test(NAME SOURCES ... LIBS ... [WINDOWS])
+# One GoogleTest executable registered as one CTest test. WINDOWS runs it on
+# Qt's offscreen platform so widgets need no display.
+function(kolvex_test name)
+  if(NOT KOLVEX_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "WINDOWS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    KOLVEX_OUTPUT_DIR="${KOLVEX_OUTPUT_DIR}"
+    KOLVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "")
+  if(T_WINDOWS)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(env)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+  endif()
+  if(T_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  else()
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()
+
+# kolvex_benchmark(NAME SOURCES ... LIBS ...): built, never run by ctest.
+function(kolvex_benchmark name)
+  if(NOT KOLVEX_BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_compile_definitions(${name} PRIVATE
+    KOLVEX_OUTPUT_DIR="${KOLVEX_OUTPUT_DIR}"
+    KOLVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endfunction()

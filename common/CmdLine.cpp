@@ -1,0 +1,104 @@
+#include "CmdLine.h"
+
+namespace kolvex {
+
+std::string Option_Words(bool fw, bool fr, bool pw, bool pr) {
+    std::string s;
+    s += fw ? "FW " : "NO ";
+    s += fr ? "FR " : "NO ";
+    s += pw ? "PW " : "NO ";
+    s += pr ? "PR " : "NO ";
+    return s;
+}
+
+std::string Update_Options(int item, bool read_back) {
+    switch (item) {
+    case 0:
+        return Option_Words(true, read_back, true, read_back);
+    case 1:
+        return Option_Words(true, read_back, false, false);
+    case 2:
+        return Option_Words(false, false, true, read_back);
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+std::string Quoted_Paths(std::string_view dir_master, std::string_view dir_project, char sep) {
+    std::string s;
+    s += '"';
+    s += dir_master;
+    s += sep;
+    s += "sim93817.sim\" \"";
+    s += dir_project;
+    s += sep;
+    s += "bin";
+    s += sep;
+    s += '"';
+    return s;
+}
+
+} // namespace
+
+std::string Build_Usb_Command_Line(std::string_view port_device, int option_item, bool read_back,
+                                   std::string_view dir_master, std::string_view dir_project,
+                                   char sep) {
+    std::string s(port_device);
+    s += ' ';
+    s += Update_Options(option_item, read_back);
+    s += Quoted_Paths(dir_master, dir_project, sep);
+    return s;
+}
+
+std::string Build_Can_Command_Line(std::string_view port, int rate_index, bool fw, bool fr,
+                                   bool pw, bool pr, std::string_view dir_master,
+                                   std::string_view dir_project, char sep) {
+    std::string s(port);
+    s += ' ';
+    s += std::to_string(rate_index);
+    s += ' ';
+    s += Option_Words(fw, fr, pw, pr);
+    s += Quoted_Paths(dir_master, dir_project, sep);
+    return s;
+}
+
+std::vector<std::string> Split_Command_Line(std::string_view line) {
+    std::vector<std::string> args;
+    std::string current;
+    bool in_arg = false;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            in_arg = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (in_arg)
+                args.push_back(current);
+            current.clear();
+            in_arg = false;
+        } else {
+            current += c;
+            in_arg = true;
+        }
+    }
+    if (in_arg)
+        args.push_back(current);
+    return args;
+}
+
+std::string Join_Command_Line(const std::vector<std::string>& args) {
+    std::string s;
+    for (const auto& a : args) {
+        if (!s.empty())
+            s += ' ';
+        if (a.empty() || a.find_first_of(" \t") != std::string::npos)
+            s += '"' + a + '"';
+        else
+            s += a;
+    }
+    return s;
+}
+
+} // namespace kolvex

@@ -1,0 +1,28 @@
+#pragma once
+// Integer text: the one rule by which every number typed by a user or stored in
+// a project file is read.
+//
+// Accepted: optional leading blanks, an optional sign, then decimal digits or
+// hexadecimal digits after "$", "x" or "0x" (x in either case), and nothing
+// after them. A trailing blank makes the text invalid.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kolvex {
+
+// Full 64-bit reading; nullopt when the text is not an integer or overflows.
+std::optional<std::int64_t> Parse_Int64(std::string_view text);
+
+// 32-bit reading; nullopt when not an integer or outside the int32 range.
+std::optional<std::int32_t> Parse_Int(std::string_view text);
+
+// The caller's default stands in for text that is not an integer.
+inline std::int64_t Str_To_Int64_Def(std::string_view text, std::int64_t def) {
+    return Parse_Int64(text).value_or(def);
+}
+inline std::int32_t Str_To_Int_Def(std::string_view text, std::int32_t def) {
+    return Parse_Int(text).value_or(def);
+}
+
+} // namespace kolvex

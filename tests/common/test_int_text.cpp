@@ -1,0 +1,41 @@
+#include "IntText.h"
+
+#include <gtest/gtest.h>
+
+using kolvex::Parse_Int;
+using kolvex::Parse_Int64;
+
+TEST(IntText, AcceptsTheDocumentedForms) {
+    struct Case {
+        const char* text;
+        std::int64_t value;
+    } cases[] = {
+        {"0", 0},          {"123", 123},       {"  42", 42},         {"+7", 7},
+        {"-3", -3},        {"$1F", 31},        {"x1f", 31},          {"X1F", 31},
+        {"0x64", 100},     {"0X64", 100},      {"-$10", -16},        {"  -0x7FF", -2047},
+        {"0x1FFFFFFF", 536870911}, {"007", 7},
+        {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
+    };
+    for (const auto& c : cases) {
+        auto v = Parse_Int64(c.text);
+        ASSERT_TRUE(v.has_value()) << c.text;
+        EXPECT_EQ(*v, c.value) << c.text;
+    }
+}
+
+TEST(IntText, RefusesEverythingElse) {
+    const char* bad[] = {"",     " ",     "12 ",  "1 2",  "A",    "0x",   "$",   "x",
+                         "--1",  "+-1",   "1.5",  "\t1",  "0xG",  "12a",  "- 1", "1e3",
+                         "9223372036854775808", "0x10000000000000000", "$ 1"};
+    for (const char* t : bad)
+        EXPECT_FALSE(Parse_Int64(t).has_value()) << '"' << t << '"';
+}
+
+TEST(IntText, ThirtyTwoBitReadingRefusesWhatDoesNotFit) {
+    EXPECT_EQ(Parse_Int("2147483647"), 2147483647);
+    EXPECT_EQ(Parse_Int("-2147483648"), INT32_MIN);
+    EXPECT_FALSE(Parse_Int("2147483648").has_value());
+    EXPECT_FALSE(Parse_Int("0xFFFFFFFF").has_value());
+    EXPECT_EQ(kolvex::Str_To_Int_Def("junk", -1), -1);
+    EXPECT_EQ(kolvex::Str_To_Int_Def(" 0x64", -1), 100);
+}
