@@ -1,0 +1,40 @@
+#pragma once
+// The few things that differ between Windows and other systems. Each function
+// has one implementation per platform (Platform_win.cpp, Platform_posix.cpp).
+#include <string>
+#include <vector>
+
+namespace platform {
+
+#ifdef _WIN32
+inline constexpr char Path_Sep = '\\';
+#else
+inline constexpr char Path_Sep = '/';
+#endif
+
+// Folder of the running executable, without a trailing separator.
+std::string Program_Folder();
+
+// File name of a program installed beside this one ("X.exe" on Windows, "X" elsewhere).
+std::string Program_File_Name(const std::string& base);
+
+// Serial ports present, as the user picks them: "COMn" on Windows (probing
+// \\.\COM1 .. \\.\COM256, a port held by another program counts), device paths elsewhere.
+std::vector<std::string> List_Serial_Ports();
+
+// The form in which the USB updater opens a port: "\\.\COMn" on Windows, the path itself elsewhere.
+std::string Port_Device_Form(const std::string& port);
+
+// Starts `program` with the command-line text `parameters` (split by the
+// shared rule where the system takes an argument list), shown normally or
+// hidden. Returns a handle, or -1 when it could not be started.
+long long Start_Process(const std::string& program, const std::string& parameters, bool hidden);
+// True while the process is still running.
+bool Process_Running(long long handle);
+// Releases the handle; the process goes on by itself.
+void Release_Process(long long handle);
+
+// Opens a web address with the user's browser; false when nothing could take it.
+bool Open_Url(const std::string& url);
+
+} // namespace platform

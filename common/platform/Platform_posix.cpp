@@ -1,0 +1,71 @@
+#include "Platform.h"
+
+#include "CmdLine.h"
+
+#include <QDesktopServices>
+#include <QSerialPortInfo>
+#include <QUrl>
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+std::string Program_Folder() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return std::filesystem::current_path().string();
+    return exe.parent_path().string();
+}
+
+std::string Program_File_Name(const std::string& base) { return base; }
+
+std::vector<std::string> List_Serial_Ports() {
+    std::vector<std::string> ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        ports.push_back(info.systemLocation().toStdString());
+    std::sort(ports.begin(), ports.end());
+    return ports;
+}
+
+std::string Port_Device_Form(const std::string& port) { return port; }
+
+long long Start_Process(const std::string& program, const std::string& parameters, bool hidden) {
+    (void)hidden; // a program here decides itself whether it shows a window
+    std::vector<std::string> args = kolvex::Split_Command_Line(parameters);
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    return pid;
+}
+
+bool Process_Running(long long handle) {
+    if (handle <= 0)
+        return false;
+    int status = 0;
+    pid_t r = waitpid(pid_t(handle), &status, WNOHANG);
+    return r == 0;
+}
+
+void Release_Process(long long handle) {
+    (void)handle; // a still-running child is reaped by whoever waits on it later
+}
+
+bool Open_Url(const std::string& url) {
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+} // namespace platform

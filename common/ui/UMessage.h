@@ -1,0 +1,31 @@
+#pragma once
+// Every message box of every program goes through here, so tests can read the
+// text and answer without a modal box blocking them.
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+enum class TMsg_Kind { Error, Warning, Information, Question };
+
+struct TMessage_Call {
+    TMsg_Kind kind;
+    QString caption;
+    QString text;
+};
+
+// Returns the button the user (or the hook) chose: Ok for notices, Yes or No for questions.
+using TMessage_Hook = std::function<QMessageBox::StandardButton(const TMessage_Call&)>;
+
+// An empty hook restores the real boxes.
+void Set_Message_Hook(TMessage_Hook hook);
+
+QMessageBox::StandardButton Message_Box(QWidget* parent, TMsg_Kind kind, const QString& text,
+                                        const QString& caption = QString());
+
+// Error icon and one OK button.
+void Show_Error(QWidget* parent, const QString& text, const QString& caption = QString());
+void Show_Info(QWidget* parent, const QString& text, const QString& caption = QString());
+// Yes and No; only Yes proceeds.
+bool Ask_Yes(QWidget* parent, const QString& text, const QString& caption = QString());

@@ -1,0 +1,38 @@
+#pragma once
+// The indexed text table every configurator window takes its texts from, the
+// built-in English texts, and the language-file loader.
+// All texts are UTF-8.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+inline constexpr int Text_Count = 1500;
+
+// Process-wide table; Text_Count entries once Load_Default_Texts has run.
+extern std::vector<std::string> Text_Table;
+
+// The built-in English text of one index (0..Text_Count-1).
+const std::string& Builtin_Text(int index);
+
+// Empties Text_Table and fills it with the built-in texts in index order.
+void Load_Default_Texts();
+
+// Why lines of a language file were passed over (for translators).
+struct TLanguage_Report {
+    struct TIgnored {
+        int line_no; // 1-based
+        std::string line;
+        std::string reason;
+    };
+    std::vector<TIgnored> ignored;
+    std::string error; // set when the file could not be read at all
+};
+
+// Applies one language file onto the current table. False when the file could
+// not be read; the table is then left as it was.
+bool Load_Language_File(const std::filesystem::path& path, TLanguage_Report* report = nullptr);
+
+// The complete loading for `language_name`: built-in texts, then
+// dir_language/<name>.lng, else the name becomes "English" and English.lng is
+// applied when present.
+void Load_Language(std::string& language_name, const std::string& dir_language);
