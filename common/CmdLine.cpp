@@ -26,6 +26,14 @@ std::string Update_Options(int item, bool read_back) {
 
 namespace {
 
+// A port text that would not survive splitting as one argument (none chosen,
+// or a device path with a blank) is quoted, so the later arguments keep their places.
+std::string Port_Argument(std::string_view port) {
+    if (port.empty() || port.find_first_of(" \t") != std::string_view::npos)
+        return '"' + std::string(port) + '"';
+    return std::string(port);
+}
+
 std::string Quoted_Paths(std::string_view dir_master, std::string_view dir_project, char sep) {
     std::string s;
     s += '"';
@@ -45,7 +53,7 @@ std::string Quoted_Paths(std::string_view dir_master, std::string_view dir_proje
 std::string Build_Usb_Command_Line(std::string_view port_device, int option_item, bool read_back,
                                    std::string_view dir_master, std::string_view dir_project,
                                    char sep) {
-    std::string s(port_device);
+    std::string s = Port_Argument(port_device);
     s += ' ';
     s += Update_Options(option_item, read_back);
     s += Quoted_Paths(dir_master, dir_project, sep);
@@ -55,7 +63,7 @@ std::string Build_Usb_Command_Line(std::string_view port_device, int option_item
 std::string Build_Can_Command_Line(std::string_view port, int rate_index, bool fw, bool fr,
                                    bool pw, bool pr, std::string_view dir_master,
                                    std::string_view dir_project, char sep) {
-    std::string s(port);
+    std::string s = Port_Argument(port);
     s += ' ';
     s += std::to_string(rate_index);
     s += ' ';

@@ -22,6 +22,12 @@ std::string Program_File_Name(const std::string& base);
 // \\.\COM1 .. \\.\COM256, a port held by another program counts), device paths elsewhere.
 std::vector<std::string> List_Serial_Ports();
 
+#ifndef _WIN32
+// Where pseudo-terminal ports publish a symbolic link to be listed with the
+// real ports (the system does not enumerate pseudo-terminals).
+std::string Virtual_Ports_Folder();
+#endif
+
 // The form in which the USB updater opens a port: "\\.\COMn" on Windows, the path itself elsewhere.
 std::string Port_Device_Form(const std::string& port);
 

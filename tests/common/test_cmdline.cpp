@@ -64,3 +64,16 @@ TEST(CmdLine, JoinIsTheInverseOfSplit) {
     std::vector<std::string> args{"/dev/pts/3", "FW", "", "a b", "/x y/bin/"};
     EXPECT_EQ(Split_Command_Line(Join_Command_Line(args)), args);
 }
+
+TEST(CmdLine, PortThatWouldNotSplitAsOneArgumentIsQuoted) {
+    // On systems whose device form of "no port" is empty, the later arguments must keep their places.
+    auto usb = Split_Command_Line(Build_Usb_Command_Line("", 0, true, "/m", "/p", '/'));
+    ASSERT_EQ(usb.size(), 7u);
+    EXPECT_EQ(usb[0], "");
+    EXPECT_EQ(usb[1], "FW");
+    auto can = Split_Command_Line(
+        Build_Can_Command_Line("/dev/serial/by-id/usb can 0", 0, true, true, true, true, "/m", "/p", '/'));
+    ASSERT_EQ(can.size(), 8u);
+    EXPECT_EQ(can[0], "/dev/serial/by-id/usb can 0");
+    EXPECT_EQ(can[1], "0");
+}
