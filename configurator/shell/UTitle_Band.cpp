@@ -1,0 +1,42 @@
+#include "UTitle_Band.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPalette>
+
+QFont Kolvex_Font(int points, bool bold) {
+    static const bool has_verdana = QFontDatabase::families().contains(QStringLiteral("Verdana"));
+    QFont f = has_verdana ? QFont(QStringLiteral("Verdana")) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (!has_verdana)
+        f.setStyleHint(QFont::SansSerif);
+    f.setPointSize(points);
+    f.setBold(bold);
+    return f;
+}
+
+void Apply_Window_Style(QWidget* window) {
+    window->setFont(Kolvex_Font());
+    QPalette p = window->palette();
+    p.setColor(QPalette::Window, Window_Colour);
+    window->setPalette(p);
+    window->setAutoFillBackground(true);
+}
+
+TTitle_Band::TTitle_Band(QWidget* parent, int code_points) : QWidget(parent) {
+    setFixedHeight(69);
+    L_SW_Code = new QLabel(this);
+    L_SW_Code->setFont(Kolvex_Font(code_points));
+    L_SW_Code->setStyleSheet(QStringLiteral("color: grey;"));
+    L_SW_Code->move(16, 4);
+    L_SW_Desc = new QLabel(this);
+    L_SW_Desc->setFont(Kolvex_Font(8, true));
+    L_SW_Desc->setStyleSheet(QStringLiteral("color: grey;"));
+    L_SW_Desc->move(16, 46);
+}
+
+void TTitle_Band::Set_Texts(const QString& code, const QString& description) {
+    L_SW_Code->setText(code);
+    L_SW_Code->adjustSize();
+    L_SW_Desc->setText(description);
+    L_SW_Desc->adjustSize();
+}
