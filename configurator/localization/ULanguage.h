@@ -4,6 +4,7 @@
 // All texts are UTF-8.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr int Text_Count = 1500;
@@ -27,6 +28,19 @@ struct TLanguage_Report {
     std::vector<TIgnored> ignored;
     std::string error; // set when the file could not be read at all
 };
+
+// What one line of a language file says: index -1 and a reason when the line
+// is passed over, else the entry and its text (UTF-8, the line already decoded).
+struct TLanguage_Line {
+    int index = -1;
+    std::string text;
+    std::string reason;
+};
+TLanguage_Line Parse_Language_Line(std::string_view line);
+
+// Applies the bytes of a language file (any of its encodings) onto the current
+// table; fills the table with the built-in texts first if it is not complete.
+void Apply_Language_Text(std::string_view bytes, TLanguage_Report* report = nullptr);
 
 // Applies one language file onto the current table. False when the file could
 // not be read; the table is then left as it was.

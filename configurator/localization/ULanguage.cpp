@@ -1,0 +1,174 @@
+#include "ULanguage.h"
+
+#include "AtomicFile.h"
+#include "UDefault_Texts.h"
+#include "UText_Decode.h"
+
+#include <charconv>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+std::vector<std::string> Text_Table;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view Pilcrow = "\xC2\xB6"; // U+00B6 in UTF-8
+constexpr std::string_view Comment_Mark = "/#/";
+
+const std::vector<std::string>& Builtin_Table() {
+    static const std::vector<std::string> table = [] {
+        std::vector<std::string> t(Text_Count, " ");
+        for (std::size_t k = 0; k < Default_Text_Entries; ++k)
+            t.at(std::size_t(Default_Texts[k].index)) = Default_Texts[k].text;
+        return t;
+    }();
+    return table;
+}
+
+// Blanks and control characters (every code up to 32) at both ends go.
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (unsigned char)s.front() <= 32)
+        s.remove_prefix(1);
+    while (!s.empty() && (unsigned char)s.back() <= 32)
+        s.remove_suffix(1);
+    return s;
+}
+
+std::optional<int> Parse_Index(std::string_view field) {
+    if (field.starts_with('+'))
+        field.remove_prefix(1);
+    if (field.empty() || field.front() == '+')
+        return std::nullopt;
+    int value = 0;
+    auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value, 10);
+    if (ec != std::errc() || end != field.data() + field.size())
+        return std::nullopt;
+    return value;
+}
+
+fs::path Utf8_Path(const std::string& s) {
+    return fs::path(std::u8string(s.begin(), s.end()));
+}
+
+bool File_Exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+} // namespace
+
+const std::string& Builtin_Text(int index) {
+    if (index < 0 || index >= Text_Count)
+        throw std::out_of_range("text index " + std::to_string(index) + " is outside 0 to " +
+                                std::to_string(Text_Count - 1));
+    return Builtin_Table()[std::size_t(index)];
+}
+
+void Load_Default_Texts() {
+    Text_Table = Builtin_Table();
+}
+
+TLanguage_Line Parse_Language_Line(std::string_view raw) {
+    TLanguage_Line r;
+    std::string_view line = Trim(raw);
+    if (line.empty()) {
+        r.reason = "blank line";
+        return r;
+    }
+    if (!line.starts_with("STR")) {
+        r.reason = "does not begin with STR";
+        return r;
+    }
+    std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+        r.reason = "no \"=\"";
+        return r;
+    }
+    // The character right in front of "=" never belongs to the index: writers
+    // put one blank there.
+    std::string_view field = eq >= 4 ? Trim(line.substr(3, eq - 4)) : std::string_view();
+    std::optional<int> index = Parse_Index(field);
+    if (!index) {
+        r.reason = "index \"" + std::string(field) + "\" is not an integer";
+        return r;
+    }
+    if (*index < 0 || *index >= Text_Count) {
+        r.reason = "index " + std::to_string(*index) + " is outside 0 to " +
+                   std::to_string(Text_Count - 1);
+        return r;
+    }
+    std::string_view text = Trim(line.substr(eq + 1));
+    if (text.empty()) {
+        r.reason = "empty text";
+        return r;
+    }
+    if (std::size_t c = text.find(Comment_Mark); c != std::string_view::npos) {
+        text = Trim(text.substr(0, c));
+        if (text.empty()) {
+            r.reason = "text is only a comment";
+            return r;
+        }
+    }
+    // Two pilcrows quote a text whose outer blanks must survive the trimming.
+    if (text.starts_with(Pilcrow))
+        text.remove_prefix(Pilcrow.size());
+    if (std::size_t p = text.find(Pilcrow); p != std::string_view::npos)
+        text = text.substr(0, p);
+    r.index = *index;
+    r.text = std::string(text);
+    return r;
+}
+
+void Apply_Language_Text(std::string_view bytes, TLanguage_Report* report) {
+    if (Text_Table.size() != std::size_t(Text_Count))
+        Load_Default_Texts();
+    const std::string text = Decode_To_Utf8(bytes);
+    const std::string_view all(text);
+    int line_no = 0;
+    std::size_t pos = 0;
+    while (pos < all.size()) {
+        std::size_t end = all.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos)
+            end = all.size();
+        std::string_view line = all.substr(pos, end - pos);
+        ++line_no;
+        pos = end;
+        if (pos < all.size())
+            pos += (all[pos] == '\r' && pos + 1 < all.size() && all[pos + 1] == '\n') ? 2 : 1;
+
+        TLanguage_Line parsed = Parse_Language_Line(line);
+        if (parsed.index >= 0)
+            Text_Table[std::size_t(parsed.index)] = std::move(parsed.text);
+        else if (report && !Trim(line).empty())
+            report->ignored.push_back({line_no, std::string(line), std::move(parsed.reason)});
+    }
+}
+
+bool Load_Language_File(const fs::path& path, TLanguage_Report* report) {
+    std::string bytes;
+    kolvex::Status st = kolvex::Read_File(path, bytes);
+    if (!st) {
+        if (report)
+            report->error = st.reason;
+        return false;
+    }
+    Apply_Language_Text(bytes, report);
+    return true;
+}
+
+void Load_Language(std::string& language_name, const std::string& dir_language) {
+    Load_Default_Texts();
+    const fs::path dir = Utf8_Path(dir_language);
+    const fs::path chosen = dir / Utf8_Path(language_name + ".lng");
+    if (File_Exists(chosen)) {
+        Load_Language_File(chosen);
+        return;
+    }
+    language_name = "English";
+    const fs::path english = dir / "English.lng";
+    if (File_Exists(english))
+        Load_Language_File(english);
+}
