@@ -60,8 +60,8 @@ std::string Build_Usb_Command_Line(std::string_view port_device, int option_item
     return s;
 }
 
-std::string Build_Can_Command_Line(std::string_view port, int rate_index, bool fw, bool fr,
-                                   bool pw, bool pr, std::string_view dir_master,
+std::string Build_Can_Command_Line(std::string_view port, int rate_index, bool fw, bool fr, bool pw,
+                                   bool pr, std::string_view dir_master,
                                    std::string_view dir_project, char sep) {
     std::string s = Port_Argument(port);
     s += ' ';

@@ -21,8 +21,8 @@ std::string Build_Usb_Command_Line(std::string_view port_device, int option_item
                                    char sep);
 
 // `port` is the bare port name (COM5) or a device path; `rate_index` 0..11.
-std::string Build_Can_Command_Line(std::string_view port, int rate_index, bool fw, bool fr,
-                                   bool pw, bool pr, std::string_view dir_master,
+std::string Build_Can_Command_Line(std::string_view port, int rate_index, bool fw, bool fr, bool pw,
+                                   bool pr, std::string_view dir_master,
                                    std::string_view dir_project, char sep);
 
 // Blanks separate arguments; a double quote opens and closes a quoted stretch and

@@ -26,7 +26,9 @@ std::string Program_Folder() {
     return exe.parent_path().string();
 }
 
-std::string Program_File_Name(const std::string& base) { return base; }
+std::string Program_File_Name(const std::string& base) {
+    return base;
+}
 
 std::string Virtual_Ports_Folder() {
     return (std::filesystem::temp_directory_path() / "kolvex-ports").string();
@@ -48,7 +50,9 @@ std::vector<std::string> List_Serial_Ports() {
     return ports;
 }
 
-std::string Port_Device_Form(const std::string& port) { return port; }
+std::string Port_Device_Form(const std::string& port) {
+    return port;
+}
 
 long long Start_Process(const std::string& program, const std::string& parameters, bool hidden) {
     (void)hidden; // a program here decides itself whether it shows a window

@@ -23,7 +23,9 @@ QString Default_Caption(TMsg_Kind kind) {
 
 } // namespace
 
-void Set_Message_Hook(TMessage_Hook hook) { Hook() = std::move(hook); }
+void Set_Message_Hook(TMessage_Hook hook) {
+    Hook() = std::move(hook);
+}
 
 QMessageBox::StandardButton Message_Box(QWidget* parent, TMsg_Kind kind, const QString& text,
                                         const QString& caption) {
@@ -38,8 +40,8 @@ QMessageBox::StandardButton Message_Box(QWidget* parent, TMsg_Kind kind, const Q
     case TMsg_Kind::Information:
         return QMessageBox::information(parent, call.caption, text, QMessageBox::Ok);
     case TMsg_Kind::Question:
-        return QMessageBox::question(parent, call.caption, text,
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        return QMessageBox::question(parent, call.caption, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No);
     }
     return QMessageBox::NoButton;
 }

@@ -1,0 +1,123 @@
+#include "UBoot.h"
+
+#include "CmdLine.h"
+#include "Platform.h"
+#include "UState.h"
+#include "UText.h"
+#include "UTitle_Band.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+
+int Last_Update_Option = 0;
+bool Last_Read_Back = false;
+
+namespace {
+constexpr int Width = 449;
+constexpr int Title_H = 69, Com_H = 51, Options_H = 72, Buttons_H = 40;
+} // namespace
+
+TFBoot::TFBoot(QWidget* parent) : QDialog(parent) {
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    Apply_Window_Style(this);
+    setFixedSize(Width, Title_H + Com_H + Options_H + Buttons_H);
+
+    P_Title = new TTitle_Band(this);
+    P_Title->setGeometry(0, 0, Width, Title_H);
+
+    const int com_top = Title_H;
+    L_COM_Port = new QLabel(this);
+    L_COM_Port->setGeometry(16, com_top + 2, Width - 32, 16);
+    CB_COM_Port = new QComboBox(this);
+    CB_COM_Port->setGeometry(36, com_top + 21, 300, 24);
+    Btn_COM_List = new QPushButton(this);
+    Btn_COM_List->setIcon(QIcon(QStringLiteral(":/icons/refresh.png")));
+    Btn_COM_List->setGeometry(344, com_top + 19, 28, 28);
+
+    const int opt_top = com_top + Com_H;
+    L_Update_Options = new QLabel(this);
+    L_Update_Options->setGeometry(16, opt_top + 2, Width - 32, 16);
+    CB_Update_Options = new QComboBox(this);
+    CB_Update_Options->setGeometry(36, opt_top + 21, 300, 24);
+    CB_Update_Option_Read_Back = new QCheckBox(this);
+    CB_Update_Option_Read_Back->setGeometry(36, opt_top + 49, 300, 18);
+
+    const int bar_top = opt_top + Options_H;
+    Btn_Cancel = new QPushButton(this);
+    Btn_Cancel->setGeometry(16, bar_top + 6, 110, 28);
+    Btn_Update = new QPushButton(this);
+    Btn_Update->setGeometry(Width - 16 - 190, bar_top + 6, 190, 28);
+
+    setTabOrder(CB_COM_Port, Btn_COM_List);
+    setTabOrder(Btn_COM_List, CB_Update_Options);
+    setTabOrder(CB_Update_Options, CB_Update_Option_Read_Back);
+    setTabOrder(CB_Update_Option_Read_Back, Btn_Cancel);
+    setTabOrder(Btn_Cancel, Btn_Update);
+
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Btn_Update, &QPushButton::clicked, this, &TFBoot::Btn_UpdateClick);
+    connect(Btn_COM_List, &QPushButton::clicked, this, &TFBoot::Btn_COM_ListClick);
+}
+
+void TFBoot::Set_Lang() {
+    setWindowTitle(Txt(804));
+    P_Title->Set_Texts(QString::fromStdString(Kolvex.SW_Code), Txt(805));
+    L_COM_Port->setText(Txt(826));
+    Btn_COM_List->setToolTip(Txt(828));
+    L_Update_Options->setText(Txt(814));
+    CB_Update_Options->clear();
+    CB_Update_Options->addItems({Txt(815), Txt(816), Txt(817)});
+    CB_Update_Options->setCurrentIndex(0);
+    CB_Update_Option_Read_Back->setText(Txt(818));
+    Btn_Cancel->setText(Txt(819));
+    Btn_Update->setText(Txt(820));
+    CB_Update_Options->setToolTip(Txt(832));
+    CB_Update_Option_Read_Back->setToolTip(Txt(833));
+    Btn_Cancel->setToolTip(Txt(834));
+    Btn_Update->setToolTip(Txt(835));
+}
+
+void TFBoot::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFBoot::FormShow() {
+    Set_Lang();
+    CB_Update_Options->setCurrentIndex(Last_Update_Option);
+    CB_Update_Option_Read_Back->setChecked(Last_Read_Back);
+    update_ComPort();
+    CB_COM_Port->setFocus();
+}
+
+void TFBoot::update_ComPort() {
+    Update_Port_List(CB_COM_Port);
+}
+
+void TFBoot::Btn_COM_ListClick() {
+    update_ComPort();
+}
+
+std::string TFBoot::Update_Options(const std::string& text) const {
+    return text + kolvex::Update_Options(CB_Update_Options->currentIndex(),
+                                         CB_Update_Option_Read_Back->isChecked());
+}
+
+std::string TFBoot::Command_Line() const {
+    return kolvex::Build_Usb_Command_Line(
+        platform::Port_Device_Form(CB_COM_Port->currentText().toStdString()),
+        CB_Update_Options->currentIndex(), CB_Update_Option_Read_Back->isChecked(),
+        Kolvex.Dir_Master, Kolvex.Dir_Project, platform::Path_Sep);
+}
+
+void TFBoot::Btn_UpdateClick() {
+    Last_Update_Option = CB_Update_Options->currentIndex();
+    Last_Read_Back = CB_Update_Option_Read_Back->isChecked();
+    if (Start_Program)
+        Start_Program(Updater_Path("USB_93817_Update"), Command_Line(), false);
+}

@@ -1,0 +1,159 @@
+#include "UBootCAN.h"
+
+#include "CmdLine.h"
+#include "Platform.h"
+#include "UMessage.h"
+#include "UState.h"
+#include "UText.h"
+#include "UTitle_Band.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace {
+constexpr int Width = 350, Height = 233;
+constexpr int Bar_Top = Height - 40;
+constexpr int Page_Top = 69;
+constexpr int First_Rate_Text = 1005, Rate_Count = 12;
+} // namespace
+
+TFBootCAN::TFBootCAN(QWidget* parent) : QDialog(parent) {
+    FormCreate();
+}
+
+void TFBootCAN::FormCreate() {
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    Apply_Window_Style(this);
+    setFixedSize(Width, Height);
+    P_Title = new TTitle_Band(this);
+    P_Title->setGeometry(0, 0, Width, 69);
+
+    // Pages fill the space between the title band and the button bar;
+    // positions below are the window's, shifted by the band.
+    Page_1 = new QWidget(this);
+    Page_1->setGeometry(0, Page_Top, Width, Bar_Top - Page_Top);
+    L_Com = new QLabel(Page_1);
+    L_Com->setGeometry(16, 75 - Page_Top, Width - 32, 16);
+    CB_Com = new QComboBox(Page_1);
+    CB_Com->setGeometry(36, 97 - Page_Top, 145, 24);
+    Btn_COM_List = new QPushButton(Page_1);
+    Btn_COM_List->setIcon(QIcon(QStringLiteral(":/icons/refresh.png")));
+    Btn_COM_List->setGeometry(191, 94 - Page_Top, 28, 28);
+    L_CAN_Search = new QLabel(Page_1);
+    L_CAN_Search->setGeometry(16, 136 - Page_Top, Width - 32, 16);
+    CB_CAN_Search = new QComboBox(Page_1);
+    CB_CAN_Search->setGeometry(36, 158 - Page_Top, 145, 24);
+
+    Page_2 = new QWidget(this);
+    Page_2->setGeometry(0, Page_Top, Width, Bar_Top - Page_Top);
+    L_Options = new QLabel(Page_2);
+    L_Options->setGeometry(16, 75 - Page_Top, Width - 32, 16);
+    CB_Firmware = new QCheckBox(Page_2);
+    CB_Firmware->setGeometry(36, 96 - Page_Top, Width - 52, 18);
+    CB_Read_Firm = new QCheckBox(Page_2);
+    CB_Read_Firm->setGeometry(56, 119 - Page_Top, Width - 72, 18);
+    CB_Conf = new QCheckBox(Page_2);
+    CB_Conf->setGeometry(36, 142 - Page_Top, Width - 52, 18);
+    CB_Read_Conf = new QCheckBox(Page_2);
+    CB_Read_Conf->setGeometry(56, 165 - Page_Top, Width - 72, 18);
+    for (QCheckBox* box : {CB_Firmware, CB_Read_Firm, CB_Conf, CB_Read_Conf})
+        box->setChecked(true);
+
+    Btn_Cancel = new QPushButton(this);
+    Btn_Cancel->setGeometry(16, Bar_Top + 6, 110, 28);
+    Btn_Next = new QPushButton(this);
+    Btn_Next->setGeometry(Width - 16 - 110, Bar_Top + 6, 110, 28);
+    Btn_Update = new QPushButton(this);
+    Btn_Update->setGeometry(16, Bar_Top + 6, 190, 28);
+
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Btn_Next, &QPushButton::clicked, this, &TFBootCAN::Btn_NextClick);
+    connect(Btn_Update, &QPushButton::clicked, this, &TFBootCAN::Btn_UpdateClick);
+    connect(Btn_COM_List, &QPushButton::clicked, this, &TFBootCAN::Btn_COM_ListClick);
+
+    Set_Lang();
+}
+
+void TFBootCAN::Set_Lang() {
+    setWindowTitle(Txt(1000));
+    P_Title->Set_Texts(QString::fromStdString(Kolvex.SW_Code), Txt(1001));
+    Btn_COM_List->setToolTip(Txt(1002));
+    L_Com->setText(Txt(1003));
+    L_CAN_Search->setText(Txt(1004));
+    CB_CAN_Search->clear();
+    for (int i = 0; i < Rate_Count; ++i)
+        CB_CAN_Search->addItem(Txt(First_Rate_Text + i));
+    CB_CAN_Search->setCurrentIndex(0);
+    L_Options->setText(Txt(1017));
+    CB_Firmware->setText(Txt(1018));
+    CB_Read_Firm->setText(Txt(1019));
+    CB_Conf->setText(Txt(1020));
+    CB_Read_Conf->setText(Txt(1021));
+    Btn_Cancel->setText(Txt(1022));
+    Btn_Next->setText(Txt(1023));
+    Btn_Update->setText(Txt(1024));
+}
+
+QStringList TFBootCAN::EnumPorts() const {
+    QStringList ports;
+    for (const std::string& port : platform::List_Serial_Ports())
+        ports << QString::fromStdString(port);
+    return ports;
+}
+
+void TFBootCAN::update_ComPort() {
+    CB_Com->clear();
+    CB_Com->addItems(EnumPorts());
+    CB_Com->setCurrentIndex(CB_Com->count() > 0 ? 0 : -1);
+}
+
+void TFBootCAN::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFBootCAN::FormShow() {
+    update_ComPort();
+    Page_1->show();
+    Page_2->hide();
+    Btn_Cancel->show();
+    Btn_Next->show();
+    Btn_Update->hide();
+}
+
+bool TFBootCAN::On_Page_2() const {
+    return Page_2->isVisible();
+}
+
+void TFBootCAN::Btn_NextClick() {
+    if (CB_Com->currentText().isEmpty()) {
+        Show_Error(this, Txt(1025));
+        return;
+    }
+    Page_1->hide();
+    Btn_Cancel->hide();
+    Btn_Next->hide();
+    Page_2->show();
+    Btn_Update->show();
+}
+
+void TFBootCAN::Btn_COM_ListClick() {
+    update_ComPort();
+}
+
+std::string TFBootCAN::Command_Line() const {
+    return kolvex::Build_Can_Command_Line(
+        CB_Com->currentText().toStdString(), CB_CAN_Search->currentIndex(),
+        CB_Firmware->isChecked(), CB_Read_Firm->isChecked(), CB_Conf->isChecked(),
+        CB_Read_Conf->isChecked(), Kolvex.Dir_Master, Kolvex.Dir_Project, platform::Path_Sep);
+}
+
+void TFBootCAN::Btn_UpdateClick() {
+    if (Start_Program)
+        Start_Program(Updater_Path("CAN_93817_Update"), Command_Line(), false);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The CAN update dialog: page 1 picks the adapter's port and the CAN bit rate,
+// page 2 what to update; then the CAN updater is started.
+#include "ULocalized.h"
+#include "UUpdate_Common.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+class TTitle_Band;
+
+class TFBootCAN : public QDialog, public TLocalized {
+    Q_OBJECT
+  public:
+    explicit TFBootCAN(QWidget* parent = nullptr);
+
+    void Set_Lang() override;
+    QStringList EnumPorts() const;
+    void update_ComPort();
+    std::string Command_Line() const;
+    bool On_Page_2() const;
+
+    TStart_Program Start_Program;
+
+    TTitle_Band* P_Title;
+    QWidget* Page_1;
+    QWidget* Page_2;
+    QLabel* L_Com;
+    QComboBox* CB_Com;
+    QPushButton* Btn_COM_List;
+    QLabel* L_CAN_Search;
+    QComboBox* CB_CAN_Search;
+    QLabel* L_Options;
+    QCheckBox* CB_Firmware;
+    QCheckBox* CB_Read_Firm;
+    QCheckBox* CB_Conf;
+    QCheckBox* CB_Read_Conf;
+    QPushButton* Btn_Cancel;
+    QPushButton* Btn_Next;
+    QPushButton* Btn_Update;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void FormCreate();
+    void FormShow();
+    void Btn_NextClick();
+    void Btn_UpdateClick();
+    void Btn_COM_ListClick();
+};

@@ -1,0 +1,17 @@
+#include "UUpdate_Common.h"
+
+#include "Platform.h"
+#include "UState.h"
+
+#include <QComboBox>
+
+void Update_Port_List(QComboBox* box) {
+    box->clear();
+    for (const std::string& port : platform::List_Serial_Ports())
+        box->addItem(QString::fromStdString(port));
+    box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+}
+
+std::string Updater_Path(const std::string& base_name) {
+    return Path_Join(Kolvex.Dir_Program, platform::Program_File_Name(base_name));
+}

@@ -1,0 +1,241 @@
+// The update dialogs driven offscreen: what command line each choice starts
+// the updater with, and what the dialogs remember between openings.
+#include "CmdLine.h"
+#include "Platform.h"
+#include "UBoot.h"
+#include "UBootCAN.h"
+#include "ULanguage.h"
+#include "UMessage.h"
+#include "UState.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using kolvex::Split_Command_Line;
+
+namespace {
+
+struct Started {
+    std::string program, parameters;
+    bool tipo = true;
+    int count = 0;
+};
+
+class UpdateDialogs : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char arg0[] = "test";
+        static char* argv[] = {arg0, nullptr};
+        if (!qApp)
+            new QApplication(argc, argv);
+        Load_Default_Texts();
+    }
+
+    void SetUp() override {
+        tmp = fs::temp_directory_path() / ("kolvex_update_" + std::to_string(::getpid()));
+        fs::create_directories(tmp / "kolvex-ports");
+        ::setenv("TMPDIR", tmp.c_str(), 1); // the published-port folder lives below it
+        Kolvex.Dir_Program = "/opt/k";
+        Kolvex.Dir_Master = "/opt/k/MASTER";
+        Kolvex.Dir_Project = "/opt/k/PROJECTS/Plant A";
+        messages.clear();
+        Set_Message_Hook([this](const TMessage_Call& c) {
+            messages.push_back(c.text.toStdString());
+            return QMessageBox::Ok;
+        });
+    }
+    void TearDown() override {
+        Set_Message_Hook({});
+        ::unsetenv("TMPDIR");
+        fs::remove_all(tmp);
+    }
+
+    void Publish_Port(const std::string& name) {
+        fs::create_symlink("/dev/null", tmp / "kolvex-ports" / name);
+    }
+
+    template <class Dialog> void Record(Dialog& d) {
+        d.Start_Program = [this](const std::string& p, const std::string& a, bool t) {
+            started.program = p;
+            started.parameters = a;
+            started.tipo = t;
+            ++started.count;
+        };
+    }
+
+    fs::path tmp;
+    Started started;
+    std::vector<std::string> messages;
+};
+
+void Select_Port(QComboBox* box, const QString& port) {
+    box->clear();
+    box->addItem(port);
+    box->setCurrentIndex(0);
+}
+
+} // namespace
+
+TEST_F(UpdateDialogs, UsbFirstOpeningAndEveryOptionCombination) {
+    TFBoot boot;
+    Record(boot);
+    Last_Update_Option = 0;
+    Last_Read_Back = false;
+    boot.show();
+    EXPECT_EQ(boot.size(), QSize(449, 69 + 51 + 72 + 40));
+    EXPECT_EQ(boot.CB_Update_Options->currentText().toStdString(), "Firmware + Configuration");
+    EXPECT_FALSE(boot.CB_Update_Option_Read_Back->isChecked());
+    EXPECT_EQ(boot.windowTitle().toStdString(), "Update Device by USB");
+
+    struct Case {
+        int item;
+        bool read_back;
+        std::vector<std::string> words;
+    } cases[] = {
+        {0, true, {"FW", "FR", "PW", "PR"}}, {0, false, {"FW", "NO", "PW", "NO"}},
+        {1, true, {"FW", "FR", "NO", "NO"}}, {1, false, {"FW", "NO", "NO", "NO"}},
+        {2, true, {"NO", "NO", "PW", "PR"}}, {2, false, {"NO", "NO", "PW", "NO"}},
+    };
+    for (const auto& c : cases) {
+        Select_Port(boot.CB_COM_Port, "COM3");
+        boot.CB_Update_Options->setCurrentIndex(c.item);
+        boot.CB_Update_Option_Read_Back->setChecked(c.read_back);
+        QTest::mouseClick(boot.Btn_Update, Qt::LeftButton);
+        EXPECT_EQ(started.program, "/opt/k/" + platform::Program_File_Name("USB_93817_Update"));
+        EXPECT_FALSE(started.tipo);
+        auto args = Split_Command_Line(started.parameters);
+        ASSERT_EQ(args.size(), 7u) << started.parameters;
+        EXPECT_EQ(args[0], platform::Port_Device_Form("COM3"));
+        EXPECT_EQ(std::vector<std::string>(args.begin() + 1, args.begin() + 5), c.words);
+        // Paths with blanks arrive as one argument each; the folder keeps its final separator.
+        EXPECT_EQ(args[5], "/opt/k/MASTER/sim93817.sim");
+        EXPECT_EQ(args[6], "/opt/k/PROJECTS/Plant A/bin/");
+    }
+    EXPECT_EQ(started.count, 6);
+    EXPECT_TRUE(boot.isVisible()) << "starting an update does not close the dialog";
+}
+
+TEST_F(UpdateDialogs, UsbLineTextIsExact) {
+    TFBoot boot;
+    Record(boot);
+    Last_Update_Option = 0;
+    Last_Read_Back = false;
+    boot.show();
+    Select_Port(boot.CB_COM_Port, "COM3");
+    QTest::mouseClick(boot.Btn_Update, Qt::LeftButton);
+    EXPECT_EQ(started.parameters, platform::Port_Device_Form("COM3") +
+                                      " FW NO PW NO \"/opt/k/MASTER/sim93817.sim\" "
+                                      "\"/opt/k/PROJECTS/Plant A/bin/\"");
+}
+
+TEST_F(UpdateDialogs, UsbRemembersTheLastStartedChoice) {
+    TFBoot boot;
+    Record(boot);
+    Last_Update_Option = 0;
+    Last_Read_Back = false;
+    boot.show();
+    boot.CB_Update_Options->setCurrentIndex(2);
+    boot.CB_Update_Option_Read_Back->setChecked(true);
+    QTest::mouseClick(boot.Btn_Update, Qt::LeftButton);
+    boot.hide();
+
+    boot.show();
+    EXPECT_EQ(boot.CB_Update_Options->currentIndex(), 2);
+    EXPECT_TRUE(boot.CB_Update_Option_Read_Back->isChecked());
+
+    // A choice that was not started is not remembered.
+    boot.CB_Update_Options->setCurrentIndex(1);
+    boot.hide();
+    boot.show();
+    EXPECT_EQ(boot.CB_Update_Options->currentIndex(), 2);
+}
+
+TEST_F(UpdateDialogs, UsbPortListAndNoPort) {
+    Publish_Port("ttySIM1");
+    Publish_Port("ttySIM0");
+    TFBoot boot;
+    Record(boot);
+    Last_Update_Option = 0;
+    boot.show();
+    // Published pseudo-terminals are listed, sorted, first one selected.
+    int sim0 = boot.CB_COM_Port->findText(
+        QString::fromStdString((tmp / "kolvex-ports" / "ttySIM0").string()));
+    int sim1 = boot.CB_COM_Port->findText(
+        QString::fromStdString((tmp / "kolvex-ports" / "ttySIM1").string()));
+    ASSERT_GE(sim0, 0);
+    EXPECT_EQ(sim1, sim0 + 1);
+    EXPECT_EQ(boot.CB_COM_Port->currentIndex(), 0);
+
+    // No port at all: the updater still gets a first argument, and the others keep their places.
+    boot.CB_COM_Port->clear();
+    QTest::mouseClick(boot.Btn_Update, Qt::LeftButton);
+    auto args = Split_Command_Line(started.parameters);
+    ASSERT_EQ(args.size(), 7u);
+    EXPECT_EQ(args[0], platform::Port_Device_Form(""));
+    EXPECT_EQ(args[1], "FW");
+}
+
+TEST_F(UpdateDialogs, CanCommandLines) {
+    TFBootCAN can;
+    Record(can);
+    EXPECT_EQ(can.size(), QSize(350, 233));
+    for (QCheckBox* b : {can.CB_Firmware, can.CB_Read_Firm, can.CB_Conf, can.CB_Read_Conf})
+        EXPECT_TRUE(b->isChecked());
+    can.show();
+    ASSERT_EQ(can.CB_CAN_Search->count(), 12);
+    EXPECT_EQ(can.CB_CAN_Search->itemText(0).toStdString(), "Search Baudrate");
+    EXPECT_EQ(can.CB_CAN_Search->itemText(7).toStdString(), "125000");
+    EXPECT_EQ(can.CB_CAN_Search->itemText(11).toStdString(), "1000000");
+
+    Select_Port(can.CB_Com, "COM5");
+    can.CB_CAN_Search->setCurrentIndex(7);
+    QTest::mouseClick(can.Btn_Next, Qt::LeftButton);
+    ASSERT_TRUE(can.On_Page_2());
+    EXPECT_FALSE(can.Btn_Cancel->isVisible());
+    EXPECT_EQ(can.Btn_Update->x(), 16);
+    can.CB_Firmware->setChecked(false);
+    can.CB_Read_Firm->setChecked(false);
+    QTest::mouseClick(can.Btn_Update, Qt::LeftButton);
+    EXPECT_EQ(started.program, "/opt/k/" + platform::Program_File_Name("CAN_93817_Update"));
+    EXPECT_EQ(started.parameters, "COM5 7 NO NO PW PR \"/opt/k/MASTER/sim93817.sim\" "
+                                  "\"/opt/k/PROJECTS/Plant A/bin/\"");
+    EXPECT_TRUE(can.On_Page_2()) << "the dialog stays on page 2";
+
+    // Closing and reopening: page 1 again, with the earlier choices kept.
+    can.hide();
+    can.show();
+    EXPECT_FALSE(can.On_Page_2());
+    EXPECT_EQ(can.CB_CAN_Search->currentIndex(), 7);
+    EXPECT_FALSE(can.CB_Firmware->isChecked());
+    EXPECT_TRUE(can.CB_Read_Conf->isChecked());
+
+    // "Search Baudrate" is index 0.
+    Select_Port(can.CB_Com, "COM5");
+    can.CB_CAN_Search->setCurrentIndex(0);
+    QTest::mouseClick(can.Btn_Next, Qt::LeftButton);
+    QTest::mouseClick(can.Btn_Update, Qt::LeftButton);
+    EXPECT_EQ(Split_Command_Line(started.parameters).at(1), "0");
+}
+
+TEST_F(UpdateDialogs, CanNextWithoutPortStaysOnPageOne) {
+    TFBootCAN can;
+    Record(can);
+    can.show();
+    can.CB_Com->clear();
+    QTest::mouseClick(can.Btn_Next, Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Error! Select the COM port to use for the Update");
+    EXPECT_FALSE(can.On_Page_2());
+    EXPECT_TRUE(can.Btn_Next->isVisible());
+    EXPECT_EQ(started.count, 0);
+}
