@@ -1,0 +1,66 @@
+#pragma once
+// The bank compiler: turns a project's five XML files into the three images the
+// converter loads (bank_ParGen.bin, bank_CAN.bin, bank_REG.bin) and writes them
+// into the project's "bin" folder.
+//
+// Use:
+//     TBank_Images images;
+//     kolvex::Status s = Compile_Banks(Project_Files(dir_project), images);
+//     if (s) s = Write_Bank_Files(dir_project, images);
+//     if (!s) show s.reason;   // readable text naming the file and the cause
+//
+// Compile_Banks fails (and leaves `images` empty) for: a project file it loads
+// that is not well-formed XML or cannot be read; a register entry without
+// "NrPdo"; a register entry naming an existing frame without "Index" or
+// "PosComp", or whose "Index" is not an integer; more than Max_Frame_Records
+// frame rows or more than Max_Register_Records register records.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "AtomicFile.h"
+#include "UProjectFiles.h"
+
+inline constexpr std::size_t Max_Frame_Records = 512;
+inline constexpr std::size_t Max_Register_Records = 4096;
+inline constexpr std::size_t ParGen_Image_Size = 2048;
+inline constexpr std::size_t Record_Size = 8;
+
+inline constexpr const char* Bank_ParGen_Name = "bank_ParGen.bin";
+inline constexpr const char* Bank_CAN_Name = "bank_CAN.bin";
+inline constexpr const char* Bank_REG_Name = "bank_REG.bin";
+
+// Flags of a Frame_Record and of a Register_Record.
+inline constexpr std::uint8_t Frame_Flag_Receive = 0x01;
+inline constexpr std::uint8_t Frame_Flag_Cancel_On_Timeout = 0x10;
+inline constexpr std::uint32_t Frame_Id_29_Bits = 0x80000000u;
+inline constexpr std::uint32_t Frame_Id_RTR = 0x40000000u;
+inline constexpr std::uint8_t Reg_Flag_Cancel_After_Read = 0x02;
+inline constexpr std::uint8_t Reg_Flag_Cancel_Input_Reg = 0x04;
+inline constexpr std::uint8_t Reg_Flag_Send_Frame = 0x08;
+
+struct TBank_Images {
+    std::vector<std::uint8_t> ParGen; // always 2048 bytes after a compilation
+    std::vector<std::uint8_t> CAN;    // 8 bytes per frame record
+    std::vector<std::uint8_t> REG;    // 8 bytes per register record
+    std::size_t Receive_Count = 0;
+    std::size_t Transmit_Count = 0;
+};
+
+// CAN bit-rate code -> bit/s (1000000 for any code but 0..8).
+std::uint32_t CAN_Bit_Rate(std::int32_t code);
+// Serial bit-rate code -> bit/s (9600 for any code but 0..7).
+std::uint32_t Serial_Bit_Rate(std::int32_t code);
+
+// Reads the five files and builds the three images. Missing files are not
+// errors (their parts take the reset values).
+kolvex::Status Compile_Banks(const TProject_Files& files, TBank_Images& images);
+
+// Writes the images to <dir_project>/bin/bank_ParGen.bin, bank_CAN.bin and
+// bank_REG.bin, in that order, creating "bin" when missing. Each file is
+// replaced atomically. Every file is attempted; a failure is reported (all
+// reasons joined), never ignored.
+kolvex::Status Write_Bank_Files(const std::string& dir_project, const TBank_Images& images);
+
+// The path <dir_project>/bin.
+std::string Bank_Dir(const std::string& dir_project);

@@ -1,0 +1,123 @@
+#pragma once
+// The register maps as the two register-map editors hold them: the frames of
+// one direction, each with the Modbus registers mapped onto its bytes. Loading
+// and saving by the rules of the project files, the CSV exchange files, and the
+// address rules. GUI-free; the windows and the kolvex tool use the same code.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "UProjectFiles.h"
+
+struct TMod_Reg {
+    std::string Ind_Mod; // register address exactly as typed
+    int HiPart = 0;      // frame byte 1..Num_Byte of the high byte, 0 = none
+    int LoPart = 0;      // the same for the low byte
+    int Write = 0;       // transmit only: 1 = a Modbus write sends the frame
+    bool operator==(const TMod_Reg&) const = default;
+};
+
+struct TCAN_Frame {
+    std::string Cob_ID;  // "CobID" as stored
+    std::string CobType; // "Type" as stored
+    int Num_Byte = 8;    // "Dimensin", 8 when it is not an integer
+    std::vector<TMod_Reg> Lista_Mod_Reg;
+    bool operator==(const TCAN_Frame&) const = default;
+};
+
+using TLista_CAN_Frame = std::vector<TCAN_Frame>;
+
+// ---------------------------------------------------------------------------
+// PosComp: 16 x H + L
+
+inline int PosComp_Hi(std::int64_t pos_comp) {
+    return int((pos_comp / 16) % 16);
+}
+inline int PosComp_Lo(std::int64_t pos_comp) {
+    return int(pos_comp % 16);
+}
+inline std::int64_t Make_PosComp(int hi, int lo) {
+    return 16 * std::int64_t(hi) + lo;
+}
+
+// Frame number of a map row (its "NrPdo" as integer text, -1 when absent or not
+// an integer); usable when 1 <= n <= frame count.
+int Map_Row_Frame_Number(const TInfo_Row& row);
+
+// ---------------------------------------------------------------------------
+// Loading and saving
+
+// One frame per child of the frame file's root: Cob_ID, CobType, Num_Byte.
+TLista_CAN_Frame Frames_From_Rows(const std::vector<TCob_Row>& rows);
+
+// Appends the map rows to their frames: rows whose frame number is not
+// 1..frames.size() are dropped; Ind_Mod = Index text, HiPart/LoPart from
+// PosComp (0 when not an integer), Write from Write_CAN_Frame (0 when absent or
+// not an integer; transmit only).
+void Attach_Map_Rows(TDirection dir, const std::vector<TInfo_Row>& rows, TLista_CAN_Frame& frames);
+
+struct TRegister_Map_Load {
+    TLista_CAN_Frame Frames;
+    TRead_Result Frame_File;
+    TRead_Result Map_File; // Missing when the map was not read (no frames)
+};
+
+// The editors' opening: frame file, then the map file only when at least one
+// frame was read.
+TRegister_Map_Load Load_Register_Map(TDirection dir, const std::string& cob_path,
+                                     const std::string& info_path);
+
+// The map rows in saving order: frame by frame, registers in list order, all
+// numbers decimal.
+std::vector<TInfo_Row> Map_Rows(TDirection dir, const TLista_CAN_Frame& frames);
+
+kolvex::Status Save_Register_Map(TDirection dir, const std::string& info_path,
+                                 const TLista_CAN_Frame& frames, bool keep_bad = false);
+
+// ---------------------------------------------------------------------------
+// Register addresses
+
+// The address typed in an edit field: its value when it is integer text in
+// 0..65535, else -1.
+std::int64_t Mod_Address(std::string_view text);
+inline bool Mod_Address_Valid(std::string_view text) {
+    return Mod_Address(text) >= 0;
+}
+
+// True when a register of `frames`, other than the one at (frame_pos, reg_pos)
+// (0-based; pass -1 to exclude none), has `address`. Stored addresses are
+// parsed as integer text, so 100, 0x64 and $64 are the same address.
+bool Check_Mod_Reg_in_Use(const TLista_CAN_Frame& frames, std::int64_t address, int frame_pos,
+                          int reg_pos);
+
+// ---------------------------------------------------------------------------
+// CSV exchange files (plain 8-bit text, CR LF)
+
+const char* Csv_Header(TDirection dir);
+const char* Csv_File_Name(TDirection dir); // "RInfoCob.csv" / "TInfoCob.csv"
+
+std::string Build_Csv(TDirection dir, const TLista_CAN_Frame& frames);
+kolvex::Status Export_Csv(const std::string& path, TDirection dir, const TLista_CAN_Frame& frames);
+
+// One line of an imported file, cut into fields and parsed as integer text
+// (0 for empty or not an integer).
+struct TCsv_Line {
+    int Address = 0;
+    int NrPdo = 0;
+    int HiPart = 0;
+    int LoPart = 0;
+    int Write = 0; // transmit only
+    bool operator==(const TCsv_Line&) const = default;
+};
+
+TCsv_Line Parse_Csv_Import_Line(std::string_view line, TDirection dir);
+
+// Replaces every register of `frames` with the lines of `text` (first line
+// skipped; lines naming no frame skipped; Ind_Mod = address in decimal).
+// Returns the number of registers made.
+std::size_t Import_Csv_Text(std::string_view text, TDirection dir, TLista_CAN_Frame& frames);
+
+// Reads `path` and imports it. When the file cannot be read the map is left as
+// it was and the reason is returned.
+kolvex::Status Import_Csv(const std::string& path, TDirection dir, TLista_CAN_Frame& frames);
