@@ -1,0 +1,161 @@
+#pragma once
+// The automatic update sequence both update programs run: boot entry,
+// protection check, firmware and bank writes with read-back and comparison,
+// jump to the application. It runs on the window's thread (or the batch
+// program's main thread) and reports through TUpdate_Sink, which the status
+// panel and the batch mode implement. The USB/CAN differences are parameters.
+#include "BootLink.h"
+#include "BootTimeouts.h"
+
+#include <cstdint>
+#include <string>
+
+namespace bootlink {
+
+// ---- Status lines --------------------------------------------------------------
+
+enum class TStatus_Line { Init, Firmware, Project };
+
+namespace status {
+inline constexpr int Waiting = 0;       // INIT "Waiting..."; FIRMWARE/PROJECT "Not Used"
+inline constexpr int Ok_Or_Waiting = 1; // INIT "OK"; FIRMWARE/PROJECT "Waiting..."
+inline constexpr int Init_Not_Found = 2;
+inline constexpr int Init_Protection = 3;
+inline constexpr int Ok = 2; // FIRMWARE/PROJECT "OK"
+inline constexpr int Writing = 3;
+inline constexpr int Reading = 4;
+inline constexpr int Error = 5;
+inline constexpr int Error_After_Read = 6;
+inline constexpr int File_Not_Found = 7;
+inline constexpr int Firmware_Protection = 8;
+inline constexpr int Project_Protection = 9;
+} // namespace status
+
+struct TRgb {
+    std::uint8_t r, g, b;
+    bool operator==(const TRgb&) const = default;
+};
+
+// "INIT", "FIRMWARE", "PROJECT": caption texts without the " :".
+std::string_view Line_Name(TStatus_Line line);
+std::string_view Status_Text(TStatus_Line line, int code);
+TRgb Status_Colour(TStatus_Line line, int code);
+
+// ---- What the sequence reports to ------------------------------------------------
+
+class TUpdate_Sink : public TEvent_Pump {
+  public:
+    // All three lines at once; the implementation shows them at once.
+    virtual void Show_Status(int init, int firmware, int project) = 0;
+    virtual void Show_Progress(int percent) = 0;
+    // The serial layer's error that stops the sequence (an error box in the window).
+    virtual void Show_Error(const std::string& text) = 0;
+};
+
+// ---- Request and parameters -------------------------------------------------------
+
+struct TUpdate_Request {
+    bool fw = false, fr = false, pw = false, pr = false;
+    std::string firmware_file; // full path
+    std::string bin_folder;    // ends with a separator; bank names are appended as they are
+};
+
+// Sequence pauses; the defaults are the programs' values, tests shorten them.
+struct TSequence_Timing {
+    milliseconds protection_wait = Usb_Protection_Wait;
+    milliseconds step_pause = Step_Pause;
+    milliseconds info_block_pause = Can_Info_Block_Pause;
+    milliseconds end_pause = End_Pause;
+    milliseconds progress_tick = Usb_Progress_Tick;
+    milliseconds transfer_poll = Transfer_Wait_Poll;
+};
+
+enum class TJump_Policy {
+    Always,                  // serial: at the end, except after a protection refusal
+    After_Failure_Or_Project // CAN: after a failed firmware step, or project result 2 or 7
+};
+
+struct TUpdate_Params {
+    std::uint32_t expected_protection = 0;
+    TSequence_Timing timing;
+    bool failed_protection_read_accepted = true; // CAN: false (Error_Flag must be clear)
+    bool not_found_by_connected = true;          // serial: Connected 0 after the protection read
+    bool info_block_by_sequence = false;         // CAN: Write_Info_Block + info_block_pause
+    TJump_Policy jump = TJump_Policy::Always;
+    bool close_port_at_end = true; // CAN: the port stays open
+    std::string firmware_readback_prefix = "USB";
+    std::string bank_readback_prefix = "ParGen_";
+
+    static TUpdate_Params Usb(std::uint32_t expected_protection);
+    static TUpdate_Params Can(std::uint32_t expected_protection);
+};
+
+// ---- Outcome -------------------------------------------------------------------
+
+struct TUpdate_Outcome {
+    int init = status::Waiting, firmware = status::Waiting, project = status::Waiting;
+    int firmware_result = 0; // last code the firmware step settled; 0 when not requested
+    int project_result = 0;
+    bool port_error = false; // stopped by the serial layer's error
+    std::string error;
+
+    // Every requested step ended "OK".
+    bool Succeeded() const;
+};
+
+// Exit codes of the batch mode, one per outcome.
+namespace exit_code {
+inline constexpr int Ok = 0;
+inline constexpr int Usage = 1;
+inline constexpr int Device_Not_Found = 2;
+inline constexpr int Protection_Refused = 3;
+inline constexpr int Write_Error = 5;
+inline constexpr int Readback_Differs = 6;
+inline constexpr int File_Not_Found = 7;
+inline constexpr int Port_Error = 8;
+} // namespace exit_code
+int Exit_Code(const TUpdate_Outcome& outcome);
+
+// ---- Read-back files ---------------------------------------------------------------
+
+// Local time as year, month, day, hour, minute, second, millisecond in decimal
+// without leading zeros, joined.
+std::string Time_Stamp();
+// Folder of `file` with its trailing separator ('/' or '\\'); empty when none.
+std::string Folder_Of(const std::string& file);
+// `folder` + `prefix` + Time_Stamp() + ".b79".
+std::string Readback_Name(const std::string& folder, const std::string& prefix);
+
+// True when `readback` holds at least as many bytes as `source` and begins with
+// them. Deletes `readback` in every outcome.
+bool Compare_Files(const std::string& source, const std::string& readback);
+
+// ---- The sequence ----------------------------------------------------------------
+
+class TAutomatic_Update {
+  public:
+    TAutomatic_Update(TBoot_Link& link, TUpdate_Sink& sink, TUpdate_Params params);
+
+    // Runs the whole sequence once; returns the final lines.
+    TUpdate_Outcome Run_Automatic_Update(const TUpdate_Request& request);
+
+  private:
+    void Show(int init, int firmware, int project);
+    void Pause(milliseconds ms);
+    bool Check_Protection();
+    // Starts a transfer and waits for it; false when refused or failed.
+    template <typename Start> bool Transfer(Start&& start, int code_on_start, bool firmware_line);
+    void Wait_For_Transfer();
+    int Firmware_Step(const TUpdate_Request& request);
+    int Project_Step(const TUpdate_Request& request);
+    int Readback_And_Compare(TRegion_Kind kind, const std::string& source, std::uint64_t length,
+                             const std::string& readback, bool firmware_line);
+    void End_Steps();
+
+    TBoot_Link& link_;
+    TUpdate_Sink& sink_;
+    TUpdate_Params params_;
+    TUpdate_Outcome out_;
+};
+
+} // namespace bootlink
