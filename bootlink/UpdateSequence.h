@@ -96,6 +96,7 @@ struct TUpdate_Outcome {
     int init = status::Waiting, firmware = status::Waiting, project = status::Waiting;
     int firmware_result = 0; // last code the firmware step settled; 0 when not requested
     int project_result = 0;
+    bool fw_requested = false, pw_requested = false;
     bool port_error = false; // stopped by the serial layer's error
     std::string error;
 
@@ -143,6 +144,7 @@ class TAutomatic_Update {
     void Show(int init, int firmware, int project);
     void Pause(milliseconds ms);
     bool Check_Protection();
+    int Progress_Percent() const;
     // Starts a transfer and waits for it; false when refused or failed.
     template <typename Start> bool Transfer(Start&& start, int code_on_start, bool firmware_line);
     void Wait_For_Transfer();

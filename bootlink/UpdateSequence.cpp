@@ -1,0 +1,419 @@
+#include "UpdateSequence.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace bootlink {
+
+namespace {
+
+struct TStatus_Entry {
+    std::string_view text;
+    TRgb colour;
+};
+
+constexpr TRgb Black{0, 0, 0}, Lime{0, 255, 0}, Red{255, 0, 0}, Gray{128, 128, 128},
+    Green{0, 128, 0}, Blue{0, 0, 255}, Yellow{255, 255, 0};
+
+constexpr TStatus_Entry Other{"Error", Gray};
+
+constexpr std::array<TStatus_Entry, 10> Init_Table{{
+    {"Waiting...", Black},
+    {"OK", Lime},
+    {"Device Not Found", Red},
+    {"PROTECTION", Red},
+    Other,
+    Other,
+    Other,
+    Other,
+    Other,
+    Other,
+}};
+
+constexpr std::array<TStatus_Entry, 10> Firmware_Table{{
+    {"Not Used", Gray},
+    {"Waiting...", Black},
+    {"OK", Lime},
+    {"Write in Progress...", Green},
+    {"Read in Progress...", Blue},
+    {"Error", Red},
+    {"Error After Read", Red},
+    {"File Firmware not found", Red},
+    {"PROTECTION", Red},
+    Other,
+}};
+
+constexpr std::array<TStatus_Entry, 10> Project_Table{{
+    {"Not Used", Gray},
+    {"Waiting...", Black},
+    {"OK", Lime},
+    {"Write in Progress...", Green},
+    {"Read in Progress...", Blue},
+    {"Error", Red},
+    {"Error After Read", Red},
+    {"File Project not found", Red},
+    {"Erase Memory", Yellow},
+    {"PROTECTION", Red},
+}};
+
+const TStatus_Entry& Entry(TStatus_Line line, int code) {
+    if (code < 0 || code > 9)
+        return Other;
+    switch (line) {
+    case TStatus_Line::Init:
+        return Init_Table[std::size_t(code)];
+    case TStatus_Line::Firmware:
+        return Firmware_Table[std::size_t(code)];
+    case TStatus_Line::Project:
+        return Project_Table[std::size_t(code)];
+    }
+    return Other;
+}
+
+bool Settled_Ok(int result) {
+    return result == 0 || result == status::Ok;
+}
+
+int Failure_Exit_Code(int result) {
+    switch (result) {
+    case status::Error_After_Read:
+        return exit_code::Readback_Differs;
+    case status::File_Not_Found:
+        return exit_code::File_Not_Found;
+    default:
+        return exit_code::Write_Error;
+    }
+}
+
+bool File_Exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+} // namespace
+
+std::string_view Line_Name(TStatus_Line line) {
+    switch (line) {
+    case TStatus_Line::Init:
+        return "INIT";
+    case TStatus_Line::Firmware:
+        return "FIRMWARE";
+    case TStatus_Line::Project:
+        return "PROJECT";
+    }
+    return {};
+}
+
+std::string_view Status_Text(TStatus_Line line, int code) {
+    return Entry(line, code).text;
+}
+TRgb Status_Colour(TStatus_Line line, int code) {
+    return Entry(line, code).colour;
+}
+
+TUpdate_Params TUpdate_Params::Usb(std::uint32_t expected_protection) {
+    TUpdate_Params p;
+    p.expected_protection = expected_protection;
+    return p;
+}
+
+TUpdate_Params TUpdate_Params::Can(std::uint32_t expected_protection) {
+    TUpdate_Params p;
+    p.expected_protection = expected_protection;
+    p.timing.protection_wait = Can_Protection_Wait;
+    p.timing.progress_tick = Can_Progress_Tick;
+    p.failed_protection_read_accepted = false;
+    p.not_found_by_connected = false;
+    p.info_block_by_sequence = true;
+    p.jump = TJump_Policy::After_Failure_Or_Project;
+    p.close_port_at_end = false;
+    return p;
+}
+
+bool TUpdate_Outcome::Succeeded() const {
+    return Exit_Code(*this) == exit_code::Ok;
+}
+
+int Exit_Code(const TUpdate_Outcome& o) {
+    if (o.port_error)
+        return exit_code::Port_Error;
+    if (o.init == status::Init_Protection)
+        return exit_code::Protection_Refused;
+    if (o.init != status::Ok_Or_Waiting)
+        return exit_code::Device_Not_Found;
+    if (o.fw_requested && o.firmware_result != status::Ok)
+        return Failure_Exit_Code(o.firmware_result);
+    if (o.pw_requested && o.project_result != status::Ok)
+        return Failure_Exit_Code(o.project_result);
+    return exit_code::Ok;
+}
+
+std::string Time_Stamp() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    std::string s;
+    for (int v : {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()})
+        s += std::to_string(v);
+    return s;
+}
+
+std::string Folder_Of(const std::string& file) {
+    auto pos = file.find_last_of("/\\");
+    return pos == std::string::npos ? std::string() : file.substr(0, pos + 1);
+}
+
+std::string Readback_Name(const std::string& folder, const std::string& prefix) {
+    return folder + prefix + Time_Stamp() + ".b79";
+}
+
+bool Compare_Files(const std::string& source, const std::string& readback) {
+    bool equal = true;
+    {
+        std::ifstream src(source, std::ios::binary);
+        std::ifstream back(readback, std::ios::binary);
+        if (!src || !back)
+            equal = false;
+        std::array<char, 200> a{}, b{};
+        while (equal) {
+            src.read(a.data(), a.size());
+            const auto n = src.gcount();
+            if (n <= 0)
+                break;
+            back.read(b.data(), n);
+            if (back.gcount() != n || !std::equal(a.begin(), a.begin() + n, b.begin()))
+                equal = false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove(readback, ec);
+    return equal;
+}
+
+// ---- The sequence ---------------------------------------------------------------
+
+TAutomatic_Update::TAutomatic_Update(TBoot_Link& link, TUpdate_Sink& sink, TUpdate_Params params)
+    : link_(link), sink_(sink), params_(std::move(params)) {}
+
+void TAutomatic_Update::Show(int init, int firmware, int project) {
+    out_.init = init;
+    out_.firmware = firmware;
+    out_.project = project;
+    sink_.Show_Status(init, firmware, project);
+}
+
+void TAutomatic_Update::Pause(milliseconds ms) {
+    std::this_thread::sleep_for(ms);
+}
+
+int TAutomatic_Update::Progress_Percent() const {
+    const std::int64_t start = link_.Start_Address.load();
+    const std::int64_t end = link_.End_Address.load();
+    const std::int64_t address = link_.Address.load();
+    if (address == start || end == start)
+        return 0;
+    return int(std::clamp<std::int64_t>((address - start) * 100 / (end - start), 0, 100));
+}
+
+void TAutomatic_Update::Wait_For_Transfer() {
+    // The progress tick: sets the bar and stops once the link is idle again.
+    using clock = std::chrono::steady_clock;
+    auto next_tick = clock::now() + params_.timing.progress_tick;
+    for (;;) {
+        sink_.Process_Messages();
+        std::this_thread::sleep_for(params_.timing.transfer_poll);
+        if (clock::now() < next_tick)
+            continue;
+        next_tick += params_.timing.progress_tick;
+        sink_.Show_Progress(Progress_Percent());
+        sink_.Process_Messages();
+        if (link_.Command.load() == cmd::Idle)
+            return;
+    }
+}
+
+template <typename Start>
+bool TAutomatic_Update::Transfer(Start&& start, int code_on_start, bool firmware_line) {
+    auto show_line = [&](int code) {
+        if (firmware_line)
+            Show(status::Ok_Or_Waiting, code, out_.project);
+        else
+            Show(status::Ok_Or_Waiting, out_.firmware, code);
+    };
+    const TStart_Result r = start();
+    if (!r.ok()) {
+        show_line(status::Error);
+        return false;
+    }
+    show_line(code_on_start);
+    Wait_For_Transfer();
+    // A transfer that gave up on a block is a failed step: its line shows
+    // "Error" and never turns to "OK" afterwards.
+    if (link_.Last_Transfer_Failed()) {
+        show_line(status::Error);
+        return false;
+    }
+    return true;
+}
+
+bool TAutomatic_Update::Check_Protection() {
+    const TStart_Result r = link_.Read_Protection();
+    Pause(params_.timing.protection_wait);
+    // Refused means no read happened: the word is stale and proves nothing.
+    if (!r.ok())
+        return false;
+    if (!params_.failed_protection_read_accepted && link_.Error_Flag.load() != 0)
+        return false;
+    const std::uint32_t word = link_.Protection_Word.load();
+    return word == params_.expected_protection || word == 0;
+}
+
+int TAutomatic_Update::Readback_And_Compare(TRegion_Kind kind, const std::string& source,
+                                            std::uint64_t length, const std::string& readback,
+                                            bool firmware_line) {
+    sink_.Show_Progress(0);
+    const bool read =
+        Transfer([&] { return link_.Read_To_File(kind, std::uint32_t(length), readback); },
+                 status::Reading, firmware_line);
+    if (!read) {
+        std::error_code ec;
+        std::filesystem::remove(readback, ec); // a partial read-back is of no use
+        return status::Error;
+    }
+    return Compare_Files(source, readback) ? status::Ok : status::Error_After_Read;
+}
+
+int TAutomatic_Update::Firmware_Step(const TUpdate_Request& req) {
+    const std::string& file = req.firmware_file;
+    if (!File_Exists(file)) {
+        Show(status::Ok_Or_Waiting, status::File_Not_Found, out_.project);
+        return status::File_Not_Found;
+    }
+    std::uint64_t length = 0;
+    const bool written = Transfer(
+        [&] {
+            TStart_Result r = link_.Write_File(TRegion_Kind::Firmware, file);
+            length = r.length;
+            return r;
+        },
+        status::Writing, true);
+    if (!written)
+        return status::Error;
+    Pause(params_.timing.step_pause);
+    if (params_.info_block_by_sequence) {
+        if (!link_.Write_Info_Block().ok()) {
+            Show(status::Ok_Or_Waiting, status::Error, out_.project);
+            return status::Error;
+        }
+        Pause(params_.timing.info_block_pause);
+    }
+    int f = status::Ok;
+    if (req.fr)
+        f = Readback_And_Compare(TRegion_Kind::Firmware, file, length,
+                                 Readback_Name(Folder_Of(file), params_.firmware_readback_prefix),
+                                 true);
+    Show(status::Ok_Or_Waiting, f, out_.project);
+    return f;
+}
+
+int TAutomatic_Update::Project_Step(const TUpdate_Request& req) {
+    sink_.Show_Progress(0);
+    for (TRegion_Kind kind : Bank_Order) {
+        if (!File_Exists(req.bin_folder + std::string(Bank_File_Name(kind)))) {
+            Show(status::Ok_Or_Waiting, out_.firmware, status::File_Not_Found);
+            return status::File_Not_Found;
+        }
+    }
+    int p = status::Ok;
+    for (TRegion_Kind kind : Bank_Order) {
+        const std::string file = req.bin_folder + std::string(Bank_File_Name(kind));
+        std::uint64_t length = 0;
+        const bool written = Transfer(
+            [&] {
+                TStart_Result r = link_.Write_File(kind, file);
+                length = r.length;
+                return r;
+            },
+            status::Writing, false);
+        if (!written)
+            return status::Error; // the remaining banks are skipped
+        Pause(params_.timing.step_pause);
+        p = status::Ok;
+        if (req.pr)
+            p = Readback_And_Compare(kind, file, length,
+                                     Readback_Name(req.bin_folder, params_.bank_readback_prefix),
+                                     false);
+        Show(status::Ok_Or_Waiting, out_.firmware, p);
+        if (p != status::Ok)
+            return p;
+    }
+    return p;
+}
+
+void TAutomatic_Update::End_Steps() {
+    if (params_.jump == TJump_Policy::Always) {
+        Pause(params_.timing.end_pause);
+        link_.Jump_Application();
+        Pause(params_.timing.end_pause);
+    } else if (out_.project_result == status::Ok || out_.project_result == status::File_Not_Found) {
+        Pause(params_.timing.step_pause);
+        link_.Jump_Application();
+    }
+    if (params_.close_port_at_end)
+        link_.Close_Port();
+}
+
+TUpdate_Outcome TAutomatic_Update::Run_Automatic_Update(const TUpdate_Request& request) {
+    TUpdate_Request req = request;
+    req.fr = req.fr && req.fw;
+    req.pr = req.pr && req.pw;
+    out_ = TUpdate_Outcome{};
+    out_.fw_requested = req.fw;
+    out_.pw_requested = req.pw;
+    Show(status::Waiting, req.fw ? 1 : 0, req.pw ? 1 : 0);
+
+    const TBring_Up_Result up = link_.Bring_Up(sink_);
+    if (up.outcome == TBring_Up_Result::Port_Error) {
+        out_.port_error = true;
+        out_.error = up.reason;
+        sink_.Show_Error(up.reason);
+        return out_;
+    }
+    if (up.outcome == TBring_Up_Result::Not_Found) {
+        Show(status::Init_Not_Found, status::Firmware_Protection, status::Project_Protection);
+        return out_;
+    }
+    if (!Check_Protection()) {
+        // Nothing more is sent to a converter that is not ours.
+        Show(status::Init_Protection, status::Firmware_Protection, status::Project_Protection);
+        return out_;
+    }
+    if (params_.not_found_by_connected && link_.Connected.load() == 0) {
+        Show(status::Init_Not_Found, out_.firmware, out_.project);
+        End_Steps();
+        return out_;
+    }
+    Show(status::Ok_Or_Waiting, out_.firmware, out_.project);
+    Pause(params_.timing.step_pause);
+
+    if (req.fw)
+        out_.firmware_result = Firmware_Step(req);
+    Pause(params_.timing.step_pause);
+    if (params_.jump == TJump_Policy::After_Failure_Or_Project &&
+        !Settled_Ok(out_.firmware_result)) {
+        Pause(params_.timing.step_pause);
+        link_.Jump_Application();
+        return out_;
+    }
+    if (req.pw && Settled_Ok(out_.firmware_result))
+        out_.project_result = Project_Step(req);
+    End_Steps();
+    return out_;
+}
+
+} // namespace bootlink
