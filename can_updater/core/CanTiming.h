@@ -5,6 +5,7 @@ namespace kolvex::can {
 
 struct TCan_Timing {
     int open_delay_ms = 200;                // worker start to port open
+    int connect_wait_ms = 700;              // connect action: worker start to first use
     int line_pause_ms = 10;                 // after each set-up line and packet line
     int end_frame_pause_ms = 10;            // before the end frame
     int poll_ms = 10;                       // between polls of the bytes waiting
