@@ -1,0 +1,306 @@
+#include "USavebincc.h"
+
+#include <array>
+#include <filesystem>
+
+#include "IntText.h"
+#include "URegisterMap.h"
+
+namespace fs = std::filesystem;
+
+std::uint32_t CAN_Bit_Rate(std::int32_t code) {
+    static constexpr std::array<std::uint32_t, 9> rates = {10000,  20000,  50000,  62500, 100000,
+                                                           125000, 250000, 500000, 800000};
+    return code >= 0 && code < std::int32_t(rates.size()) ? rates[std::size_t(code)] : 1000000;
+}
+
+std::uint32_t Serial_Bit_Rate(std::int32_t code) {
+    static constexpr std::array<std::uint32_t, 8> rates = {1200,  2400,  4800,  9600,
+                                                           19200, 38400, 57600, 115200};
+    return code >= 0 && code < std::int32_t(rates.size()) ? rates[std::size_t(code)] : 9600;
+}
+
+namespace {
+
+// The general parameters, by their offsets in bank_ParGen.bin.
+struct TParGen_Record {
+    std::uint32_t CAN_Rate = 250000;    // 0 and 4
+    std::uint32_t Serial_Rate = 9600;   // 8
+    std::uint32_t Parity = 0;           // 12
+    std::uint32_t Device_Address = 0;   // 20
+    std::uint32_t Frame_Count = 0;      // 40
+    std::uint32_t Register_Count = 0;   // 44
+    std::uint32_t Timeout_Ms = 0;       // 48 and 72
+    std::uint32_t Timeout_Register = 0; // 76
+    std::uint32_t Send_On_RTR = 0;      // 80
+};
+
+struct TSwitches {
+    bool Write_On_Request = false;
+    bool Cancel_After_Read = false;
+    bool Keep_Input_Reg_Data = false;
+    bool Timeout_Enabled = false;
+};
+
+struct TFrame_Record {
+    std::uint32_t Id = 0;
+    std::uint8_t Length = 0;
+    std::uint8_t Flags = 0;
+};
+
+struct TRegister_Record {
+    std::uint16_t Index = 0;
+    std::uint16_t Record = 0;
+    std::uint8_t Bytes = 0;
+    std::uint8_t Flags = 0;
+};
+
+void Put_U16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
+    out[at] = std::uint8_t(v);
+    out[at + 1] = std::uint8_t(v >> 8);
+}
+
+void Put_U32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+}
+
+std::string Load_Error(const TRead_Result& r) {
+    return "Cannot compile the project: " + r.Reason;
+}
+
+// Integer text as a 32-bit value; the default for other text.
+std::uint32_t Int_U32(std::string_view text, std::int32_t def) {
+    return std::uint32_t(kolvex::Str_To_Int_Def(text, def));
+}
+
+void Read_General(const TParGen& p, TParGen_Record& g, TSwitches& sw) {
+    g.CAN_Rate = CAN_Bit_Rate(kolvex::Str_To_Int_Def(p.BaudRateCAN, 9));
+    std::int32_t timeout = kolvex::Str_To_Int_Def(p.TimeOut_Data, 0);
+    sw.Timeout_Enabled = timeout != 0;
+    g.Timeout_Ms = std::uint32_t(timeout) * 1000u;
+    g.Timeout_Register = Int_U32(p.TO_ModReg, 1);
+    sw.Write_On_Request = Is_Flag_On(p.Write_CAN_on_Req);
+    g.Send_On_RTR = Is_Flag_On(p.Write_CAN_on_RTR) ? 1 : 0;
+    g.Serial_Rate = Serial_Bit_Rate(kolvex::Str_To_Int_Def(p.Baud_Ser, 3));
+    g.Parity = Int_U32(p.Par_Ser, 0);
+    g.Device_Address = Int_U32(p.IDDev_Ser, 1);
+    sw.Cancel_After_Read = Is_Flag_On(p.Cancel_Data);
+    sw.Keep_Input_Reg_Data = Is_Flag_On(p.Can_Data_Inp_Reg);
+}
+
+TFrame_Record Make_Frame(TDirection dir, const TCob_Row& row, const TSwitches& sw) {
+    TFrame_Record f;
+    f.Id = std::uint32_t(std::uint64_t(kolvex::Str_To_Int64_Def(row.CobID, 0)));
+    if (Upper_Ascii(row.Type) == "CAN 2.0B 29BITS")
+        f.Id |= Frame_Id_29_Bits;
+    f.Length = std::uint8_t(kolvex::Str_To_Int_Def(row.Dimensin, 0));
+    if (dir == TDirection::Receive) {
+        f.Flags = Frame_Flag_Receive;
+        if (sw.Timeout_Enabled && Upper_Ascii(row.Cancel) == "Y")
+            f.Flags |= Frame_Flag_Cancel_On_Timeout;
+    } else {
+        if (Upper_Ascii(row.RTR) == "Y")
+            f.Id |= Frame_Id_RTR;
+        f.Flags = 0;
+    }
+    return f;
+}
+
+// Position choice 0 (none) -> 0xF, 1..15 -> 0..14.
+std::uint8_t Byte_Choice(int c) {
+    return std::uint8_t(c == 0 ? 0xF : c - 1);
+}
+
+class TCompiler {
+  public:
+    explicit TCompiler(const TProject_Files& files) : files_(files) {}
+
+    kolvex::Status Run(TBank_Images& images) {
+        kolvex::Status s = General();
+        if (s)
+            s = Frames(TDirection::Receive, files_.File_RCobDef, rx_count_);
+        if (s)
+            s = Frames(TDirection::Transmit, files_.File_TCobDef, tx_count_);
+        if (s && rx_count_ > 0)
+            s = Registers(TDirection::Receive, files_.File_RInfoCob);
+        if (s && tx_count_ > 0)
+            s = Registers(TDirection::Transmit, files_.File_TInfoCob);
+        if (!s)
+            return s;
+        Pack(images);
+        return s;
+    }
+
+  private:
+    const TProject_Files& files_;
+    TParGen_Record general_;
+    TSwitches switches_;
+    std::vector<TFrame_Record> frames_;
+    std::vector<TRegister_Record> registers_;
+    std::size_t rx_count_ = 0;
+    std::size_t tx_count_ = 0;
+
+    kolvex::Status General() {
+        TParGen p;
+        TRead_Result r = Read_ParGen(files_.File_ParGen, p);
+        if (r.Failed())
+            return kolvex::Status::Fail(Load_Error(r));
+        if (r.Exists())
+            Read_General(p, general_, switches_);
+        return kolvex::Status::Ok();
+    }
+
+    kolvex::Status Frames(TDirection dir, const std::string& path, std::size_t& count) {
+        std::vector<TCob_Row> rows;
+        TRead_Result r = Read_Cob_File(path, rows);
+        if (r.Failed())
+            return kolvex::Status::Fail(Load_Error(r));
+        if (frames_.size() + rows.size() > Max_Frame_Records)
+            return kolvex::Status::Fail(
+                "Cannot compile the project: " + path + " brings the frames to " +
+                std::to_string(frames_.size() + rows.size()) + ", more than the converter's " +
+                std::to_string(Max_Frame_Records) + " frame records");
+        for (const TCob_Row& row : rows)
+            frames_.push_back(Make_Frame(dir, row, switches_));
+        count = rows.size();
+        return kolvex::Status::Ok();
+    }
+
+    kolvex::Status Registers(TDirection dir, const std::string& path) {
+        std::vector<TInfo_Row> rows;
+        TRead_Result r = Read_Info_File(path, rows);
+        if (r.Failed())
+            return kolvex::Status::Fail(Load_Error(r));
+        const bool receive = dir == TDirection::Receive;
+        const std::size_t count = receive ? rx_count_ : tx_count_;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const TInfo_Row& row = rows[i];
+            auto fail = [&](const std::string& why) {
+                return kolvex::Status::Fail("Cannot compile the project: " + path + " row " +
+                                            std::to_string(i + 1) + ": " + why);
+            };
+            if (!row.NrPdo)
+                return fail("no NrPdo attribute");
+            std::int64_t k = std::int64_t(kolvex::Str_To_Int_Def(*row.NrPdo, -1)) - 1;
+            if (k < 0 || std::size_t(k) >= count)
+                continue;
+            if (!row.Index)
+                return fail("no Index attribute");
+            if (!row.PosComp)
+                return fail("no PosComp attribute");
+            auto index = kolvex::Parse_Int(*row.Index);
+            if (!index)
+                return fail("Index \"" + *row.Index + "\" is not an integer");
+            if (registers_.size() == Max_Register_Records)
+                return kolvex::Status::Fail(
+                    "Cannot compile the project: more than the converter's " +
+                    std::to_string(Max_Register_Records) + " register records (" + path + " row " +
+                    std::to_string(i + 1) + ")");
+            registers_.push_back(Make_Register(dir, row, *index, std::size_t(k)));
+        }
+        return kolvex::Status::Ok();
+    }
+
+    TRegister_Record Make_Register(TDirection dir, const TInfo_Row& row, std::int32_t index,
+                                   std::size_t k) const {
+        TRegister_Record reg;
+        reg.Index = std::uint16_t(index);
+        reg.Record = std::uint16_t(dir == TDirection::Receive ? k : k + rx_count_);
+        std::uint8_t pos = std::uint8_t(kolvex::Str_To_Int_Def(*row.PosComp, 0));
+        reg.Bytes = std::uint8_t(Byte_Choice(pos >> 4) << 4 | Byte_Choice(pos & 0xF));
+        if (dir == TDirection::Receive) {
+            if (switches_.Cancel_After_Read)
+                reg.Flags |= Reg_Flag_Cancel_After_Read;
+            if (!switches_.Keep_Input_Reg_Data)
+                reg.Flags |= Reg_Flag_Cancel_Input_Reg;
+        } else if (!switches_.Write_On_Request || row.Write_CAN_Frame == "1") {
+            reg.Flags = Reg_Flag_Send_Frame;
+        }
+        return reg;
+    }
+
+    void Pack(TBank_Images& images) const {
+        TParGen_Record g = general_;
+        g.Frame_Count = std::uint32_t(frames_.size());
+        g.Register_Count = std::uint32_t(registers_.size());
+
+        std::vector<std::uint8_t>& p = images.ParGen;
+        p.assign(ParGen_Image_Size, 0);
+        Put_U32(p, 0, g.CAN_Rate);
+        Put_U32(p, 4, g.CAN_Rate);
+        Put_U32(p, 8, g.Serial_Rate);
+        Put_U32(p, 12, g.Parity);
+        Put_U32(p, 20, g.Device_Address);
+        Put_U32(p, 40, g.Frame_Count);
+        Put_U32(p, 44, g.Register_Count);
+        Put_U32(p, 48, g.Timeout_Ms);
+        Put_U32(p, 72, g.Timeout_Ms);
+        Put_U32(p, 76, g.Timeout_Register);
+        Put_U32(p, 80, g.Send_On_RTR);
+        std::uint32_t sum = 0;
+        for (std::size_t i = 0; i < ParGen_Image_Size - 4; ++i)
+            sum += p[i];
+        Put_U32(p, ParGen_Image_Size - 4, sum);
+
+        images.CAN.assign(frames_.size() * Record_Size, 0);
+        for (std::size_t i = 0; i < frames_.size(); ++i) {
+            std::size_t at = i * Record_Size;
+            Put_U32(images.CAN, at, frames_[i].Id);
+            images.CAN[at + 4] = frames_[i].Length;
+            images.CAN[at + 5] = frames_[i].Flags;
+        }
+
+        images.REG.assign(registers_.size() * Record_Size, 0);
+        for (std::size_t i = 0; i < registers_.size(); ++i) {
+            std::size_t at = i * Record_Size;
+            Put_U16(images.REG, at, registers_[i].Index);
+            Put_U16(images.REG, at + 2, registers_[i].Record);
+            Put_U16(images.REG, at + 4, registers_[i].Record);
+            images.REG[at + 6] = registers_[i].Bytes;
+            images.REG[at + 7] = registers_[i].Flags;
+        }
+        images.Receive_Count = rx_count_;
+        images.Transmit_Count = tx_count_;
+    }
+};
+
+} // namespace
+
+kolvex::Status Compile_Banks(const TProject_Files& files, TBank_Images& images) {
+    images = TBank_Images{};
+    TBank_Images built;
+    kolvex::Status s = TCompiler(files).Run(built);
+    if (s)
+        images = std::move(built);
+    return s;
+}
+
+std::string Bank_Dir(const std::string& dir_project) {
+    return (fs::path(dir_project) / "bin").string();
+}
+
+kolvex::Status Write_Bank_Files(const std::string& dir_project, const TBank_Images& images) {
+    if (images.ParGen.size() != ParGen_Image_Size)
+        return kolvex::Status::Fail("No compiled banks to write");
+    fs::path bin = Bank_Dir(dir_project);
+    std::error_code ec;
+    fs::create_directories(bin, ec);
+    if (ec)
+        return kolvex::Status::Fail("Cannot create the folder " + bin.string() + ": " +
+                                    ec.message());
+    const std::pair<const char*, const std::vector<std::uint8_t>*> files[] = {
+        {Bank_ParGen_Name, &images.ParGen},
+        {Bank_CAN_Name, &images.CAN},
+        {Bank_REG_Name, &images.REG}};
+    std::string failures;
+    for (const auto& [name, bytes] : files) {
+        std::string_view view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        kolvex::Status s = kolvex::Write_File_Atomic(bin / name, view);
+        if (!s)
+            failures += (failures.empty() ? "" : "\n") + s.reason;
+    }
+    if (!failures.empty())
+        return kolvex::Status::Fail(failures);
+    return kolvex::Status::Ok();
+}

@@ -1,0 +1,68 @@
+// kolvex: the converter configurator's command-line tool.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Cmd_Project.h"
+
+#if __has_include("Cmd_Texts.h")
+#include "Cmd_Texts.h"
+#define KOLVEX_HAVE_TEXTS 1
+#endif
+
+namespace {
+
+constexpr const char* Tool_Usage = R"(Usage: kolvex COMMAND [ARGUMENTS]
+
+Commands:
+  compile PROJECT_DIR                  compile the project to its three bank files
+  dump FILE...                         print bank files in readable form
+  check PROJECT_DIR                    list every problem the editors would refuse
+  export-csv PROJECT_DIR receive|transmit [FILE]
+                                       write a register map as CSV
+  import-csv PROJECT_DIR receive|transmit FILE
+                                       replace a register map from a CSV file
+  texts [--language FILE] [--report]   print the text table a language file gives
+
+"kolvex COMMAND --help" describes one command.
+Exit status: 0 done, 1 failed, 2 wrong arguments.
+)";
+
+using TCommand_Fn = int (*)(const TArgs&, std::ostream&, std::ostream&);
+
+struct TCommand_Entry {
+    const char* name;
+    TCommand_Fn run;
+};
+
+const TCommand_Entry Commands[] = {
+    {"compile", Cmd_Compile},       {"dump", Cmd_Dump},
+    {"check", Cmd_Check},           {"export-csv", Cmd_Export_Csv},
+    {"import-csv", Cmd_Import_Csv},
+#ifdef KOLVEX_HAVE_TEXTS
+    {"texts", Cmd_Texts},
+#endif
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::cerr << Tool_Usage;
+        return Exit_Usage;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        std::cout << Tool_Usage;
+        return Exit_Ok;
+    }
+    for (const TCommand_Entry& c : Commands) {
+        if (args[0] == c.name) {
+            int code = c.run(TArgs(args.begin() + 1, args.end()), std::cout, std::cerr);
+            std::cout.flush();
+            return code;
+        }
+    }
+    std::cerr << "kolvex: unknown command \"" << args[0] << "\"\nTry \"kolvex --help\".\n";
+    return Exit_Usage;
+}
