@@ -148,6 +148,12 @@ void Apply_Language_Text(std::string_view bytes, TLanguage_Report* report) {
 }
 
 bool Load_Language_File(const fs::path& path, TLanguage_Report* report) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        if (report)
+            report->error = "cannot read " + path.string() + ": it is a folder";
+        return false;
+    }
     std::string bytes;
     kolvex::Status st = kolvex::Read_File(path, bytes);
     if (!st) {

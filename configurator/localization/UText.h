@@ -4,4 +4,6 @@
 
 #include <QString>
 
-inline QString Txt(int index) { return QString::fromStdString(Text_Table.at(std::size_t(index))); }
+inline QString Txt(int index) {
+    return QString::fromStdString(Text_Table.at(std::size_t(index)));
+}
