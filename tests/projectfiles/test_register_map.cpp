@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "ProjectFixture.h"
+#include "URegisterMap.h"
+
+namespace {
+
+TLista_CAN_Frame Three_Frames() {
+    TLista_CAN_Frame f(3);
+    f[0].Cob_ID = "0x181";
+    f[1].Cob_ID = "0x182";
+    f[2].Cob_ID = "0x183";
+    return f;
+}
+
+} // namespace
+
+TEST(RegisterMap, CsvImportLineIsCutAsTheEditorDoes) {
+    struct TCase {
+        const char* line;
+        TDirection dir;
+        TCsv_Line expected;
+    };
+    const TDirection R = TDirection::Receive, T = TDirection::Transmit;
+    const TCase cases[] = {
+        {"100;3;1;2;", R, {100, 3, 1, 2, 0}},
+        {"5;1;2", R, {5, 1, 0, 2, 0}}, // no third ";": field 3 empty, rest is field 4
+        {"100;3;1;2;1;", T, {100, 3, 1, 2, 1}},
+        {"100;3;1;2;1", T, {100, 3, 1, 2, 1}},
+        {"$64;0x2;x1;2;", R, {100, 2, 1, 2, 0}},
+        {"  7 ; 2 ; 3 ;4;  ", R, {7, 2, 3, 4, 0}},
+        {"7;2;3;4 ;", R, {7, 2, 3, 0, 0}}, // field 4 is not trimmed: trailing blank
+        {"7;2;3; 4;", R, {7, 2, 3, 4, 0}}, // leading blanks are integer text
+        {"abc;1;1;1;", R, {0, 1, 1, 1, 0}},
+        {"", T, {0, 0, 0, 0, 0}},
+        {"1;2;3;4;5;6;7", T, {1, 2, 3, 4, 5}},
+        {"-1;1;-2;99;", R, {-1, 1, -2, 99, 0}}, // neither range nor bytes are examined
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Parse_Csv_Import_Line(c.line, c.dir), c.expected) << "\"" << c.line << "\"";
+}
+
+TEST(RegisterMap, ImportReplacesEveryRegister) {
+    TLista_CAN_Frame frames = Three_Frames();
+    frames[0].Lista_Mod_Reg.push_back({"9", 1, 1, 0});
+    const std::string text = "whatever header\r\n"
+                             "$64;2;1;2;\r\n"
+                             "5;1;2\n"      // LF only
+                             "6;0;1;1;\r"   // frame 0: skipped; CR only
+                             "7;4;1;1;\r\n" // frame 4 of 3: skipped
+                             "8;3;0;0;";    // no line end at the close
+    EXPECT_EQ(Import_Csv_Text(text, TDirection::Receive, frames), 3u);
+    EXPECT_EQ(frames[0].Lista_Mod_Reg, (std::vector<TMod_Reg>{{"5", 0, 2, 0}}));
+    EXPECT_EQ(frames[1].Lista_Mod_Reg, (std::vector<TMod_Reg>{{"100", 1, 2, 0}}));
+    EXPECT_EQ(frames[2].Lista_Mod_Reg, (std::vector<TMod_Reg>{{"8", 0, 0, 0}}));
+
+    EXPECT_EQ(Import_Csv_Text("Index MODBUS;Index CAN Frame;High Byte;Low Byte;\r\n",
+                              TDirection::Receive, frames),
+              0u);
+    for (const TCAN_Frame& f : frames)
+        EXPECT_TRUE(f.Lista_Mod_Reg.empty());
+}
+
+TEST(RegisterMap, ImportOfHugeFileIsLinear) {
+    TLista_CAN_Frame frames = Three_Frames();
+    std::string text = "h\r\n";
+    for (int i = 0; i < 100000; ++i)
+        text += std::to_string(i) + ";" + std::to_string(i % 5) + ";1;2;1;\r\n";
+    std::size_t made = Import_Csv_Text(text, TDirection::Transmit, frames);
+    EXPECT_EQ(made, 60000u); // frame numbers 1..3 of 0..4
+    EXPECT_EQ(frames[0].Lista_Mod_Reg.size(), 20000u);
+    EXPECT_EQ(frames[2].Lista_Mod_Reg.back().Write, 1);
+}
+
+TEST(RegisterMap, UnreadableImportFileLeavesTheMap) {
+    TTemp_Project p;
+    TLista_CAN_Frame frames = Three_Frames();
+    frames[1].Lista_Mod_Reg.push_back({"9", 1, 1, 0});
+    const TLista_CAN_Frame before = frames;
+    kolvex::Status s = Import_Csv(p.Path("none.csv"), TDirection::Receive, frames);
+    EXPECT_FALSE(s);
+    EXPECT_NE(s.reason.find("none.csv"), std::string::npos);
+    EXPECT_EQ(frames, before);
+}
+
+TEST(RegisterMap, ExportWritesHeaderAndLinesWithCrLf) {
+    TLista_CAN_Frame frames = Three_Frames();
+    frames[0].Lista_Mod_Reg = {{"$64", 1, 2, 1}, {"7", 0, 8, 0}};
+    frames[2].Lista_Mod_Reg = {{"100", 1, 2, 1}};
+    EXPECT_EQ(Build_Csv(TDirection::Receive, frames),
+              "Index MODBUS;Index CAN Frame;High Byte;Low Byte;\r\n"
+              "$64;1;1;2;\r\n7;1;0;8;\r\n100;3;1;2;\r\n");
+    EXPECT_EQ(Build_Csv(TDirection::Transmit, frames),
+              "Index MODBUS;Index CAN Frame;High Byte;Low Byte;Send CAN;\r\n"
+              "$64;1;1;2;1;\r\n7;1;0;8;0;\r\n100;3;1;2;1;\r\n");
+
+    // What is exported imports back to the same registers (addresses in decimal).
+    TLista_CAN_Frame back = Three_Frames();
+    Import_Csv_Text(Build_Csv(TDirection::Transmit, frames), TDirection::Transmit, back);
+    frames[0].Lista_Mod_Reg[0].Ind_Mod = "100";
+    EXPECT_EQ(back, frames);
+}
+
+// The editors' opening: frames first, then the map only when there are frames.
+TEST(RegisterMap, LoadingFollowsTheFrameNumbers) {
+    TTemp_Project p;
+    p.Put(Name_TCobDef, "<COBID><row CobID=\"0x201\" Dimensin=\"2\" RTR=\"\" Type=\"CAN 2.0A "
+                        "11bits\" Mnemonic=\"\"/><row CobID=\"5\" Dimensin=\"abc\"/></COBID>");
+    p.Put(Name_TInfoCob, "<TInfoCob>"
+                         "<row Index=\"1\" NrPdo=\"1\" PosComp=\"18\" Write_CAN_Frame=\"1\"/>"
+                         "<row Index=\"2\" NrPdo=\"0\" PosComp=\"18\"/>"
+                         "<row Index=\"3\" NrPdo=\"abc\" PosComp=\"18\"/>"
+                         "<row Index=\"4\" NrPdo=\"3\" PosComp=\"18\"/>"
+                         "<row Index=\"0x05\" NrPdo=\"2\" PosComp=\"136\"/>"
+                         "<row Index=\"6\" NrPdo=\"2\" PosComp=\"x\" Write_CAN_Frame=\"y\"/>"
+                         "<row Index=\"7\"/>"
+                         "</TInfoCob>");
+    TRegister_Map_Load m =
+        Load_Register_Map(TDirection::Transmit, p.Path(Name_TCobDef), p.Path(Name_TInfoCob));
+    ASSERT_EQ(m.Frames.size(), 2u);
+    EXPECT_EQ(m.Frames[0].Cob_ID, "0x201");
+    EXPECT_EQ(m.Frames[0].CobType, "CAN 2.0A 11bits");
+    EXPECT_EQ(m.Frames[0].Num_Byte, 2);
+    EXPECT_EQ(m.Frames[1].Num_Byte, 8); // not an integer
+    EXPECT_EQ(m.Frames[0].Lista_Mod_Reg, (std::vector<TMod_Reg>{{"1", 1, 2, 1}}));
+    EXPECT_EQ(m.Frames[1].Lista_Mod_Reg,
+              (std::vector<TMod_Reg>{{"0x05", 8, 8, 0}, {"6", 0, 0, 0}}));
+
+    // Saving writes the kept rows in frame order, numbers in decimal.
+    ASSERT_TRUE(Save_Register_Map(TDirection::Transmit, p.Path(Name_TInfoCob), m.Frames));
+    EXPECT_EQ(p.Get(Name_TInfoCob),
+              "<TInfoCob><row Index=\"1\" NrPdo=\"1\" PosComp=\"18\" Write_CAN_Frame=\"1\"/>"
+              "<row Index=\"0x05\" NrPdo=\"2\" PosComp=\"136\" Write_CAN_Frame=\"0\"/>"
+              "<row Index=\"6\" NrPdo=\"2\" PosComp=\"0\" Write_CAN_Frame=\"0\"/></TInfoCob>");
+}
+
+TEST(RegisterMap, WithoutFramesTheMapIsNotRead) {
+    TTemp_Project p;
+    p.Put(Name_RInfoCob, "<RInfoCob><row Index=\"1\" NrPdo=\"1\" PosComp=\"18\"/></RInfoCob>");
+    TRegister_Map_Load m =
+        Load_Register_Map(TDirection::Receive, p.Path(Name_RCobDef), p.Path(Name_RInfoCob));
+    EXPECT_TRUE(m.Frames.empty());
+    EXPECT_EQ(m.Map_File.State, TFile_State::Missing);
+    ASSERT_TRUE(Save_Register_Map(TDirection::Receive, p.Path(Name_RInfoCob), m.Frames));
+    EXPECT_EQ(p.Get(Name_RInfoCob), "<RInfoCob/><!--SW_VERSION = 2.004-->");
+}
+
+TEST(RegisterMap, AddressesAreComparedAsNumbers) {
+    TLista_CAN_Frame frames = Three_Frames();
+    frames[0].Lista_Mod_Reg = {{"100", 1, 2, 0}};
+    frames[1].Lista_Mod_Reg = {{"abc", 1, 2, 0}, {"7", 1, 2, 0}};
+    EXPECT_TRUE(Check_Mod_Reg_in_Use(frames, Mod_Address("0x64"), -1, -1));
+    EXPECT_TRUE(Check_Mod_Reg_in_Use(frames, Mod_Address("$64"), 1, 1));
+    EXPECT_FALSE(Check_Mod_Reg_in_Use(frames, Mod_Address("100"), 0, 0)); // itself
+    EXPECT_FALSE(Check_Mod_Reg_in_Use(frames, Mod_Address("8"), -1, -1));
+}
+
+TEST(RegisterMap, AddressRange) {
+    struct TCase {
+        const char* text;
+        std::int64_t value;
+    };
+    const TCase cases[] = {{"65535", 65535}, {"0", 0}, {" 0x10", 16}, {"65536", -1},
+                           {"-1", -1},       {"", -1}, {"5 ", -1},    {"abc", -1},
+                           {"$FFFF", 65535}, {"+3", 3}};
+    for (const TCase& c : cases)
+        EXPECT_EQ(Mod_Address(c.text), c.value) << "\"" << c.text << "\"";
+}
+
+TEST(RegisterMap, PosCompHalves) {
+    EXPECT_EQ(PosComp_Hi(18), 1);
+    EXPECT_EQ(PosComp_Lo(18), 2);
+    EXPECT_EQ(PosComp_Hi(136), 8);
+    EXPECT_EQ(PosComp_Lo(136), 8);
+    EXPECT_EQ(PosComp_Hi(0), 0);
+    EXPECT_EQ(PosComp_Lo(0), 0);
+    EXPECT_EQ(Make_PosComp(1, 2), 18);
+}
