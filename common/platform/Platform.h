@@ -40,6 +40,11 @@ bool Process_Running(long long handle);
 // Releases the handle; the process goes on by itself.
 void Release_Process(long long handle);
 
+// The arguments of this program as the update programs read them: on Windows
+// the raw command line after the program name, split by kolvex::Split_Command_Line;
+// elsewhere argv[1..] as given.
+std::vector<std::string> Program_Arguments(int argc, char** argv);
+
 // Opens a web address with the user's browser; false when nothing could take it.
 bool Open_Url(const std::string& url);
 

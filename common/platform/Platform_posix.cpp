@@ -80,6 +80,10 @@ void Release_Process(long long handle) {
     (void)handle; // a still-running child is reaped by whoever waits on it later
 }
 
+std::vector<std::string> Program_Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
+}
+
 bool Open_Url(const std::string& url) {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
