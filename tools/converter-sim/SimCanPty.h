@@ -1,0 +1,44 @@
+#pragma once
+// Serves TSim_Can on a pseudo-terminal: the host opens the slave side as the
+// adapter's serial port. Used by converter-sim's "can" mode and, in-process,
+// by the CAN link's tests.
+#include "SimCan.h"
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace sim {
+
+class TCan_Pty_Server {
+  public:
+    TCan_Pty_Server(TConverter_Core& core, TCan_Options options);
+    ~TCan_Pty_Server();
+    TCan_Pty_Server(const TCan_Pty_Server&) = delete;
+    TCan_Pty_Server& operator=(const TCan_Pty_Server&) = delete;
+
+    // Creates the pseudo-terminal; empty string on success, else the reason.
+    std::string Open();
+    // The device the host opens (/dev/pts/N).
+    const std::string& Slave_Name() const { return slave_name_; }
+
+    // Answers the host until `stop` says so; `after_feed` runs after every
+    // chunk of host bytes (dumps, --once).
+    void Serve(const std::function<bool()>& stop,
+               const std::function<void()>& after_feed = nullptr);
+
+    // A copy of the bus trace, safe while Serve runs on another thread.
+    TCan_Trace Trace() const;
+    void Set_Log(std::function<void(const std::string&)> log);
+
+  private:
+    void Write_All(const std::string& bytes);
+
+    TSim_Can sim_;
+    mutable std::mutex mutex_;
+    int master_ = -1;
+    int slave_keep_ = -1; // held open so the master never sees a hang-up
+    std::string slave_name_;
+};
+
+} // namespace sim
