@@ -53,6 +53,11 @@ fs::path Utf8_Path(const std::string& s) {
     return fs::path(std::u8string(s.begin(), s.end()));
 }
 
+std::string Path_Text(const fs::path& p) {
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
 bool File_Exists(const fs::path& p) {
     std::error_code ec;
     return fs::is_regular_file(p, ec);
@@ -125,6 +130,11 @@ TLanguage_Line Parse_Language_Line(std::string_view raw) {
 void Apply_Language_Text(std::string_view bytes, TLanguage_Report* report) {
     if (Text_Table.size() != std::size_t(Text_Count))
         Load_Default_Texts();
+    std::size_t bom = 0;
+    if (report && Detect_Encoding(bytes, bom) == TText_Encoding::Windows_1252 &&
+        Looks_Like_Utf8(bytes))
+        report->warning = "the file has no byte-order mark and is read as Windows-1252, but it "
+                          "looks like UTF-8: save it as UTF-8 with a byte-order mark";
     const std::string text = Decode_To_Utf8(bytes);
     const std::string_view all(text);
     int line_no = 0;
@@ -151,7 +161,7 @@ bool Load_Language_File(const fs::path& path, TLanguage_Report* report) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
         if (report)
-            report->error = "cannot read " + path.string() + ": it is a folder";
+            report->error = "cannot read " + Path_Text(path) + ": it is a folder";
         return false;
     }
     std::string bytes;

@@ -26,7 +26,8 @@ struct TLanguage_Report {
         std::string reason;
     };
     std::vector<TIgnored> ignored;
-    std::string error; // set when the file could not be read at all
+    std::string error;   // set when the file could not be read at all
+    std::string warning; // a likely mistake of the whole file, such as its encoding
 };
 
 // What one line of a language file says: index -1 and a reason when the line

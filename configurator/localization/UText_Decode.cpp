@@ -151,3 +151,15 @@ std::string Decode_To_Utf8(std::string_view bytes) {
     }
     return From_Cp1252(bytes);
 }
+
+bool Looks_Like_Utf8(std::string_view bytes) {
+    bool wide = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t n = Utf8_Sequence(bytes, i);
+        if (n == 0)
+            return false;
+        wide = wide || n > 1;
+        i += n;
+    }
+    return wide;
+}

@@ -12,3 +12,7 @@ TText_Encoding Detect_Encoding(std::string_view bytes, std::size_t& bom_length);
 
 // Well-formed UTF-8 in every case: malformed input becomes U+FFFD.
 std::string Decode_To_Utf8(std::string_view bytes);
+
+// True when `bytes` hold non-ASCII characters and are well-formed UTF-8
+// throughout: a file without a byte-order mark that is probably not 1252.
+bool Looks_Like_Utf8(std::string_view bytes);

@@ -272,3 +272,28 @@ TEST(Load_Language, Folder_With_The_Language_Name_Counts_As_Missing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Language_File, Utf8_Without_Byte_Order_Mark_Is_Read_As_1252_With_A_Warning) {
+    const struct {
+        std::string bytes;
+        bool warned;
+    } cases[] = {
+        {"STR10 = Caf\xC3\xA9\r\n", true}, // UTF-8 saved without its mark
+        {"STR10 = Caf\xE9\r\n", false},    // genuine 1252
+        {"STR10 = Cafe\r\n", false},       // plain ASCII reads the same either way
+        {"\xEF\xBB\xBFSTR10 = Caf\xC3\xA9\r\n", false},
+    };
+    for (const auto& c : cases) {
+        Load_Default_Texts();
+        TLanguage_Report report;
+        Apply_Language_Text(c.bytes, &report);
+        EXPECT_EQ(!report.warning.empty(), c.warned) << c.bytes;
+    }
+    Load_Default_Texts();
+    Apply_Language_Text("STR10 = Caf\xC3\xA9");
+    EXPECT_EQ(Text_Table[10], "Caf\xC3\x83\xC2\xA9"); // the rule stays: no mark, 1252
+}
+
+} // namespace

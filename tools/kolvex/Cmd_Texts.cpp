@@ -54,6 +54,8 @@ void Print_Table(std::ostream& out) {
 }
 
 void Print_Report(const std::string& file, const TLanguage_Report& report, std::ostream& out) {
+    if (!report.warning.empty())
+        out << "\nWarning: " << report.warning << "\n";
     out << "\nIgnored lines of " << file << ": " << report.ignored.size() << "\n";
     for (const auto& x : report.ignored)
         out << "line " << x.line_no << ": " << x.reason << ": " << x.line << "\n";
