@@ -93,8 +93,13 @@ TLanguage_Line Parse_Language_Line(std::string_view raw) {
         return r;
     }
     // The character right in front of "=" never belongs to the index: writers
-    // put one blank there.
-    std::string_view field = eq >= 4 ? Trim(line.substr(3, eq - 4)) : std::string_view();
+    // put one blank there. It may take several bytes.
+    std::size_t last = eq;
+    if (last > 3)
+        --last;
+    while (last > 3 && ((unsigned char)line[last] & 0xC0) == 0x80)
+        --last;
+    std::string_view field = Trim(line.substr(3, last - 3));
     std::optional<int> index = Parse_Index(field);
     if (!index) {
         r.reason = "index \"" + std::string(field) + "\" is not an integer";

@@ -43,6 +43,8 @@ TEST(Language_Line, Index_Text_Comment_And_Pilcrow_Rules) {
         // The character in front of "=" never belongs to the index.
         {"STR12=Hello", 1, "Hello"},
         {"STR12x= Hello", 12, "Hello"},
+        {"STR12\xC3\xA9= accent in front of =", 12, "accent in front of ="},
+        {"STR12\xE2\x82\xAC= euro in front of =", 12, "euro in front of ="},
         {"   STR0005 = Step Five   ", 5, "Step Five"},
         {"\tSTR7 = tab and blanks around\t ", 7, "tab and blanks around"},
         {"STR 9  = inner blanks of the index field", 9, "inner blanks of the index field"},
