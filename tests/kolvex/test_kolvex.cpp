@@ -1,0 +1,269 @@
+// Runs the built kolvex tool as a user would.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+#include "../projectfiles/ProjectFixture.h"
+#include "UProjectFiles.h"
+
+namespace {
+
+struct TRun {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+TRun Kolvex(const std::vector<std::string>& args) {
+    static TTemp_Project scratch;
+    std::string cmd = Quote(std::string(KOLVEX_OUTPUT_DIR) + "/kolvex");
+    for (const std::string& a : args)
+        cmd += " " + Quote(a);
+    cmd += " >" + Quote(scratch.Path("out")) + " 2>" + Quote(scratch.Path("err"));
+    int status = std::system(cmd.c_str());
+    TRun r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = scratch.Get("out");
+    r.err = scratch.Get("err");
+    return r;
+}
+
+bool Contains(const std::string& text, const std::string& words) {
+    return text.find(words) != std::string::npos;
+}
+
+std::string Bytes(std::initializer_list<unsigned char> b) {
+    return std::string(b.begin(), b.end());
+}
+
+void Put_Worked_Example(const TTemp_Project& p) {
+    p.Put(Name_ParGen,
+          "<GeneralParameter><BaudRateCAN>6</BaudRateCAN><TimeOut_Data>2</TimeOut_Data>"
+          "<TO_ModReg>100</TO_ModReg><Write_CAN_on_Req>0</Write_CAN_on_Req>"
+          "<Write_CAN_on_RTR>1</Write_CAN_on_RTR><Baud_Ser>7</Baud_Ser><Par_Ser>2</Par_Ser>"
+          "<IDDev_Ser>5</IDDev_Ser><Cancel_Data>1</Cancel_Data><Can_Data_Inp_Reg>0"
+          "</Can_Data_Inp_Reg></GeneralParameter><!--SW_VERSION = 2.004-->");
+    p.Put(Name_RCobDef, "<COBID><row CobID=\"0x181\" Dimensin=\"8\" Type=\"CAN 2.0A 11bits\" "
+                        "Cancel=\"Y\" Mnemonic=\"\"/></COBID><!--SW_VERSION = 2.004-->");
+    p.Put(Name_TCobDef,
+          "<COBID><row CobID=\"0x201\" Dimensin=\"4\" RTR=\"N\" "
+          "Type=\"CAN 2.0B 29bits\" Mnemonic=\"\"/></COBID><!--SW_VERSION = 2.004-->");
+    p.Put(Name_RInfoCob, "<RInfoCob><row Index=\"10\" NrPdo=\"1\" PosComp=\"18\"/></RInfoCob>"
+                         "<!--SW_VERSION = 2.004-->");
+    p.Put(Name_TInfoCob, "<TInfoCob><row Index=\"20\" NrPdo=\"1\" PosComp=\"3\" "
+                         "Write_CAN_Frame=\"1\"/></TInfoCob>");
+}
+
+} // namespace
+
+TEST(Kolvex, CompileWritesTheWorkedExample) {
+    TTemp_Project p;
+    Put_Worked_Example(p);
+    TRun r = Kolvex({"compile", p.Dir().string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(p.Get("bin/bank_CAN.bin"), Bytes({0x81, 0x01, 0x00, 0x00, 0x08, 0x11, 0x00, 0x00,
+                                                0x01, 0x02, 0x00, 0x80, 0x04, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(p.Get("bin/bank_REG.bin"), Bytes({0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x06,
+                                                0x14, 0x00, 0x01, 0x00, 0x01, 0x00, 0xF2, 0x08}));
+    std::string pargen = p.Get("bin/bank_ParGen.bin");
+    ASSERT_EQ(pargen.size(), 2048u);
+    EXPECT_EQ(pargen.substr(0, 12),
+              Bytes({0x90, 0xD0, 0x03, 0, 0x90, 0xD0, 0x03, 0, 0x00, 0xC2, 0x01, 0x00}));
+    EXPECT_EQ(pargen.substr(2044), Bytes({0xA7, 0x05, 0, 0}));
+
+    TRun d = Kolvex({"dump", p.Path("bin/bank_ParGen.bin"), p.Path("bin/bank_CAN.bin"),
+                     p.Path("bin/bank_REG.bin")});
+    ASSERT_EQ(d.code, 0) << d.err;
+    for (const char* words :
+         {"115200 bit/s", "2 (even)", "0x000005A7 (holds)", "2000 ms", "id 0x181 11-bit",
+          "clear data on timeout", "id 0x00000201 29-bit", "register 20", "frame record 1",
+          "high none", "low byte 3", "write sends the frame", "reserved bytes: all zero"})
+        EXPECT_TRUE(Contains(d.out, words)) << words << "\n" << d.out;
+}
+
+TEST(Kolvex, CompileEmptyProjectCreatesBin) {
+    TTemp_Project p;
+    TRun r = Kolvex({"compile", p.Dir().string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string pargen = p.Get("bin/bank_ParGen.bin");
+    ASSERT_EQ(pargen.size(), 2048u);
+    EXPECT_EQ(pargen.substr(0, 12),
+              Bytes({0x90, 0xD0, 0x03, 0, 0x90, 0xD0, 0x03, 0, 0x80, 0x25, 0, 0}));
+    EXPECT_EQ(pargen.substr(2044), Bytes({0x6B, 0x03, 0, 0}));
+    EXPECT_TRUE(p.Has("bin/bank_CAN.bin"));
+    EXPECT_EQ(p.Get("bin/bank_REG.bin"), "");
+}
+
+// A failed compilation leaves the bank files of the previous update alone.
+TEST(Kolvex, CompileErrorWritesNothing) {
+    TTemp_Project p;
+    Put_Worked_Example(p);
+    p.Put("bin/bank_ParGen.bin", "old");
+    p.Put("bin/bank_CAN.bin", "old");
+    p.Put(Name_RInfoCob, "<RInfoCob>\n<row Index=\"1\" NrPdo=\"1\">\n</RInfoCob>");
+    TRun r = Kolvex({"compile", p.Dir().string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.err, "RInfoCob.xml: not well-formed")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "line 3")) << r.err;
+    EXPECT_EQ(p.Get("bin/bank_ParGen.bin"), "old");
+    EXPECT_EQ(p.Get("bin/bank_CAN.bin"), "old");
+    EXPECT_FALSE(p.Has("bin/bank_REG.bin"));
+}
+
+TEST(Kolvex, WrongUseIsExplained) {
+    TTemp_Project p;
+    struct TCase {
+        std::vector<std::string> args;
+        int code;
+        const char* words;
+    };
+    const std::string dir = p.Dir().string();
+    const TCase cases[] = {
+        {{}, 2, "Usage: kolvex COMMAND"},
+        {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
+        {{"compile"}, 2, "missing argument"},
+        {{"compile", dir, "more"}, 2, "too many arguments"},
+        {{"compile", "--fast", dir}, 2, "unknown option \"--fast\""},
+        {{"compile", p.Path("nothing")}, 1, "no project folder"},
+        {{"check", p.Path("nothing")}, 1, "no project folder"},
+        {{"export-csv", dir, "sideways"}, 2, "receive or transmit"},
+        {{"import-csv", dir, "receive", p.Path("none.csv")}, 1, "no such file"},
+        {{"dump", p.Path("bank_CAN.bin")}, 1, "no such file"},
+        {{"dump", p.Path("mystery.bin")}, 1, "--type"},
+        {{"dump", "--type", "wrong"}, 2, "--type needs"},
+        {{"dump"}, 2, "missing argument"},
+    };
+    for (const TCase& c : cases) {
+        TRun r = Kolvex(c.args);
+        std::string line;
+        for (const std::string& a : c.args)
+            line += a + " ";
+        EXPECT_EQ(r.code, c.code) << line;
+        EXPECT_TRUE(Contains(r.err, c.words)) << line << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << line;
+    }
+}
+
+TEST(Kolvex, HelpOnEveryCommand) {
+    TRun r = Kolvex({"--help"});
+    EXPECT_EQ(r.code, 0);
+    for (const char* cmd : {"compile", "dump", "check", "export-csv", "import-csv", "texts"}) {
+        EXPECT_TRUE(Contains(r.out, cmd)) << cmd;
+        TRun h = Kolvex({cmd, "--help"});
+        EXPECT_EQ(h.code, 0) << cmd;
+        EXPECT_TRUE(Contains(h.out, std::string("Usage: kolvex ") + cmd)) << h.out;
+    }
+}
+
+TEST(Kolvex, DumpShowsBrokenBanks) {
+    TTemp_Project p;
+    ASSERT_EQ(Kolvex({"compile", p.Dir().string()}).code, 0);
+    std::string pargen = p.Get("bin/bank_ParGen.bin");
+    pargen[100] = 1;
+    p.Put("bin/bank_ParGen.bin", pargen);
+    TRun r = Kolvex({"dump", p.Path("bin/bank_ParGen.bin")});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(Contains(r.out, "does not hold")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "not zero at 100")) << r.out;
+
+    p.Put("odd.bin", "1234567");
+    r = Kolvex({"dump", "--type", "can", p.Path("odd.bin")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.err, "not a whole number of 8-byte records")) << r.err;
+    r = Kolvex({"dump", "--type", "pargen", p.Path("odd.bin")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.err, "not 2048")) << r.err;
+}
+
+TEST(Kolvex, CheckListsEveryProblem) {
+    TTemp_Project p;
+    Put_Worked_Example(p);
+    TRun r = Kolvex({"check", p.Dir().string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "0 error(s), 0 warning(s)"));
+
+    p.Put(Name_RCobDef, "<COBID><row CobID=\"0x800\" Dimensin=\"9\" Type=\"CAN 2.0A 11bits\"/>"
+                        "<row CobID=\"1\" Dimensin=\"2\" Type=\"CAN 2.0A 11bits\"/></COBID>");
+    p.Put(Name_RInfoCob, "<RInfoCob><row Index=\"10\" NrPdo=\"2\" PosComp=\"0\"/>"
+                         "<row Index=\"$A\" NrPdo=\"3\" PosComp=\"18\"/></RInfoCob>");
+    r = Kolvex({"check", p.Dir().string()});
+    EXPECT_EQ(r.code, 1);
+    for (const char* words :
+         {"RCobDef.xml row 1: error: CobID \"0x800\"", "RCobDef.xml row 1: error: Dimension \"9\"",
+          "RInfoCob.xml row 1: warning: both the high and the low byte are None",
+          "RInfoCob.xml row 2: error: NrPdo \"3\" names no frame", "3 error(s), 1 warning(s)"})
+        EXPECT_TRUE(Contains(r.out, words)) << words << "\n" << r.out;
+}
+
+TEST(Kolvex, CheckReportsTheCompilersLimits) {
+    TTemp_Project p;
+    std::string rows;
+    for (int i = 0; i < 513; ++i)
+        rows +=
+            "<row CobID=\"" + std::to_string(i) + "\" Dimensin=\"8\" Type=\"CAN 2.0B 29bits\"/>";
+    p.Put(Name_RCobDef, "<COBID>" + rows + "</COBID>");
+    TRun r = Kolvex({"check", p.Dir().string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.out, "512 frame records")) << r.out;
+    r = Kolvex({"compile", p.Dir().string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.err, "512 frame records")) << r.err;
+    EXPECT_FALSE(p.Has("bin"));
+}
+
+TEST(Kolvex, CsvExportAndImport) {
+    TTemp_Project p;
+    Put_Worked_Example(p);
+    TRun r = Kolvex({"export-csv", p.Dir().string(), "transmit"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(p.Get("TInfoCob.csv"),
+              "Index MODBUS;Index CAN Frame;High Byte;Low Byte;Send CAN;\r\n20;1;0;3;1;\r\n");
+    r = Kolvex({"export-csv", p.Dir().string(), "receive", p.Path("mine.csv")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(p.Get("mine.csv"),
+              "Index MODBUS;Index CAN Frame;High Byte;Low Byte;\r\n10;1;1;2;\r\n");
+
+    p.Put("in.csv", "header\r\n$64;1;1;2;\r\n5;1;2\r\n9;2;1;1;\r\n");
+    r = Kolvex({"import-csv", p.Dir().string(), "receive", p.Path("in.csv")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(p.Get(Name_RInfoCob), "<RInfoCob><row Index=\"100\" NrPdo=\"1\" PosComp=\"18\"/>"
+                                    "<row Index=\"5\" NrPdo=\"1\" PosComp=\"2\"/></RInfoCob>"
+                                    "<!--SW_VERSION = 2.004-->");
+    EXPECT_TRUE(Contains(r.out, "imported 2 register(s)")) << r.out;
+}
+
+TEST(Kolvex, ImportOfHugeCsvAndOfABrokenMap) {
+    TTemp_Project p;
+    Put_Worked_Example(p);
+    std::string csv = "h\r\n";
+    for (int i = 0; i < 100000; ++i)
+        csv += std::to_string(i) + ";1;0;" + std::to_string(i % 9) + ";0;\r\n";
+    p.Put("big.csv", csv);
+    p.Put(Name_TInfoCob, "<TInfoCob><row");
+    TRun r = Kolvex({"import-csv", p.Dir().string(), "transmit", p.Path("big.csv")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(p.Get(std::string(Name_TInfoCob) + ".bad"), "<TInfoCob><row");
+    std::string map = p.Get(Name_TInfoCob);
+    EXPECT_EQ(
+        map.rfind("<TInfoCob><row Index=\"0\" NrPdo=\"1\" PosComp=\"0\" Write_CAN_Frame=\"0\"/>",
+                  0),
+        0u);
+    // Exported back, then compiled: more registers than the converter holds.
+    r = Kolvex({"compile", p.Dir().string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.err, "4096 register records")) << r.err;
+}
+
+TEST(Kolvex, TextsPrintsTheTable) {
+    TRun r = Kolvex({"texts"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("0 \"", 0), 0u);
+    EXPECT_TRUE(Contains(r.out, "\n1499 \""));
+}
