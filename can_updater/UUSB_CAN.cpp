@@ -331,6 +331,19 @@ bootlink::TBring_Up_Result TUSB_CAN::Bring_Up(bootlink::TEvent_Pump&) {
     return bootlink::TBring_Up_Result::Ok();
 }
 
+bootlink::TStart_Result TUSB_CAN::Write_Info_Block() {
+    TStart_Result started = Write_Small(static_cast<int>(bootlink::Info_Block_Size), 0, 2);
+    if (!started.ok())
+        return started;
+    // The pass is bounded by the answer time-out.
+    while (!Done_Flag && thread_)
+        Sleep_Ms(timing_.poll_ms);
+    if (Error_Flag)
+        return {TStart_Result::File_Error, 0,
+                "the converter did not acknowledge the information block"};
+    return started;
+}
+
 // ---- Start operations ----------------------------------------------------------------
 
 TStart_Result TUSB_CAN::Busy_Or_Kind(int kind) const {

@@ -70,7 +70,9 @@ class TUSB_CAN : public bootlink::TBoot_Link {
     // ---- TBoot_Link, as the automatic sequence uses it ----
     // Opens the port, waits for the adapter, then Enter_Boot(Rate_Index).
     bootlink::TBring_Up_Result Bring_Up(bootlink::TEvent_Pump& pump) override;
-    bootlink::TStart_Result Write_Info_Block() override { return Write_Small(12, 0, 2); }
+    // The information block after a firmware image. Waits for the converter's
+    // acknowledgement so a block it refused fails the firmware step.
+    bootlink::TStart_Result Write_Info_Block() override;
     void Jump_Application() override { Jump_To_Application(); }
 
     const std::string Port_Name;

@@ -92,10 +92,13 @@ std::string TSim_Can::Line(const std::string& line) {
         const auto id = Hex_Number(body.substr(0, 8));
         if (!id || body.size() < 24)
             return {};
+        const std::string data(body.substr(8, 16));
+        if (*id == can::Boot_Id && data == can::Boot_Request_Frame().data)
+            trace_.boot_requests_at.push_back(adapter_rate_);
         // A frame sent at another rate than the converter's is not heard.
         if (adapter_rate_ != Bus_Rate())
             return {};
-        return Frame(*id, std::string(body.substr(8, 16)));
+        return Frame(*id, data);
     }
     ++trace_.setup_lines; // DISABLE BIN MODE, MAPPA29=, ...: nothing to answer
     return {};
@@ -104,7 +107,6 @@ std::string TSim_Can::Line(const std::string& line) {
 std::string TSim_Can::Frame(std::uint32_t id, const std::string& data) {
     if (!core_.In_Boot_Loader()) {
         if (id == can::Boot_Id && data == can::Boot_Request_Frame().data) {
-            trace_.boot_requests_at.push_back(adapter_rate_);
             if (core_.Boot_Entry())
                 Note("boot request heard at " + std::to_string(adapter_rate_) +
                      " bit/s: boot loader at 1 Mbit/s");

@@ -24,7 +24,7 @@ struct TCan_Options {
 // What happened on the bus, for tests and the simulator's log.
 struct TCan_Trace {
     std::vector<std::uint32_t> adapter_rates;    // every BAUDRATE_CAN= in order
-    std::vector<std::uint32_t> boot_requests_at; // adapter rate of every boot request
+    std::vector<std::uint32_t> boot_requests_at; // adapter rate of every boot request sent
     int setup_lines = 0;
     int packets = 0;  // every SEND_PACKET= line
     int messages = 0; // boot-protocol messages the boot loader handled

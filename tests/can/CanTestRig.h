@@ -1,0 +1,106 @@
+#pragma once
+// The CAN link against converter-sim's CAN side over a real pseudo-terminal,
+// served in-process so tests can look at the bus trace and the memory.
+#include "SimCanPty.h"
+#include "SimCore.h"
+#include "UUSB_CAN.h"
+#include "UpdateSequence.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace can_test {
+
+inline constexpr std::uint32_t Protection = 0x93817A5C;
+
+// The converter's own pauses (10 ms per line) stay; the long waits shrink.
+inline kolvex::can::TCan_Timing Fast_Timing() {
+    kolvex::can::TCan_Timing t;
+    t.open_delay_ms = 20;
+    t.connect_wait_ms = 150;
+    t.boot_request_pause_ms = 30;
+    t.search_boot_request_pause_ms = 20;
+    t.boot_loader_start_ms = 30;
+    t.presence_empty_polls = 30;
+    t.answer_empty_polls = 60;
+    return t;
+}
+
+inline bootlink::TUpdate_Params Fast_Can_Params() {
+    bootlink::TUpdate_Params p = bootlink::TUpdate_Params::Can(Protection);
+    p.timing.protection_wait = bootlink::milliseconds(400);
+    p.timing.step_pause = bootlink::milliseconds(20);
+    p.timing.info_block_pause = bootlink::milliseconds(50);
+    p.timing.end_pause = bootlink::milliseconds(10);
+    p.timing.progress_tick = bootlink::milliseconds(20);
+    p.timing.transfer_poll = bootlink::milliseconds(5);
+    return p;
+}
+
+class TSim_Rig {
+  public:
+    explicit TSim_Rig(std::uint32_t can_rate = 250000, std::vector<sim::TFault> faults = {},
+                      bool foreign = false, std::uint32_t protection = Protection)
+        : core(protection, std::move(faults)), server(core, {can_rate, foreign}) {
+        open_error = server.Open();
+        if (open_error.empty())
+            thread_ = std::thread([this] { server.Serve([this] { return stop_.load(); }); });
+    }
+    ~TSim_Rig() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    sim::TConverter_Core core;
+    sim::TCan_Pty_Server server;
+    std::string open_error;
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Records what the sequence shows.
+class TRecording_Sink : public bootlink::TUpdate_Sink {
+  public:
+    void Show_Status(int i, int f, int p) override { lines.push_back({i, f, p}); }
+    void Show_Progress(int) override {}
+    void Show_Error(const std::string& text) override { errors.push_back(text); }
+    void Process_Messages() override {}
+    std::vector<std::array<int, 3>> lines;
+    std::vector<std::string> errors;
+};
+
+inline std::string Random_Bytes(std::size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (char& c : s)
+        c = static_cast<char>(gen() & 0xFF);
+    return s;
+}
+
+inline void Write(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+inline std::string As_String(const bootlink::Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+// A fresh folder per test.
+inline std::filesystem::path Temp_Folder(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("kolvex-can-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+} // namespace can_test
