@@ -211,10 +211,10 @@ void TAutomatic_Update::Pause(milliseconds ms) {
     std::this_thread::sleep_for(ms);
 }
 
-int TAutomatic_Update::Progress_Percent() const {
-    const std::int64_t start = link_.Start_Address.load();
-    const std::int64_t end = link_.End_Address.load();
-    const std::int64_t address = link_.Address.load();
+int Transfer_Percent(const TBoot_Link& link) {
+    const std::int64_t start = link.Start_Address.load();
+    const std::int64_t end = link.End_Address.load();
+    const std::int64_t address = link.Address.load();
     if (address == start || end == start)
         return 0;
     return int(std::clamp<std::int64_t>((address - start) * 100 / (end - start), 0, 100));
@@ -230,7 +230,7 @@ void TAutomatic_Update::Wait_For_Transfer() {
         if (clock::now() < next_tick)
             continue;
         next_tick += params_.timing.progress_tick;
-        sink_.Show_Progress(Progress_Percent());
+        sink_.Show_Progress(Transfer_Percent(link_));
         sink_.Process_Messages();
         if (link_.Command.load() == cmd::Idle)
             return;

@@ -117,6 +117,10 @@ inline constexpr int Port_Error = 8;
 } // namespace exit_code
 int Exit_Code(const TUpdate_Outcome& outcome);
 
+// The progress bar's value for the link's running transfer: 0 at its start or
+// for an empty region, else the part done in whole percents (at most 100).
+int Transfer_Percent(const TBoot_Link& link);
+
 // ---- Read-back files ---------------------------------------------------------------
 
 // Local time as year, month, day, hour, minute, second, millisecond in decimal
@@ -144,7 +148,6 @@ class TAutomatic_Update {
     void Show(int init, int firmware, int project);
     void Pause(milliseconds ms);
     bool Check_Protection();
-    int Progress_Percent() const;
     // Starts a transfer and waits for it; false when refused or failed.
     template <typename Start> bool Transfer(Start&& start, int code_on_start, bool firmware_line);
     void Wait_For_Transfer();

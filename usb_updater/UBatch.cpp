@@ -1,0 +1,79 @@
+#include "UBatch.h"
+
+#include "UpdateArgs.h"
+#include "arm_usb.h"
+
+#include <ostream>
+
+using namespace bootlink;
+
+void TBatch_Sink::Show_Status(int init, int firmware, int project) {
+    const int codes[3] = {init, firmware, project};
+    const TStatus_Line lines[3] = {TStatus_Line::Init, TStatus_Line::Firmware,
+                                   TStatus_Line::Project};
+    for (int i = 0; i < 3; ++i) {
+        if (codes[i] == lines_[i])
+            continue;
+        lines_[i] = codes[i];
+        out_ << Line_Name(lines[i]) << ": " << Status_Text(lines[i], codes[i]) << '\n';
+        last_percent_ = -1; // a new step shows its progress afresh
+    }
+    out_.flush();
+}
+
+void TBatch_Sink::Show_Progress(int percent) {
+    const auto now = std::chrono::steady_clock::now();
+    if (percent == last_percent_ || now - last_progress_ < std::chrono::seconds(1))
+        return;
+    last_percent_ = percent;
+    last_progress_ = now;
+    out_ << "PROGRESS: " << percent << "%" << std::endl;
+}
+
+void TBatch_Sink::Show_Error(const std::string& text) {
+    err_ << "ERROR: " << text << std::endl;
+}
+
+int Run_Batch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const TUsb_Arguments a = Parse_Usb_Arguments(args);
+    if (!a.request.fw && !a.request.pw) {
+        err << "Error!!! No update must do into device.\n" << Usage_Text();
+        return exit_code::Usage;
+    }
+    Tarm_SER link(a.port);
+    TBatch_Sink sink(out, err);
+    TAutomatic_Update sequence(link, sink, TUpdate_Params::Usb(Edition_Protection_Word()));
+    return Exit_Code(sequence.Run_Automatic_Update(a.request));
+}
+
+std::string Usage_Text() {
+    return R"(Usage:
+  USB_93817_Update <port> <fw> <fr> <pw> <pr> "<firmware file>" "<bin folder>"
+  USB_93817_Update --batch <port> <fw> <fr> <pw> <pr> "<firmware file>" "<bin folder>"
+  USB_93817_Update --help
+
+Writes the converter's firmware image and/or its three configuration banks
+(bank_ParGen.bin, bank_CAN.bin, bank_REG.bin) through its USB serial port,
+reads them back and compares them, then starts the converter's application.
+
+  port           COM3, \\.\COM3 or a device path such as /dev/ttyACM0
+  fw fr pw pr    FW write the firmware, FR read it back, PW write the banks,
+                 PR read them back; any other word (NO) skips that item
+  firmware file  path of the firmware image
+  bin folder     folder of the bank files, ending with a separator
+
+Without --batch the update runs in a window that stays open until closed.
+With --batch it runs without a window and prints every status change as a
+line ("INIT: OK", "FIRMWARE: Write in Progress...", "PROGRESS: 42%").
+
+Exit codes of --batch:
+  0  every requested step ended "OK"
+  1  wrong arguments (neither FW nor PW requested)
+  2  device not found (it did not come back after the boot entry)
+  3  protection refused (the converter's protection word is not this edition's)
+  5  write error (a transfer was refused or a block failed 10 times in a row)
+  6  read-back differs from the file
+  7  file not found (firmware image or a bank file)
+  8  the serial port cannot be opened
+)";
+}

@@ -1,0 +1,29 @@
+// USB_93817_Update: updates the converter through its USB serial port, in a
+// window (the configurator starts it so) or, with --batch, without one.
+#include "Platform.h"
+#include "UBatch.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args = platform::Program_Arguments(argc, argv);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << Usage_Text();
+        return 0;
+    }
+    if (!args.empty() && args[0] == "--batch") {
+        QCoreApplication app(argc, argv);
+        args.erase(args.begin());
+        return Run_Batch(args, std::cout, std::cerr);
+    }
+    QApplication app(argc, argv);
+    TFUpdate window(args);
+    if (!window.FormCreate())
+        return 0;
+    window.show();
+    return app.exec();
+}
