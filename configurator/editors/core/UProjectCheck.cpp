@@ -145,15 +145,20 @@ class TChecker {
     }
 
     // False when the file exists but gives nothing to read.
-    bool File_Ok(const std::string& name, const TRead_Result& r) {
-        if (r.Failed())
-            Error(name, 0, r.Reason);
+    bool File_Ok(const std::string& name, const std::string& path, const TRead_Result& r) {
+        if (r.Failed()) {
+            // The problem names the file already.
+            std::string_view why = r.Reason;
+            if (why.starts_with(path + ": "))
+                why.remove_prefix(path.size() + 2);
+            Error(name, 0, std::string(why));
+        }
         return !r.Failed();
     }
 
     void ParGen(const std::string& path) {
         TParGen p;
-        if (!File_Ok(Name_ParGen, Read_ParGen(path, p)))
+        if (!File_Ok(Name_ParGen, path, Read_ParGen(path, p)))
             return;
         struct TRange {
             const std::string* text;
@@ -194,7 +199,7 @@ class TChecker {
     TLista_CAN_Frame Frames(TDirection dir, const std::string& path) {
         const char* name = dir == TDirection::Receive ? Name_RCobDef : Name_TCobDef;
         std::vector<TCob_Row> rows;
-        if (!File_Ok(name, Read_Cob_File(path, rows)))
+        if (!File_Ok(name, path, Read_Cob_File(path, rows)))
             return {};
         std::size_t used = Frame_Rows_Used(rows);
         for (std::size_t i = 0; i < used; ++i)
@@ -250,7 +255,7 @@ class TChecker {
                 Warn(name, 0, "there are no frames in this direction, so the map is ignored");
             return;
         }
-        if (!File_Ok(name, r))
+        if (!File_Ok(name, path, r))
             return;
         std::map<std::int64_t, int> addresses;
         std::map<std::tuple<int, int>, int> written_bytes; // (frame, byte) -> row
