@@ -46,8 +46,9 @@ inline bootlink::TUpdate_Params Fast_Can_Params() {
 class TSim_Rig {
   public:
     explicit TSim_Rig(std::uint32_t can_rate = 250000, std::vector<sim::TFault> faults = {},
-                      bool foreign = false, std::uint32_t protection = Protection)
-        : core(protection, std::move(faults)), server(core, {can_rate, foreign}) {
+                      bool foreign = false, std::uint32_t protection = Protection,
+                      bool refuse_info = false)
+        : core(protection, std::move(faults)), server(core, {can_rate, foreign, refuse_info}) {
         open_error = server.Open();
         if (open_error.empty())
             thread_ = std::thread([this] { server.Serve([this] { return stop_.load(); }); });

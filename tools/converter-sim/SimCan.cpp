@@ -163,6 +163,8 @@ std::string TSim_Can::Message(const std::string& text) {
         ++trace_.jumps;
         Note("jump to the application");
     }
+    if (host->code == code::Write_Info && options_.refuse_info_block)
+        return Reports("ERROR\r\n");
     const TCore_Reply reply = core_.Handle(*host);
     switch (reply.kind) {
     case TCore_Reply::None:

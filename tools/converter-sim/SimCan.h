@@ -19,6 +19,7 @@ namespace sim {
 struct TCan_Options {
     std::uint32_t can_rate = 250000; // the converter application's bus rate
     bool foreign_reports = false;    // reports of other identifiers mixed into answers
+    bool refuse_info_block = false;  // the information block ("0B") is not acknowledged
 };
 
 // What happened on the bus, for tests and the simulator's log.

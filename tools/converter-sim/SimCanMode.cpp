@@ -23,6 +23,8 @@ int Run_Can(const TSim_Options& options) {
             can.can_rate = static_cast<std::uint32_t>(*rate);
         } else if (a == "--foreign-reports") {
             can.foreign_reports = true;
+        } else if (a == "--refuse-info-block") {
+            can.refuse_info_block = true;
         } else if (a == "--verbose") {
             verbose = true;
         } else {
@@ -65,6 +67,7 @@ const TSim_Mode_Registration can_mode{{
     "                         loader always talks at 1000000\n"
     "    --foreign-reports    mix reports of other identifiers into every answer\n"
     "                         (also with --fault garbage)\n"
+    "    --refuse-info-block  do not acknowledge the information block\n"
     "    --verbose            tell on stderr what the bus carries\n",
     Run_Can,
 }};

@@ -1,0 +1,155 @@
+// The shared automatic update sequence over the CAN link, with the CAN
+// differences, against the simulated adapter and converter.
+#include "CanTestRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace can_test;
+using bootlink::TRegion_Kind;
+namespace status = bootlink::status;
+
+namespace {
+
+struct TRun {
+    bootlink::TUpdate_Outcome outcome;
+    std::vector<std::array<int, 3>> lines;
+    sim::TCan_Trace trace;
+};
+
+struct TFiles {
+    std::filesystem::path dir;
+    std::string firmware, pargen, can, reg;
+};
+
+TFiles Make_Files(const std::string& name) {
+    TFiles f{Temp_Folder(name), Random_Bytes(200, 11), Random_Bytes(70, 12), Random_Bytes(64, 13),
+             Random_Bytes(100, 14)};
+    Write(f.dir / "sim93817.sim", f.firmware);
+    std::filesystem::create_directories(f.dir / "bin");
+    Write(f.dir / "bin" / "bank_ParGen.bin", f.pargen);
+    Write(f.dir / "bin" / "bank_CAN.bin", f.can);
+    Write(f.dir / "bin" / "bank_REG.bin", f.reg);
+    return f;
+}
+
+bootlink::TUpdate_Request Request(const TFiles& f, bool fw, bool fr, bool pw, bool pr) {
+    return {fw, fr, pw, pr, (f.dir / "sim93817.sim").string(), (f.dir / "bin").string() + "/"};
+}
+
+TRun Run_Update(TSim_Rig& rig, const bootlink::TUpdate_Request& request, int index = 8) {
+    kolvex::can::TUSB_CAN link(rig.server.Slave_Name(), Fast_Timing());
+    link.Rate_Index = index;
+    TRecording_Sink sink;
+    bootlink::TAutomatic_Update update(link, sink, Fast_Can_Params());
+    TRun run;
+    run.outcome = update.Run_Automatic_Update(request);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // last packets reach the sim
+    run.lines = sink.lines;
+    run.trace = rig.server.Trace();
+    return run;
+}
+
+std::array<int, 3> Last(const TRun& run) {
+    return run.lines.empty() ? std::array<int, 3>{-1, -1, -1} : run.lines.back();
+}
+
+int B79_Files(const std::filesystem::path& dir) {
+    int n = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        n += e.path().extension() == ".b79";
+    return n;
+}
+
+TEST(CanUpdate, FirmwareWithReadBackEndsOkWithoutJump) {
+    TSim_Rig rig;
+    const TFiles f = Make_Files("fw");
+    const TRun run = Run_Update(rig, Request(f, true, true, false, true)); // PR without PW is dropped
+    EXPECT_EQ(Last(run), (std::array<int, 3>{status::Ok_Or_Waiting, status::Ok, status::Waiting}));
+    for (const auto& line : run.lines)
+        EXPECT_EQ(line[2], status::Waiting) << "PROJECT reads Not Used throughout";
+    EXPECT_EQ(run.trace.jumps, 0); // a firmware-only update that ends OK sends no jump
+    EXPECT_EQ(As_String(rig.core.Firmware_Image()), f.firmware);
+    std::uint32_t sum = 0;
+    for (unsigned char c : f.firmware)
+        sum += c;
+    const auto info = rig.core.Info_Block();
+    EXPECT_EQ(info.start, 0x8000u);
+    EXPECT_EQ(info.end, 0x8000u + 200);
+    EXPECT_EQ(info.sum, sum);
+    EXPECT_EQ(B79_Files(f.dir), 0);
+    EXPECT_EQ(bootlink::Exit_Code(run.outcome), bootlink::exit_code::Ok);
+}
+
+TEST(CanUpdate, BanksWithReadBackEndOkAndJump) {
+    TSim_Rig rig(250000, {}, true); // foreign reports mixed into every answer
+    const TFiles f = Make_Files("banks");
+    const TRun run = Run_Update(rig, Request(f, false, false, true, true));
+    EXPECT_EQ(Last(run), (std::array<int, 3>{status::Ok_Or_Waiting, status::Waiting, status::Ok}));
+    EXPECT_EQ(run.trace.jumps, 1);
+    EXPECT_EQ(As_String(rig.core.Bank_Image(TRegion_Kind::ParGen)).substr(0, 70), f.pargen);
+    EXPECT_EQ(As_String(rig.core.Bank_Image(TRegion_Kind::CAN)).substr(0, 64), f.can);
+    EXPECT_EQ(As_String(rig.core.Bank_Image(TRegion_Kind::REG)).substr(0, 100), f.reg);
+    EXPECT_EQ(B79_Files(f.dir), 0);
+}
+
+TEST(CanUpdate, FailedFirmwareStepJumpsAndSkipsTheBanks) {
+    struct Case {
+        const char* name;
+        std::vector<sim::TFault> faults;
+        bool refuse_info;
+        int firmware;
+    } cases[] = {
+        // every block refused: ten tries, then the step fails
+        {"refused", {{sim::TFault_Kind::No_Ack, 1, 0}}, false, status::Error},
+        // an information block the converter did not take is no "OK" either
+        {"info", {}, true, status::Error},
+        // read-back differs
+        {"differs",
+         {{sim::TFault_Kind::Readback_Differs, 1, 1, 0x8010}},
+         false,
+         status::Error_After_Read},
+    };
+    for (const auto& c : cases) {
+        TSim_Rig rig(250000, c.faults, false, Protection, c.refuse_info);
+        const TFiles f = Make_Files(c.name);
+        const TRun run = Run_Update(rig, Request(f, true, true, true, true));
+        EXPECT_EQ(Last(run), (std::array<int, 3>{status::Ok_Or_Waiting, c.firmware, 1})) << c.name;
+        EXPECT_EQ(run.trace.jumps, 1) << c.name;
+        EXPECT_TRUE(rig.core.Bank_Image(TRegion_Kind::ParGen).empty()) << c.name;
+        EXPECT_NE(bootlink::Exit_Code(run.outcome), bootlink::exit_code::Ok);
+    }
+}
+
+TEST(CanUpdate, MissingBankFileEndsWithFileNotFoundAndJumps) {
+    TSim_Rig rig;
+    const TFiles f = Make_Files("nobank");
+    std::filesystem::remove(f.dir / "bin" / "bank_REG.bin");
+    const TRun run = Run_Update(rig, Request(f, false, false, true, false));
+    EXPECT_EQ(Last(run),
+              (std::array<int, 3>{status::Ok_Or_Waiting, status::Waiting, status::File_Not_Found}));
+    EXPECT_EQ(run.trace.jumps, 1);
+    EXPECT_TRUE(rig.core.Bank_Image(TRegion_Kind::ParGen).empty());
+}
+
+TEST(CanUpdate, SilentConverterShowsDeviceNotFoundAndNothingMoreIsSent) {
+    TSim_Rig rig(250000, {{sim::TFault_Kind::No_Boot}});
+    const TFiles f = Make_Files("silent");
+    const TRun run = Run_Update(rig, Request(f, true, false, true, false));
+    EXPECT_EQ(Last(run), (std::array<int, 3>{status::Init_Not_Found, status::Firmware_Protection,
+                                             status::Project_Protection}));
+    // 3 wake frames, the boot request, two presence queries; no jump, no transfer.
+    EXPECT_EQ(run.trace.packets, 10);
+    EXPECT_EQ(bootlink::Exit_Code(run.outcome), bootlink::exit_code::Device_Not_Found);
+}
+
+TEST(CanUpdate, ForeignProtectionWordStopsEverything) {
+    TSim_Rig rig(250000, {}, false, 0x12345678);
+    const TFiles f = Make_Files("prot");
+    const TRun run = Run_Update(rig, Request(f, true, false, true, false));
+    EXPECT_EQ(Last(run), (std::array<int, 3>{status::Init_Protection, status::Firmware_Protection,
+                                             status::Project_Protection}));
+    EXPECT_EQ(run.trace.jumps, 0);
+    EXPECT_EQ(run.trace.messages, 2); // the presence query and the protection read
+}
+
+} // namespace
