@@ -23,7 +23,8 @@ void TBatch_Sink::Show_Status(int init, int firmware, int project) {
 
 void TBatch_Sink::Show_Progress(int percent) {
     const auto now = std::chrono::steady_clock::now();
-    if (percent == last_percent_ || now - last_progress_ < std::chrono::seconds(1))
+    // 0 % is where every transfer starts; it says nothing.
+    if (percent <= 0 || percent == last_percent_ || now - last_progress_ < std::chrono::seconds(1))
         return;
     last_percent_ = percent;
     last_progress_ = now;
