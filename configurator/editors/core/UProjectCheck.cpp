@@ -188,8 +188,7 @@ class TChecker {
                          std::to_string(l.count - 1) + "; the compiler uses its default");
         for (int i = 0; i < ParGen_Element_Count; ++i) {
             const std::string& v = ParGen_Field(p, i);
-            bool flag = i == 3 || i == 4 || i == 8 || i == 9;
-            if (flag && v != "0" && v != "1")
+            if (ParGen_Is_Flag(i) && v != "0" && v != "1")
                 Warn(Name_ParGen, 0,
                      std::string(ParGen_Element_Names[i]) + " " + Quoted(v) +
                          " is not \"1\" and counts as off");

@@ -150,6 +150,12 @@ constexpr std::string TParGen::*ParGen_Members[ParGen_Element_Count] = {
     &TParGen::Can_Data_Inp_Reg};
 } // namespace
 
+bool ParGen_Is_Flag(int index) {
+    std::string TParGen::*m = ParGen_Members[index];
+    return m == &TParGen::Write_CAN_on_Req || m == &TParGen::Write_CAN_on_RTR ||
+           m == &TParGen::Cancel_Data || m == &TParGen::Can_Data_Inp_Reg;
+}
+
 std::string& ParGen_Field(TParGen& p, int index) {
     return p.*ParGen_Members[index];
 }

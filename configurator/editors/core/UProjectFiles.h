@@ -107,6 +107,9 @@ extern const char* const ParGen_Element_Names[ParGen_Element_Count];
 std::string& ParGen_Field(TParGen& p, int index);
 const std::string& ParGen_Field(const TParGen& p, int index);
 
+// Whether the element of that index is a flag ("1" on, anything else off).
+bool ParGen_Is_Flag(int index);
+
 // A flag is on exactly when its text is "1".
 inline bool Is_Flag_On(std::string_view text) {
     return text == "1";
