@@ -58,8 +58,8 @@ bool Wants_Help(const TArgs& args) {
 }
 
 // Splits off positional arguments; an unknown option is a usage error.
-std::optional<std::string> Positionals(const std::string& cmd, const TArgs& args, std::size_t min,
-                                       std::size_t max, TArgs& pos) {
+std::optional<std::string> Positionals(const TArgs& args, std::size_t min, std::size_t max,
+                                       TArgs& pos) {
     for (const std::string& a : args) {
         if (a.size() > 1 && a[0] == '-')
             return "unknown option \"" + a + "\"";
@@ -69,7 +69,6 @@ std::optional<std::string> Positionals(const std::string& cmd, const TArgs& args
         return "missing argument";
     if (pos.size() > max)
         return "too many arguments";
-    (void)cmd;
     return std::nullopt;
 }
 
@@ -96,7 +95,7 @@ std::optional<int> Front(const TCommand& c, const TArgs& args, TArgs& pos, std::
         out << c.usage;
         return Exit_Ok;
     }
-    if (auto why = Positionals(c.name, args, c.min, c.max, pos))
+    if (auto why = Positionals(args, c.min, c.max, pos))
         return Usage_Error(c.name, *why, err);
     std::error_code ec;
     if (!fs::is_directory(pos[0], ec))
