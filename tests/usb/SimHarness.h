@@ -1,0 +1,90 @@
+#pragma once
+// Starts converter-sim in usb mode in a folder of its own, waits until its
+// port is published, and stops it (so it writes its dumps) when asked or at the end.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+class TSim {
+  public:
+    explicit TSim(QStringList extra = {}, int drop_ms = 50) {
+        QStringList args = {QStringLiteral("usb"),
+                            QStringLiteral("--link"),
+                            Path("port"),
+                            QStringLiteral("--dump-dir"),
+                            Path("dump"),
+                            QStringLiteral("--drop-ms"),
+                            QString::number(drop_ms)};
+        args += extra;
+        process_.setProgram(QStringLiteral(KOLVEX_OUTPUT_DIR "/converter-sim"));
+        process_.setArguments(args);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start();
+        ready_ = process_.waitForStarted(5000) && Wait_For_Output("->", 5000);
+    }
+    ~TSim() { Stop(); }
+
+    bool Ready() const { return ready_; }
+    std::string Port() const { return Path("port").toStdString(); }
+    // A file in the test's own folder.
+    QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    std::string File(const char* name) const { return Path(name).toStdString(); }
+
+    // Ends the simulator; it writes its dumps on the way out.
+    void Stop() {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(2000);
+        }
+        output_ += QString::fromLocal8Bit(process_.readAllStandardOutput());
+    }
+    std::string Dump(const char* name) const { return Read(Path("dump") + "/" + name); }
+    QString Output() {
+        output_ += QString::fromLocal8Bit(process_.readAllStandardOutput());
+        return output_;
+    }
+
+    static std::string Read(const QString& path) {
+        std::ifstream f(path.toStdString(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    void Put(const char* name, const std::string& bytes) const {
+        QDir().mkpath(QFileInfo(Path(name)).absolutePath());
+        std::ofstream(File(name), std::ios::binary) << bytes;
+    }
+
+  private:
+    bool Wait_For_Output(const char* marker, int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            if (Output().contains(QLatin1String(marker)))
+                return true;
+            process_.waitForReadyRead(50);
+        }
+        return false;
+    }
+
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString output_;
+    bool ready_ = false;
+};
+
+// Bytes that differ from block to block, so a misplaced block shows.
+inline std::string Pattern(std::size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = char((i * 131 + seed * 17 + (i >> 7)) & 0xFF);
+    return s;
+}
