@@ -1,0 +1,63 @@
+#include "UCanBatch.h"
+
+#include "CanArgs.h"
+#include "Platform.h"
+#include "UBatch.h"
+#include "UUSB_CAN.h"
+
+#include <ostream>
+
+namespace kolvex::can {
+
+int Run_Can_Batch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  const TCan_Timing& timing) {
+    const TCan_Arguments a = Parse_Can_Arguments(args);
+    if (!a.request.fw && !a.request.pw) {
+        err << "Error!!! No update must do into device.\n" << Can_Usage_Text();
+        return bootlink::exit_code::Usage;
+    }
+    TUSB_CAN link(platform::Port_Device_Form(a.port), timing);
+    link.Rate_Index = a.rate_index;
+    TBatch_Sink sink(out, err);
+    bootlink::TAutomatic_Update sequence(
+        link, sink, bootlink::TUpdate_Params::Can(Build_Edition().expected_protection));
+    return bootlink::Exit_Code(sequence.Run_Automatic_Update(a.request));
+}
+
+std::string Can_Usage_Text() {
+    return R"(Usage:
+  CAN_93817_Update <port> <rate> <fw> <fr> <pw> <pr> "<firmware file>" "<bin folder>"
+  CAN_93817_Update --batch <port> <rate> <fw> <fr> <pw> <pr> "<firmware file>" "<bin folder>"
+  CAN_93817_Update --help
+
+Writes the converter's firmware image and/or its three configuration banks
+(bank_ParGen.bin, bank_CAN.bin, bank_REG.bin) over its CAN bus through a
+USB-to-CAN adapter, reads them back and compares them.
+
+  port           the adapter's port: COM5, or a device path such as /dev/ttyUSB0
+  rate           the converter's CAN bit rate: 0 searches 20000 to 1000000 bit/s;
+                 1, 2 and 8 are 250000, 3 20000, 4 50000, 5 62500, 6 100000,
+                 7 125000, 9 500000, 10 800000, 11 1000000
+  fw fr pw pr    FW write the firmware, FR read it back, PW write the banks,
+                 PR read them back; any other word (NO) skips that item
+  firmware file  path of the firmware image
+  bin folder     folder of the bank files, ending with a separator
+
+Without arguments a window offers the manual actions. With arguments the
+update runs in a window that stays open until closed. With --batch it runs
+without a window and prints every status change as a line ("INIT: OK",
+"FIRMWARE: Write in Progress...", "PROGRESS: 42%").
+
+Exit codes of --batch:
+  0  every requested step ended "OK"
+  1  wrong arguments (neither FW nor PW requested)
+  2  device not found (it did not answer the boot request)
+  3  protection refused (the converter's protection word is not this edition's)
+  5  write error (a transfer was refused or a block failed 10 times in a row)
+  6  read-back differs from the file
+  7  file not found (firmware image or a bank file)
+  8  the serial port cannot be opened
+)";
+}
+
+} // namespace kolvex::can

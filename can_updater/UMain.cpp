@@ -1,0 +1,466 @@
+#include "UMain.h"
+
+#include "IntText.h"
+#include "Platform.h"
+#include "ProjectBlock.h"
+#include "UMessage.h"
+#include "UpdateSequence.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <QThread>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+using bootlink::TRegion_Kind;
+using bootlink::TStart_Result;
+namespace can = kolvex::can;
+
+namespace {
+
+constexpr int Manual_Width = 378;
+constexpr int Manual_Height = 592;            // PROTECTION group hidden
+constexpr int Manual_Height_Protection = 681; // edition that shows it
+constexpr int Auto_Width = 402;
+constexpr int Auto_Height = 162;
+constexpr int Protection_Wait_Ms = 200;
+constexpr int Project_Read_Min_Ms = 100;
+constexpr int Info_Block_Pause_Ms = 1000;
+constexpr int Manual_Tick_Ms = 500;
+
+const QColor Background(248, 247, 237);
+
+const char* const Not_Connected = "Error! Connect ComPort and Search the device before";
+const char* const Protection_Wrong = "Error! Protection isn't correct";
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QStringList Rate_Items() {
+    QStringList items;
+    for (std::uint32_t rate : can::Can_Rates)
+        items << QString::number(rate);
+    return items;
+}
+
+} // namespace
+
+TFMain::TFMain(std::vector<std::string> args, QWidget* parent)
+    : QWidget(parent), Edition(can::Build_Edition()), Program_Folder(platform::Program_Folder()),
+      args_(std::move(args)) {
+    setObjectName(QStringLiteral("FMain"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    QFont font(QStringLiteral("Verdana"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Background);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    Build_Manual();
+    Build_Auto();
+    T_Avvio_Auto = new QTimer(this);
+    T_Avvio_Auto->setSingleShot(true);
+    T_Avvio_Auto->setInterval(static_cast<int>(bootlink::Auto_Start_Delay.count()));
+    connect(T_Avvio_Auto, &QTimer::timeout, this, &TFMain::T_Avvio_AutoTimer);
+    T_Auto = new QTimer(this);
+    T_Auto->setInterval(Manual_Tick_Ms);
+    connect(T_Auto, &QTimer::timeout, this, &TFMain::T_AutoTimer);
+    Sequence_Timing.protection_wait = bootlink::Can_Protection_Wait;
+    Sequence_Timing.progress_tick = bootlink::Can_Progress_Tick;
+    setFixedSize(Manual_Width, Edition.protection_group ? Manual_Height_Protection : Manual_Height);
+}
+
+TFMain::~TFMain() = default;
+
+// ---- Layout ---------------------------------------------------------------------
+
+QPushButton* TFMain::Button(QWidget* parent, const char* name, const QString& caption,
+                            const QRect& geometry, void (TFMain::*handler)()) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(geometry);
+    connect(b, &QPushButton::clicked, this, handler);
+    return b;
+}
+
+QLabel* TFMain::Label(QWidget* parent, const QString& text, int x, int y, int width) {
+    auto* l = new QLabel(text, parent);
+    l->move(x, y);
+    if (width > 0)
+        l->resize(width, l->sizeHint().height());
+    else
+        l->adjustSize();
+    return l;
+}
+
+void TFMain::Build_Manual() {
+    const int w = 362; // group width
+    const int inner = 330;
+
+    GB_Update = new QGroupBox(QStringLiteral(" UPDATE "), this);
+    GB_Update->setGeometry(8, 8, w, 216);
+    CB_COMPort_List = new QComboBox(GB_Update);
+    CB_COMPort_List->setObjectName(QStringLiteral("CB_COMPort_List"));
+    CB_COMPort_List->setGeometry(16, 24, 290, 24);
+    Btn_Search_COMPort = Button(GB_Update, "Btn_Search_COMPort", QString(), QRect(314, 24, 32, 24),
+                                &TFMain::Btn_Search_COMPortClick);
+    Btn_Search_COMPort->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    Btn_Search_COMPort->setToolTip(QStringLiteral("Search COM Port Avaiable"));
+    Btn_Connect = Button(GB_Update, "Btn_Connect", QStringLiteral("Connect COMPort"),
+                         QRect(16, 56, 160, 26), &TFMain::Btn_ConnectClick);
+    Btn_Disconnect = Button(GB_Update, "Btn_Disconnect", QStringLiteral("Disconnect COMPort"),
+                            QRect(186, 56, 160, 26), &TFMain::Btn_DisconnectClick);
+    LStatusCOMPort = Label(GB_Update, QStringLiteral("Disconnect"), 16, 90, inner);
+    LStatusCOMPort->setObjectName(QStringLiteral("LStatusCOMPort"));
+    CB_CAN_Search = new QComboBox(GB_Update);
+    CB_CAN_Search->setObjectName(QStringLiteral("CB_CAN_Search"));
+    CB_CAN_Search->addItem(QStringLiteral("Search Baudrate"));
+    CB_CAN_Search->addItems(Rate_Items());
+    CB_CAN_Search->setGeometry(16, 116, 160, 24);
+    BtnSearchDevice = Button(GB_Update, "BtnSearchDevice", QStringLiteral("Search Device"),
+                             QRect(186, 115, 160, 26), &TFMain::BtnSearchDeviceClick);
+    Label7 = Label(GB_Update, QString(), 16, 148, inner);
+    Label7->setObjectName(QStringLiteral("Label7"));
+    CreateBin = Button(GB_Update, "CreateBin", QStringLiteral("Go to Application"),
+                       QRect(16, 174, inner, 28), &TFMain::CreateBinClick);
+
+    GB_Project = new QGroupBox(QStringLiteral(" PROJECT "), this);
+    GB_Project->setGeometry(8, 232, w, 172);
+    Label(GB_Project, QStringLiteral("Baudrate CAN 0 "), 16, 28);
+    Label(GB_Project, QStringLiteral("Baudrate CAN 1"), 16, 58);
+    Label(GB_Project, QStringLiteral("ID Board"), 16, 88);
+    auto rate_box = [&](const char* name, int y) {
+        auto* cb = new QComboBox(GB_Project);
+        cb->setObjectName(QString::fromLatin1(name));
+        cb->setEditable(true);
+        cb->addItems(Rate_Items());
+        cb->setCurrentText(QStringLiteral("250000"));
+        cb->setGeometry(186, y, 160, 24);
+        return cb;
+    };
+    CB_BR_C0 = rate_box("CB_BR_C0", 24);
+    CB_BR_C1 = rate_box("CB_BR_C1", 54);
+    E_ID_Board = new QLineEdit(QStringLiteral("0x55"), GB_Project);
+    E_ID_Board->setObjectName(QStringLiteral("E_ID_Board"));
+    E_ID_Board->setGeometry(186, 84, 160, 24);
+    Btn_Write_Project = Button(GB_Project, "Btn_Write_Project", QStringLiteral("Write Project"),
+                               QRect(16, 116, 160, 26), &TFMain::Btn_Write_ProjectClick);
+    Btn_Read_Project = Button(GB_Project, "Btn_Read_Project", QStringLiteral("Read Project"),
+                              QRect(186, 116, 160, 26), &TFMain::Btn_Read_ProjectClick);
+    Label9 = Label(GB_Project, QString(), 16, 148, inner);
+    Label9->setObjectName(QStringLiteral("Label9"));
+
+    GB_Firmware = new QGroupBox(QStringLiteral(" FIRMWARE "), this);
+    GB_Firmware->setGeometry(8, 412, w, 172);
+    CB_Read = new QCheckBox(QStringLiteral("Read after write"), GB_Firmware);
+    CB_Read->setObjectName(QStringLiteral("CB_Read"));
+    CB_Read->setChecked(true);
+    CB_Read->setGeometry(16, 26, inner, 22);
+    Btn_Write_Firmware = Button(GB_Firmware, "Btn_Write_Firmware", QStringLiteral("Write Firmware"),
+                                QRect(16, 56, inner, 28), &TFMain::Btn_Write_FirmwareClick);
+    Label11 = Label(GB_Firmware, QString(), 16, 96, inner);
+    Label11->setObjectName(QStringLiteral("Label11"));
+    GPB = new QProgressBar(GB_Firmware);
+    GPB->setObjectName(QStringLiteral("GPB"));
+    GPB->setGeometry(16, 126, inner, 18);
+    GPB->setRange(0, 100);
+    GPB->setValue(0);
+
+    GB_Protection = new QGroupBox(QStringLiteral(" PROTECTION "), this);
+    GB_Protection->setGeometry(8, 592, w, 80);
+    Btn_Read_Protection =
+        Button(GB_Protection, "Btn_Read_Protection", QStringLiteral("Read Protection"),
+               QRect(16, 22, 160, 26), &TFMain::Btn_Read_ProtectionClick);
+    Label8 = Label(GB_Protection, QString(), 186, 28, 160);
+    Label8->setObjectName(QStringLiteral("Label8"));
+    Btn_Write_Protection =
+        Button(GB_Protection, "Btn_Write_Protection", QStringLiteral("Write Protection"),
+               QRect(16, 50, 160, 26), &TFMain::Btn_Write_ProtectionClick);
+    E_Protection = new QLineEdit(QStringLiteral("0x") + Q(can::Hex8(Edition.expected_protection)),
+                                 GB_Protection);
+    E_Protection->setObjectName(QStringLiteral("E_Protection"));
+    E_Protection->setGeometry(186, 51, 160, 24);
+    GB_Protection->setVisible(Edition.protection_group);
+}
+
+void TFMain::Build_Auto() {
+    Panel_Auto =
+        new TStatus_Panel(this, QStringLiteral("Ver. 1.000"), QStringLiteral("ProgressBar1"));
+    Panel_Auto->setObjectName(QStringLiteral("Panel_Auto"));
+    Panel_Auto->setGeometry(0, 0, 401, 153);
+    Panel_Auto->setAutoFillBackground(true);
+}
+
+// ---- Start-up -----------------------------------------------------------------------
+
+void TFMain::FormCreate() {
+    parsed_ = can::Parse_Can_Arguments(args_);
+    if (!parsed_.any) {
+        Panel_Auto->hide();
+        LStatusCOMPort->setText(QStringLiteral("Disconnect"));
+        Btn_Search_COMPortClick();
+        return;
+    }
+    if (parsed_.request.fw || parsed_.request.pw) {
+        GB_Project->hide();
+        GB_Firmware->hide();
+        GB_Update->hide();
+        GB_Protection->hide();
+        Panel_Auto->show();
+        setFixedSize(Auto_Width, Auto_Height);
+        Panel_Auto->Show_Progress(0);
+        T_Avvio_Auto->start();
+    }
+    // Arguments without FW or PW: the designed layout, nothing starts.
+}
+
+void TFMain::showEvent(QShowEvent* event) {
+    setWindowTitle(Q(Edition.title));
+    if (!event->spontaneous() && screen()) {
+        const QRect area = screen()->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    QWidget::showEvent(event);
+}
+
+// ---- Automatic mode ---------------------------------------------------------------------
+
+void TFMain::T_Avvio_AutoTimer() {
+    T_Avvio_Auto->stop();
+    CB_COMPort_List->setEditText(Q(parsed_.port));
+    Link = std::make_unique<can::TUSB_CAN>(platform::Port_Device_Form(parsed_.port), Link_Timing);
+    Link->Rate_Index = parsed_.rate_index;
+    bootlink::TUpdate_Params params = bootlink::TUpdate_Params::Can(Edition.expected_protection);
+    params.timing = Sequence_Timing;
+    bootlink::TAutomatic_Update sequence(*Link, *Panel_Auto, params);
+    Outcome = sequence.Run_Automatic_Update(parsed_.request);
+    Sequence_Done = true;
+    // The port stays open until the program ends.
+}
+
+void TFMain::T_AutoTimer() {
+    if (!Link) {
+        T_Auto->stop();
+        return;
+    }
+    GPB->setValue(bootlink::Transfer_Percent(*Link));
+    if (Link->Command == bootlink::cmd::Idle)
+        T_Auto->stop();
+}
+
+// ---- Manual actions ---------------------------------------------------------------------
+
+void TFMain::Wait_Ms(int ms) {
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+void TFMain::Wait_Transfer() {
+    T_Auto->start();
+    while (T_Auto->isActive()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+}
+
+bool TFMain::Guard_Connected() {
+    if (Connected_Mark && Link)
+        return true;
+    Show_Error(this, QString::fromLatin1(Not_Connected));
+    return false;
+}
+
+bool TFMain::Guard_Protection() {
+    if (!Guard_Connected())
+        return false;
+    if (Protection_Mark)
+        return true;
+    Show_Error(this, QString::fromLatin1(Protection_Wrong));
+    return false;
+}
+
+void TFMain::Btn_Search_COMPortClick() {
+    CB_COMPort_List->clear();
+    for (const std::string& port : platform::List_Serial_Ports())
+        CB_COMPort_List->addItem(Q(port));
+    if (CB_COMPort_List->count() > 0)
+        CB_COMPort_List->setCurrentIndex(0);
+}
+
+void TFMain::Btn_ConnectClick() {
+    Protection_Mark = false;
+    Connected_Mark = false;
+    if (Link)
+        Link->Close_Port();
+    Link = std::make_unique<can::TUSB_CAN>(
+        platform::Port_Device_Form(CB_COMPort_List->currentText().toStdString()), Link_Timing);
+    Link->Open_Port();
+    Wait_Ms(Link_Timing.connect_wait_ms);
+    if (Link->Connected == 1) {
+        LStatusCOMPort->setText(QStringLiteral("COM Port Connected"));
+        Connected_Mark = true;
+    } else {
+        LStatusCOMPort->setText(QStringLiteral("Error!!"));
+    }
+}
+
+void TFMain::Btn_DisconnectClick() {
+    if (Link)
+        Link->Close_Port();
+    Link.reset();
+    LStatusCOMPort->setText(QStringLiteral("Disconnect"));
+    Connected_Mark = false;
+    Protection_Mark = false;
+}
+
+void TFMain::BtnSearchDeviceClick() {
+    // Without a link there is nothing to search with.
+    if (!Link) {
+        Show_Error(this, QString::fromLatin1(Not_Connected));
+        return;
+    }
+    Label7->setText(QStringLiteral("Searching..."));
+    Label7->repaint();
+    const int index = CB_CAN_Search->currentIndex();
+    const can::TBoot_Result result = Link->Enter_Boot(index);
+    if (!result.port_error.empty())
+        Show_Error(this, Q(result.port_error));
+    if (result.index < 1) {
+        Label7->setText(QStringLiteral("Error! Device Not Found"));
+        return;
+    }
+    Label7->setText(QStringLiteral("Device Found (@ ") + Q(can::Rate_Text(index)) +
+                    QStringLiteral(")"));
+    Btn_Read_ProtectionClick();
+}
+
+void TFMain::Btn_Read_ProtectionClick() {
+    if (!Guard_Connected())
+        return;
+    if (!Link->Read_Protection().ok())
+        return;
+    Wait_Ms(Protection_Wait_Ms);
+    if (Link->Error_Flag)
+        return; // a failed read changes nothing
+    const std::uint32_t word = Link->Protection_Word;
+    if (word == Edition.expected_protection || word == 0) {
+        Label8->setText(QStringLiteral("OK ") + Q(can::Hex8(word)));
+        Protection_Mark = true;
+    } else {
+        Label8->setText(QStringLiteral("NO"));
+        Protection_Mark = false;
+    }
+}
+
+void TFMain::CreateBinClick() {
+    if (!Guard_Protection())
+        return;
+    if (const std::string error = Link->Jump_To_Application(); !error.empty())
+        Show_Error(this, Q(error));
+}
+
+void TFMain::Btn_Write_ProjectClick() {
+    if (!Guard_Protection())
+        return;
+    Label9->clear();
+    const auto block = can::Project_Block_From_Texts(CB_BR_C0->currentText().toStdString(),
+                                                     CB_BR_C1->currentText().toStdString(),
+                                                     E_ID_Board->text().toStdString());
+    if (!block)
+        return;
+    Link->Small_Block.fill(0xFF);
+    std::copy(block->begin(), block->end(), Link->Small_Block.begin());
+    Link->Write_Small(static_cast<int>(block->size()), 0, 1);
+}
+
+void TFMain::Btn_Read_ProjectClick() {
+    if (!Guard_Protection())
+        return;
+    Label9->clear();
+    Label9->setText(QStringLiteral("Reading project..."));
+    const auto started_at = std::chrono::steady_clock::now();
+    const bool started = Link->Read_Project_Block().ok();
+    // The pass is bounded by the link's answer time-out.
+    while (started && !Link->Done_Flag) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    const auto min_end = started_at + std::chrono::milliseconds(Project_Read_Min_Ms);
+    if (std::chrono::steady_clock::now() < min_end)
+        std::this_thread::sleep_until(min_end);
+    if (!started || Link->Error_Flag) {
+        Label9->setText(QStringLiteral("Error on Read Project data"));
+        return;
+    }
+    const can::TProject_View view = can::Decode_Project_Block(Link->Project_Bytes());
+    if (view.rate0_item >= 0)
+        CB_BR_C0->setCurrentIndex(view.rate0_item);
+    if (view.rate1_item >= 0)
+        CB_BR_C1->setCurrentIndex(view.rate1_item);
+    E_ID_Board->setText(Q(view.board_id_text));
+    Label9->setText(view.error_text.empty()
+                        ? QStringLiteral("Project readed correctly")
+                        : QStringLiteral("Project error - ") + Q(view.error_text));
+}
+
+void TFMain::Btn_Write_FirmwareClick() {
+    if (!Guard_Protection())
+        return;
+    if (!Ask_Yes(this, QStringLiteral("Do you really want to update the firmware?")))
+        return;
+    namespace fs = std::filesystem;
+    const fs::path master = fs::path(Program_Folder) / "master";
+    const std::string firmware = (master / "Sim93xxx.sim").string();
+    GPB->setValue(0);
+    const TStart_Result written = Link->Write_File(TRegion_Kind::Firmware, firmware);
+    if (!written.ok()) {
+        Label11->setText(QStringLiteral("Error in Write Firmware"));
+        return; // nothing was written: no information block, no read-back
+    }
+    Label11->setText(QStringLiteral("Write Firmware"));
+    Wait_Transfer();
+    // A write that gave up on a block, or an information block the converter
+    // did not take, never ends as "Update Done".
+    if (Link->Last_Transfer_Failed() || !Link->Write_Info_Block().ok()) {
+        Label11->setText(QStringLiteral("Error in Write Firmware"));
+        return;
+    }
+    Wait_Ms(Info_Block_Pause_Ms);
+    if (!CB_Read->isChecked()) {
+        Label11->setText(QStringLiteral("Update Done"));
+        return;
+    }
+    const std::string readback = (master / ("Sim93xxx" + bootlink::Time_Stamp() + ".b79")).string();
+    GPB->setValue(0);
+    const TStart_Result read = Link->Read_To_File(
+        TRegion_Kind::Firmware, static_cast<std::uint32_t>(written.length), readback);
+    if (!read.ok()) {
+        Label11->setText(QStringLiteral("Error in Read Firmware"));
+        return;
+    }
+    Label11->setText(QStringLiteral("Read Firmware"));
+    Wait_Transfer();
+    Label11->setText(bootlink::Compare_Files(firmware, readback)
+                         ? QStringLiteral("Update Done")
+                         : QStringLiteral("Error after read"));
+}
+
+void TFMain::Btn_Write_ProtectionClick() {
+    if (!Guard_Connected())
+        return;
+    const auto word = kolvex::Parse_Int64(E_Protection->text().toStdString());
+    if (!word || *word < 0 || *word > 0xFFFFFFFFll)
+        return;
+    for (int i = 0; i < 4; ++i)
+        Link->Small_Block[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(*word >> (24 - 8 * i));
+    Link->Write_Small(4, 0, 0);
+}

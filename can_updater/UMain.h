@@ -1,0 +1,107 @@
+#pragma once
+// TFMain: CAN_93817_Update's one window. With arguments asking for an update
+// it runs the automatic sequence over the adapter link and shows the status
+// panel; without arguments it offers the manual actions in four groups.
+#include "CanArgs.h"
+#include "CanTiming.h"
+#include "UStatusPanel.h"
+#include "UUSB_CAN.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TFMain : public QWidget {
+    Q_OBJECT
+  public:
+    // `args`: the program's positional arguments.
+    explicit TFMain(std::vector<std::string> args, QWidget* parent = nullptr);
+    ~TFMain() override;
+
+    // Start-up decisions (automatic or manual mode).
+    void FormCreate();
+
+    // ---- Automatic mode ----
+    TStatus_Panel* Panel_Auto = nullptr; // holds ProgressBar1
+    QTimer* T_Avvio_Auto = nullptr;
+    bool Sequence_Done = false;
+    bootlink::TUpdate_Outcome Outcome;
+
+    // ---- Manual mode ----
+    QGroupBox *GB_Update = nullptr, *GB_Project = nullptr, *GB_Firmware = nullptr,
+              *GB_Protection = nullptr;
+    QComboBox* CB_COMPort_List = nullptr;
+    QPushButton* Btn_Search_COMPort = nullptr;
+    QPushButton* Btn_Connect = nullptr;
+    QPushButton* Btn_Disconnect = nullptr;
+    QLabel* LStatusCOMPort = nullptr;
+    QComboBox* CB_CAN_Search = nullptr;
+    QPushButton* BtnSearchDevice = nullptr;
+    QLabel* Label7 = nullptr;
+    QPushButton* CreateBin = nullptr; // "Go to Application"
+    QComboBox *CB_BR_C0 = nullptr, *CB_BR_C1 = nullptr;
+    QLineEdit* E_ID_Board = nullptr;
+    QPushButton *Btn_Write_Project = nullptr, *Btn_Read_Project = nullptr;
+    QLabel* Label9 = nullptr;
+    QCheckBox* CB_Read = nullptr;
+    QPushButton* Btn_Write_Firmware = nullptr;
+    QLabel* Label11 = nullptr;
+    QProgressBar* GPB = nullptr;
+    QPushButton *Btn_Read_Protection = nullptr, *Btn_Write_Protection = nullptr;
+    QLabel* Label8 = nullptr;
+    QLineEdit* E_Protection = nullptr;
+    QTimer* T_Auto = nullptr; // manual transfers' progress tick
+
+    std::unique_ptr<kolvex::can::TUSB_CAN> Link;
+    bool Connected_Mark = false;
+    bool Protection_Mark = false;
+
+    // Pauses of the link and of the sequence; tests shorten them.
+    kolvex::can::TCan_Timing Link_Timing;
+    bootlink::TSequence_Timing Sequence_Timing;
+    kolvex::can::TCan_Edition Edition;
+    // Folder of "master" for the manual firmware write.
+    std::string Program_Folder;
+
+    // ---- Event handlers ----
+    void T_Avvio_AutoTimer();
+    void T_AutoTimer();
+    void Btn_Search_COMPortClick();
+    void Btn_ConnectClick();
+    void Btn_DisconnectClick();
+    void BtnSearchDeviceClick();
+    void CreateBinClick();
+    void Btn_Write_ProjectClick();
+    void Btn_Read_ProjectClick();
+    void Btn_Write_FirmwareClick();
+    void Btn_Read_ProtectionClick();
+    void Btn_Write_ProtectionClick();
+
+  protected:
+    void showEvent(QShowEvent* event) override; // FormShow: the title
+
+  private:
+    void Build_Manual();
+    void Build_Auto();
+    QPushButton* Button(QWidget* parent, const char* name, const QString& caption,
+                        const QRect& geometry, void (TFMain::*handler)());
+    QLabel* Label(QWidget* parent, const QString& text, int x, int y, int width = 0);
+    bool Guard_Connected();
+    bool Guard_Protection();
+    // Starts T_Auto and waits until it stops (the transfer ended).
+    void Wait_Transfer();
+    void Wait_Ms(int ms);
+
+    std::vector<std::string> args_;
+    kolvex::can::TCan_Arguments parsed_;
+};

@@ -1,0 +1,29 @@
+// CAN_93817_Update: updates the converter over its CAN bus through a
+// USB-to-CAN adapter, in a window (the configurator starts it so) or, with
+// --batch, without one.
+#include "Platform.h"
+#include "UCanBatch.h"
+#include "UMain.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args = platform::Program_Arguments(argc, argv);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << kolvex::can::Can_Usage_Text();
+        return 0;
+    }
+    if (!args.empty() && args[0] == "--batch") {
+        QCoreApplication app(argc, argv);
+        args.erase(args.begin());
+        return kolvex::can::Run_Can_Batch(args, std::cout, std::cerr);
+    }
+    QApplication app(argc, argv);
+    TFMain window(args);
+    window.FormCreate();
+    window.show();
+    return app.exec();
+}
