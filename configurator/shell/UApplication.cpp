@@ -1,0 +1,20 @@
+#include "UApplication.h"
+
+#include "UMessage.h"
+
+void General_Error_Handler(const QString& text) {
+    Show_Error(nullptr, text);
+}
+
+TKolvex_Application::TKolvex_Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TKolvex_Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        General_Error_Handler(QString::fromUtf8(e.what()));
+    } catch (...) {
+        General_Error_Handler(QStringLiteral("Unexpected error."));
+    }
+    return false;
+}

@@ -1,0 +1,42 @@
+#include "UCheck_Version.h"
+
+#include "UVersion.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+QString Fetch_Version_Answer(const QString& base_url, int timeout_ms) {
+    const QUrl url(QString::fromStdString(Version_Url(base_url.toStdString())));
+    if (!url.isValid())
+        return {};
+    QNetworkAccessManager http;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    QNetworkReply* reply = http.get(request);
+
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(timeout_ms);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    QString answer;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
+        answer = QString::fromUtf8(reply->readAll());
+    reply->deleteLater();
+    return answer;
+}
+
+bool Check_Version(const QString& base_url, int timeout_ms) {
+    return Is_Newer_Version(Fetch_Version_Answer(base_url, timeout_ms).toStdString());
+}

@@ -1,0 +1,98 @@
+#include "UProjects.h"
+
+#include "UWorkspace.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+namespace {
+
+char Upper_Ascii(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+bool Same_Ignoring_Case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return Upper_Ascii(x) == Upper_Ascii(y);
+           });
+}
+
+bool Reserved_Device_Name(std::string_view name) {
+    static const std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
+    const std::string_view stem = name.substr(0, name.find('.'));
+    std::string_view trimmed = stem;
+    while (!trimmed.empty() && trimmed.back() == ' ')
+        trimmed.remove_suffix(1);
+    for (auto r : plain)
+        if (Same_Ignoring_Case(trimmed, r))
+            return true;
+    if (trimmed.size() == 4 && trimmed[3] >= '1' && trimmed[3] <= '9')
+        return Same_Ignoring_Case(trimmed.substr(0, 3), "COM") ||
+               Same_Ignoring_Case(trimmed.substr(0, 3), "LPT");
+    return false;
+}
+
+} // namespace
+
+bool Valid_Project_Name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
+            return false;
+    }
+    if (name.back() == ' ' || name.back() == '.')
+        return false;
+    return !Reserved_Device_Name(name);
+}
+
+int Create_Project(TKolvex_State& s, const std::string& name) {
+    if (name.empty())
+        return 107;
+    if (!Valid_Project_Name(name))
+        return 105;
+    const std::string dir = Path_Join(s.Dir_Projects, name);
+    if (Folder_Exists(dir))
+        return 106;
+    std::error_code ec;
+    if (!std::filesystem::create_directory(U8_Path(dir), ec) || ec)
+        return 105;
+    std::filesystem::create_directories(U8_Path(Path_Join(dir, "bin")), ec);
+    Open_Project_Name(s, name);
+    return 0;
+}
+
+std::vector<std::string> Load_Existing_Configuration(const std::string& dir_projects) {
+    std::vector<std::string> sl;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(U8_Path(dir_projects), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        if (it->is_directory(type_ec))
+            sl.push_back(U8_String(it->path().filename()));
+    }
+    return sl;
+}
+
+int Search_Open_Conf(const std::vector<std::string>& sl, std::string_view snc) {
+    for (std::size_t i = 0; i < sl.size(); ++i)
+        if (Same_Ignoring_Case(sl[i], snc))
+            return int(i);
+    return -1;
+}
+
+std::string Active_Project_Name(const TKolvex_State& s) {
+    const std::size_t prefix = s.Dir_Projects.size() + 1;
+    if (s.Dir_Project.size() <= prefix)
+        return {};
+    return s.Dir_Project.substr(prefix);
+}
+
+void Open_Project_Name(TKolvex_State& s, const std::string& name) {
+    s.Project_Name = name;
+    s.Dir_Project = name.empty() ? std::string() : Path_Join(s.Dir_Projects, name);
+    Set_Files(s);
+}

@@ -1,0 +1,11 @@
+// Window tests run inside the configurator's own application object, so an
+// error no window handles reaches its general error handler as in the program.
+#include "UApplication.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    TKolvex_Application app(argc, argv);
+    return RUN_ALL_TESTS();
+}

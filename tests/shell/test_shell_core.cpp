@@ -1,0 +1,243 @@
+// The shell's window-free rules: version texts, project names and folders,
+// the language list, the workspace and the bounded program wait.
+#include "ULanguage_List.h"
+#include "UProjects.h"
+#include "URun_Program.h"
+#include "UVersion.h"
+#include "UWorkspace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TTemp_Dir {
+    fs::path path;
+    TTemp_Dir() {
+        path = fs::temp_directory_path() /
+               ("kolvex-shell-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TTemp_Dir() {
+        std::error_code ec;
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path, ec);
+    }
+    std::string str() const { return path.string(); }
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+};
+
+void Touch(const fs::path& p) {
+    std::ofstream(p) << "STR0 = x\n";
+}
+
+} // namespace
+
+TEST(Version, ConvVersion) {
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"Ver. 2.004", 2004},
+        {"2.010", 2010},
+        {"Ver. 10.00", -1},
+        {"Ver. 2.0", -1},
+        {"", -1},
+        {"Ver.  1.999 ", 1999},
+        {"a b 2.004", -1},
+        {"x.abc", -1},
+        {"Ver. 2,004", 2004}, // the second character is skipped, whatever it is
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Conv_Version(c.text), c.value) << c.text;
+}
+
+TEST(Version, NewerOnlyWhenBothVersionsReadAndOfferedIsHigher) {
+    const struct {
+        const char* answer;
+        bool newer;
+    } cases[] = {
+        {"Ver. 2.005", true},
+        {"Ver. 2.004", false},
+        {"Ver. 1.999", false},
+        {"  ver. 0.000 ", false},
+        {"VER. 0.000", false},
+        {"2.010", true},
+        {"Ver. 10.00", false},
+        {"Ver. 2.0", false},
+        {"", false},
+        {"\r\n Ver. 3.000\r\n", true},
+        {"<html><body>404 Not Found</body></html>", false},
+        {"<html> 9.999", true}, // an HTML page whose text after its first blank has the form d.ddd
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Is_Newer_Version(c.answer, "2.004"), c.newer) << c.answer;
+    EXPECT_FALSE(Is_Newer_Version("Ver. 9.999", "1.00"))
+        << "an installed version that cannot be read";
+}
+
+TEST(Version, Urls) {
+    EXPECT_EQ(Version_Url("http://h"), "http://h/home/download/GetversionSW.asp?nomesw=SW93817");
+    EXPECT_EQ(Download_Url("http://h"), "http://h/Home/download/download.asp#HD93817");
+    EXPECT_EQ(Home_Url("http://h"), "http://h/HOME/default.asp?frompg=SW93817");
+}
+
+TEST(Projects, PortableFolderNames) {
+    for (const char* ok : {"Plant_A", "a", "Plant A", " lead", "x.y", "CONSOLE", "COM0", "LPT10",
+                           "Caf\xc3\xa9", "name-1"})
+        EXPECT_TRUE(Valid_Project_Name(ok)) << ok;
+    for (const char* bad : {"",     ".",   "..",   "a/b",  "a\\b",      "a:b",    "a*",     "a?",
+                            "a\"b", "a<b", "a>b",  "a|b",  "tab\there", "trail ", "trail.", "CON",
+                            "con",  "Nul", "COM1", "lpt9", "AUX.txt",   "PRN ",   "../x"})
+        EXPECT_FALSE(Valid_Project_Name(bad)) << bad;
+}
+
+class Project_Dir : public ::testing::Test {
+  protected:
+    TTemp_Dir dir;
+    TKolvex_State s;
+    void SetUp() override { Prepare_Workspace(s, dir.str()); }
+};
+
+TEST_F(Project_Dir, WorkspaceFoldersAreCreated) {
+    for (const char* name : {"MASTER", "PROJECTS", "LANGUAGE"})
+        EXPECT_TRUE(fs::is_directory(dir.path / name)) << name;
+    EXPECT_EQ(s.Dir_Projects, (dir.path / "PROJECTS").string());
+    EXPECT_EQ(Settings_File(s), (dir.path / "Kolvex.xml").string());
+}
+
+TEST_F(Project_Dir, CreateRefusalsInOrder) {
+    fs::create_directory(dir.path / "PROJECTS" / "Old");
+    EXPECT_EQ(Create_Project(s, ""), 107);
+    EXPECT_EQ(Create_Project(s, "Old"), 106);
+    EXPECT_EQ(Create_Project(s, "a/b"), 105);
+    EXPECT_EQ(Create_Project(s, ".."), 105);
+    EXPECT_EQ(Create_Project(s, "CON"), 105);
+    EXPECT_EQ(Create_Project(s, std::string(300, 'n')), 105) << "the file system refuses it";
+    EXPECT_TRUE(s.Dir_Project.empty());
+    EXPECT_TRUE(s.Project_Name.empty());
+}
+
+TEST_F(Project_Dir, CreateMakesFolderBinAndActive) {
+    ASSERT_EQ(Create_Project(s, "Plant_A"), 0);
+    EXPECT_TRUE(fs::is_directory(dir.path / "PROJECTS" / "Plant_A" / "bin"));
+    EXPECT_EQ(s.Project_Name, "Plant_A");
+    EXPECT_EQ(s.Dir_Project, (dir.path / "PROJECTS" / "Plant_A").string());
+    EXPECT_EQ(s.File_ParGen, (dir.path / "PROJECTS" / "Plant_A" / "ParGen.xml").string());
+    EXPECT_EQ(s.File_TInfoCob, (dir.path / "PROJECTS" / "Plant_A" / "TInfoCob.xml").string());
+    EXPECT_EQ(Active_Project_Name(s), "Plant_A");
+}
+
+TEST_F(Project_Dir, ListSkipsFilesAndSearchIgnoresCase) {
+    fs::create_directory(dir.path / "PROJECTS" / "plant_a");
+    fs::create_directory(dir.path / "PROJECTS" / "Other");
+    Touch(dir.path / "PROJECTS" / "readme.txt");
+    auto sl = Load_Existing_Configuration(s.Dir_Projects);
+    std::sort(sl.begin(), sl.end());
+    ASSERT_EQ(sl, (std::vector<std::string>{"Other", "plant_a"}));
+    EXPECT_EQ(Search_Open_Conf(sl, "PLANT_A"), 1);
+    EXPECT_EQ(Search_Open_Conf(sl, "Plant_B"), -1);
+    EXPECT_EQ(Search_Open_Conf(sl, ""), -1);
+    EXPECT_TRUE(Load_Existing_Configuration((dir.path / "missing").string()).empty());
+}
+
+TEST_F(Project_Dir, RestoreProjectKeepsOnlyExistingFolder) {
+    fs::create_directory(dir.path / "PROJECTS" / "Kept");
+    s.Project_Name = "Kept";
+    Restore_Project(s);
+    EXPECT_EQ(s.Dir_Project, (dir.path / "PROJECTS" / "Kept").string());
+    s.Project_Name = "Deleted";
+    Restore_Project(s);
+    EXPECT_TRUE(s.Dir_Project.empty());
+    EXPECT_TRUE(s.Project_Name.empty());
+}
+
+TEST(Workspace, VersionCheckNeedsBothFlags) {
+    TKolvex_State s;
+    for (int i = 0; i < 4; ++i) {
+        s.Enable_Internet = i & 1;
+        s.Enable_Update = i & 2;
+        EXPECT_EQ(Version_Check_Wanted(s), i == 3);
+    }
+}
+
+TEST(Language_List, PagesAndSlots) {
+    const struct {
+        int count, page, pages, on_page;
+    } cases[] = {{0, 1, 0, 0}, {6, 1, 1, 6},  {7, 1, 2, 6},
+                 {7, 2, 2, 1}, {12, 2, 2, 6}, {13, 3, 3, 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Lang_Page_Count(c.count), c.pages) << c.count;
+        EXPECT_EQ(Langs_On_Page(c.count, c.page), c.on_page) << c.count << "/" << c.page;
+    }
+}
+
+TEST(Language_List, SortedIgnoringCaseWithoutReadOnlyFilesAndFolders) {
+    TTemp_Dir dir;
+    Touch(dir.path / "Italiano.lng");
+    Touch(dir.path / "english.lng");
+    Touch(dir.path / "Zulu.lng");
+    Touch(dir.path / "notes.txt");
+    Touch(dir.path / "Locked.lng");
+    fs::create_directory(dir.path / "Folder.lng");
+    fs::permissions(dir.path / "Locked.lng",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_EQ(List_Language_Files(dir.str()),
+              (std::vector<std::string>{"english.lng", "Italiano.lng", "Zulu.lng"}));
+    EXPECT_EQ(Language_Of_File("Italiano.lng"), "Italiano");
+}
+
+TEST(Language_List, FlagFallsBackToDefaultThenNothing) {
+    TTemp_Dir dir;
+    EXPECT_EQ(Flag_Picture(dir.str(), "english"), "");
+    Touch(dir.path / "DefaultFlag.bmp");
+    Touch(dir.path / "Italiano.bmp");
+    EXPECT_EQ(Flag_Picture(dir.str(), "Italiano"), (dir.path / "Italiano.bmp").string());
+    EXPECT_EQ(Flag_Picture(dir.str(), "english"), (dir.path / "DefaultFlag.bmp").string());
+}
+
+TEST(Run_Program, WaitsForTheEndThenReturns) {
+    using clock = std::chrono::steady_clock;
+    const auto t0 = clock::now();
+    int idles = 0;
+    Run_And_Wait("/bin/sh", "-c \"sleep 1\"", false, Program_Wait_Ms, [&] { ++idles; });
+    const auto waited = clock::now() - t0;
+    EXPECT_GE(waited, std::chrono::milliseconds(950));
+    EXPECT_LT(waited, std::chrono::milliseconds(3000));
+    EXPECT_GT(idles, 10) << "the caller's windows get time while it waits";
+}
+
+TEST(Run_Program, MissingProgramReturnsAtOnce) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Run_And_Wait("/nonexistent/USB_93817_Update", "a b", false, Program_Wait_Ms, {});
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+}
+
+TEST(Run_Program, TimeOutLeavesTheProgramRunning) {
+    TTemp_Dir dir;
+    const fs::path pid_file = dir.path / "pid";
+    const auto t0 = std::chrono::steady_clock::now();
+    Run_And_Wait("/bin/sh", "-c \"echo $$ > '" + pid_file.string() + "'; exec sleep 30\"", true,
+                 500, {});
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(waited, std::chrono::milliseconds(480));
+    EXPECT_LT(waited, std::chrono::milliseconds(2000));
+    int pid = 0;
+    std::ifstream(pid_file) >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), 0) << "still running after the wait";
+    ::kill(pid, SIGKILL);
+}

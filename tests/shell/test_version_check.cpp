@@ -1,0 +1,157 @@
+// The online version check against a small HTTP server on 127.0.0.1 that the
+// test runs in its own thread's event loop.
+#include "shell_fixture.h"
+
+#include "UCheck_Version.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+// Answers every request with `status` and `body`; with `silent` it accepts the
+// connection and never answers.
+class TVersion_Server {
+  public:
+    QByteArray status = "200 OK";
+    QByteArray body;
+    QByteArray extra_headers;
+    bool silent = false;
+    QByteArray last_request;
+
+    TVersion_Server() {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] { Accept(); });
+    }
+    QString Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+
+  private:
+    QTcpServer server;
+
+    void Accept() {
+        while (QTcpSocket* s = server.nextPendingConnection()) {
+            s->setParent(&server);
+            QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
+                last_request += s->readAll();
+                if (silent || !last_request.contains("\r\n\r\n"))
+                    return;
+                s->write("HTTP/1.0 " + status + "\r\nContent-Type: text/html\r\n" + extra_headers +
+                         "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                s->disconnectFromHost();
+            });
+        }
+    }
+};
+
+} // namespace
+
+TEST(Version_Check, AnswersOfTheService) {
+    const struct {
+        const char* status;
+        const char* body;
+        bool newer;
+    } cases[] = {
+        {"200 OK", "Ver. 2.005", true},
+        {"200 OK", "Ver. 2.004", false},
+        {"200 OK", "Ver. 1.999", false},
+        {"200 OK", "  ver. 0.000 \r\n", false},
+        {"200 OK", "Ver. 10.00", false},
+        {"200 OK", "2.010", true},
+        {"200 OK", "<html><head><title>Error</title></head><body>Server error</body></html>",
+         false},
+        {"404 Not Found", "<html><body>Not Found 9.999</body></html>", false},
+        {"500 Internal Server Error", "Ver. 9.999", false},
+    };
+    for (const auto& c : cases) {
+        TVersion_Server server;
+        server.status = c.status;
+        server.body = c.body;
+        EXPECT_EQ(Check_Version(server.Base()), c.newer) << c.status << " / " << c.body;
+        EXPECT_TRUE(server.last_request.startsWith(
+            "GET /home/download/GetversionSW.asp?nomesw=SW93817 HTTP/1."))
+            << server.last_request.toStdString();
+    }
+}
+
+TEST(Version_Check, RedirectionIsNotFollowed) {
+    TVersion_Server target;
+    target.body = "Ver. 9.999";
+    TVersion_Server server;
+    server.status = "302 Found";
+    server.extra_headers = "Location: " + target.Base().toUtf8() + "/\r\n";
+    EXPECT_FALSE(Check_Version(server.Base()));
+    EXPECT_TRUE(target.last_request.isEmpty());
+}
+
+TEST(Version_Check, SilentServerGivesFalseWithinTheTimeOut) {
+    TVersion_Server server;
+    server.silent = true;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(Check_Version(server.Base()));
+    EXPECT_GE(t.elapsed(), Version_Timeout_Ms - 100);
+    EXPECT_LT(t.elapsed(), Version_Timeout_Ms + 1500);
+}
+
+TEST(Version_Check, RefusedConnectionGivesFalseAtOnce) {
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        port = probe.serverPort();
+    }
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(Check_Version(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_FALSE(Check_Version(QStringLiteral("not a url at all")));
+}
+
+TEST_F(Shell_Test, TimerShowsTheLinkOnlyForANewerVersion) {
+    TVersion_Server server;
+    server.body = "Ver. 2.005";
+    auto& m = Start();
+    m.Set_Web_Base(server.Base());
+    m.Timer_UpdateTimer();
+    EXPECT_FALSE(m.LL_Update->isHidden());
+    EXPECT_TRUE(m.LL_Update->text().contains(Txt(20)));
+    EXPECT_TRUE(
+        m.LL_Update->text().contains(server.Base() + "/Home/download/download.asp#HD93817"));
+    EXPECT_TRUE(m.Timer_Update->isActive());
+    EXPECT_EQ(m.Timer_Update->interval(), 7200000);
+
+    server.body = "Ver. 2.004";
+    m.Timer_UpdateTimer();
+    EXPECT_TRUE(m.LL_Update->isHidden());
+    EXPECT_TRUE(messages.empty()) << "the network is never reported";
+}
+
+TEST_F(Shell_Test, ManualCheckShowsLinkOrNoUpdate) {
+    TVersion_Server server;
+    auto& m = Start();
+    m.Set_Web_Base(server.Base());
+    std::vector<std::pair<bool, QString>> seen;
+    for (const char* body : {"Ver. 3.000", "Ver. 0.000"}) {
+        server.body = body;
+        When_Modal([&](QDialog* d) {
+            auto* o = dynamic_cast<TFSoftOptions*>(d);
+            EXPECT_TRUE(o->LL_Check_Update->isHidden());
+            o->CB_En_Con->setChecked(true);
+            o->CB_Update->setChecked(true);
+            QTest::mouseClick(o->Btn_Check_Update, Qt::LeftButton);
+            seen.emplace_back(!o->LL_Check_Update->isHidden(), o->LL_Check_Update->text());
+            QTest::mouseClick(o->Btn_Cancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(m.Btn_Opz, Qt::LeftButton);
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].first);
+    EXPECT_TRUE(seen[0].second.contains(QStringLiteral("href=")));
+    EXPECT_TRUE(seen[0].second.contains(Txt(314)));
+    EXPECT_TRUE(seen[1].first);
+    EXPECT_EQ(seen[1].second, Txt(315));
+}
