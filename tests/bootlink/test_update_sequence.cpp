@@ -1,6 +1,7 @@
 // The automatic update sequence against an in-memory link: the order of the
 // steps, the lines it shows, and the USB/CAN differences. The serial link
 // against the simulator is tested in tests/usb.
+#include "RecordingSink.h"
 #include "UpdateSequence.h"
 
 #include <gtest/gtest.h>
@@ -85,34 +86,6 @@ class TFake_Link : public TBoot_Link {
         Address = 128;
         Transfer_Failed = fail ? 1 : 0;
         Command = cmd::Idle; // done at once
-    }
-};
-
-class TRecording_Sink : public TUpdate_Sink {
-  public:
-    struct Lines {
-        int init, firmware, project;
-        bool operator==(const Lines&) const = default;
-    };
-    std::vector<Lines> shown;
-    std::vector<std::string> errors;
-    void Show_Status(int i, int f, int p) override { shown.push_back({i, f, p}); }
-    void Show_Progress(int) override {}
-    void Show_Error(const std::string& t) override { errors.push_back(t); }
-    void Process_Messages() override {}
-
-    // After a line showed a failure it never shows "OK" again.
-    bool Never_Ok_After_Failure() const {
-        bool failed_f = false, failed_p = false;
-        for (const auto& l : shown) {
-            if (failed_f && l.firmware == status::Ok)
-                return false;
-            if (failed_p && l.project == status::Ok)
-                return false;
-            failed_f = failed_f || l.firmware >= status::Error;
-            failed_p = failed_p || l.project >= status::Error;
-        }
-        return true;
     }
 };
 
