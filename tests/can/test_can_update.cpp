@@ -63,7 +63,8 @@ int B79_Files(const std::filesystem::path& dir) {
 TEST(CanUpdate, FirmwareWithReadBackEndsOkWithoutJump) {
     TSim_Rig rig;
     const TFiles f = Make_Files("fw");
-    const TRun run = Run_Update(rig, Request(f, true, true, false, true)); // PR without PW is dropped
+    const TRun run =
+        Run_Update(rig, Request(f, true, true, false, true)); // PR without PW is dropped
     EXPECT_EQ(Last(run), (std::array<int, 3>{status::Ok_Or_Waiting, status::Ok, status::Waiting}));
     for (const auto& line : run.lines)
         EXPECT_EQ(line[2], status::Waiting) << "PROJECT reads Not Used throughout";

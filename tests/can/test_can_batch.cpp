@@ -1,0 +1,194 @@
+// CAN_93817_Update --batch end to end: the real program against converter-sim
+// in CAN mode, both as processes; then the remaining exit codes in-process.
+#include "CanTestRig.h"
+#include "UCanBatch.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace can_test;
+namespace exit_code = bootlink::exit_code;
+
+namespace {
+
+const QString Out_Dir = QStringLiteral(KOLVEX_OUTPUT_DIR);
+
+struct TFolder {
+    std::filesystem::path dir;
+    std::string firmware, pargen, can, reg;
+    std::string Firmware_Path() const { return (dir / "sim93817.sim").string(); }
+    std::string Bin() const { return (dir / "bin").string() + "/"; }
+};
+
+TFolder Make_Folder(const std::string& name) {
+    TFolder f{Temp_Folder(name), Random_Bytes(150, 21), Random_Bytes(40, 22), Random_Bytes(70, 23),
+              Random_Bytes(64, 24)};
+    Write(f.dir / "sim93817.sim", f.firmware);
+    std::filesystem::create_directories(f.dir / "bin");
+    Write(f.dir / "bin" / "bank_ParGen.bin", f.pargen);
+    Write(f.dir / "bin" / "bank_CAN.bin", f.can);
+    Write(f.dir / "bin" / "bank_REG.bin", f.reg);
+    return f;
+}
+
+// converter-sim can, running until the test ends.
+class TSim_Process {
+  public:
+    TSim_Process(const std::filesystem::path& link, QStringList extra) : link_(link) {
+        QStringList args{QStringLiteral("can"), QStringLiteral("--link"),
+                         QString::fromStdString(link.string()), QStringLiteral("--dump-dir"),
+                         QString::fromStdString((link.parent_path() / "dump").string())};
+        proc_.start(Out_Dir + QStringLiteral("/converter-sim"), args + extra);
+        proc_.waitForReadyRead(5000); // it prints the link once it is there
+    }
+    ~TSim_Process() {
+        proc_.terminate();
+        if (!proc_.waitForFinished(3000))
+            proc_.kill();
+    }
+    bool Ready() const { return std::filesystem::is_symlink(link_); }
+    std::filesystem::path Dump() const { return link_.parent_path() / "dump"; }
+    QProcess& Process() { return proc_; }
+
+  private:
+    std::filesystem::path link_;
+    QProcess proc_;
+};
+
+struct TBatch_Run {
+    int exit_code = -1;
+    std::string out, err;
+};
+
+TBatch_Run Run_Program(const QStringList& args) {
+    QProcess p;
+    p.start(Out_Dir + QStringLiteral("/CAN_93817_Update"), QStringList{"--batch"} + args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), p.readAllStandardOutput().toStdString(),
+            p.readAllStandardError().toStdString()};
+}
+
+std::string Read(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+class CanBatchProgram : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_can_batch";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+    }
+};
+
+TEST_F(CanBatchProgram, FullUpdateEndsOkWithExitCodeZero) {
+    const TFolder f = Make_Folder("batch-ok");
+    TSim_Process sim(f.dir / "adapter", {"--can-rate", "125000"});
+    ASSERT_TRUE(sim.Ready());
+    const TBatch_Run run = Run_Program(
+        {QString::fromStdString((f.dir / "adapter").string()), "7", "fw", "FR", "PW", "pr",
+         QString::fromStdString(f.Firmware_Path()), QString::fromStdString(f.Bin())});
+    EXPECT_EQ(run.exit_code, exit_code::Ok) << run.out << run.err;
+    EXPECT_NE(run.out.find("INIT: OK\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("FIRMWARE: Write in Progress...\n"), std::string::npos);
+    EXPECT_NE(run.out.find("FIRMWARE: Read in Progress...\n"), std::string::npos);
+    EXPECT_NE(run.out.find("FIRMWARE: OK\n"), std::string::npos);
+    EXPECT_NE(run.out.find("PROJECT: OK\n"), std::string::npos);
+    // The jump after the banks makes the simulator dump its memory.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Read(sim.Dump() / "firmware.bin"), f.firmware);
+    EXPECT_EQ(Read(sim.Dump() / "bank_ParGen.bin").substr(0, 40), f.pargen);
+    EXPECT_EQ(Read(sim.Dump() / "bank_CAN.bin").substr(0, 70), f.can);
+    EXPECT_EQ(Read(sim.Dump() / "bank_REG.bin").substr(0, 64), f.reg);
+}
+
+TEST_F(CanBatchProgram, ForeignProtectionWordExitsThree) {
+    const TFolder f = Make_Folder("batch-prot");
+    TSim_Process sim(f.dir / "adapter", {"--protection", "0x11223344"});
+    ASSERT_TRUE(sim.Ready());
+    const TBatch_Run run = Run_Program(
+        {QString::fromStdString((f.dir / "adapter").string()), "8", "FW", "NO", "NO", "NO",
+         QString::fromStdString(f.Firmware_Path()), QString::fromStdString(f.Bin())});
+    EXPECT_EQ(run.exit_code, exit_code::Protection_Refused);
+    EXPECT_NE(run.out.find("INIT: PROTECTION\n"), std::string::npos) << run.out;
+}
+
+TEST_F(CanBatchProgram, NoUpdateRequestedIsAUsageError) {
+    const TBatch_Run run = Run_Program({"COM5", "8", "NO", "FR", "NO", "PR", "x", "y"});
+    EXPECT_EQ(run.exit_code, exit_code::Usage);
+    EXPECT_NE(run.err.find("Error!!! No update must do into device."), std::string::npos);
+}
+
+// The other exit codes, through the same batch runner in-process with the
+// converter's long waits shortened.
+TEST(CanBatchRunner, ExitCodes) {
+    struct Case {
+        const char* name;
+        std::vector<sim::TFault> faults;
+        std::vector<std::string> words; // fw fr pw pr
+        bool remove_firmware;
+        bool bad_port;
+        int expected;
+        const char* line;
+    } cases[] = {
+        {"notfound",
+         {{sim::TFault_Kind::No_Boot}},
+         {"FW", "NO", "NO", "NO"},
+         false,
+         false,
+         exit_code::Device_Not_Found,
+         "INIT: Device Not Found\n"},
+        {"writefail",
+         {{sim::TFault_Kind::No_Ack, 1, 0}},
+         {"FW", "NO", "NO", "NO"},
+         false,
+         false,
+         exit_code::Write_Error,
+         "FIRMWARE: Error\n"},
+        {"differs",
+         {{sim::TFault_Kind::Readback_Differs, 1, 1, 0x8001}},
+         {"FW", "FR", "NO", "NO"},
+         false,
+         false,
+         exit_code::Readback_Differs,
+         "FIRMWARE: Error After Read\n"},
+        {"nofile",
+         {},
+         {"FW", "NO", "PW", "NO"},
+         true,
+         false,
+         exit_code::File_Not_Found,
+         "FIRMWARE: File Firmware not found\n"},
+        {"noport", {}, {"FW", "NO", "NO", "NO"}, false, true, exit_code::Port_Error, ""},
+    };
+    for (const auto& c : cases) {
+        TSim_Rig rig(250000, c.faults);
+        const TFolder f = Make_Folder(c.name);
+        if (c.remove_firmware)
+            std::filesystem::remove(f.Firmware_Path());
+        std::vector<std::string> args{c.bad_port ? "/nonexistent/adapter" : rig.server.Slave_Name(),
+                                      "8"};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        args.push_back(f.Firmware_Path());
+        args.push_back(f.Bin());
+        std::ostringstream out, err;
+        EXPECT_EQ(kolvex::can::Run_Can_Batch(args, out, err, Fast_Timing()), c.expected)
+            << c.name << "\n"
+            << out.str() << err.str();
+        EXPECT_NE(out.str().find(c.line), std::string::npos) << c.name << "\n" << out.str();
+        if (c.bad_port) {
+            EXPECT_NE(err.str().find("ERROR: Cannot write to /nonexistent/adapter"),
+                      std::string::npos)
+                << err.str();
+        }
+    }
+}
+
+} // namespace
