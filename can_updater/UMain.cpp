@@ -378,7 +378,17 @@ void TFMain::Btn_Write_ProjectClick() {
         return;
     Link->Small_Block.fill(0xFF);
     std::copy(block->begin(), block->end(), Link->Small_Block.begin());
-    Link->Write_Small(static_cast<int>(block->size()), 0, 1);
+    if (!Link->Write_Small(static_cast<int>(block->size()), 0, 1).ok() || !Wait_Small_Pass())
+        Label9->setText(QStringLiteral("Error on Write Project data"));
+}
+
+bool TFMain::Wait_Small_Pass() {
+    // The pass is bounded by the link's answer time-out.
+    while (!Link->Done_Flag) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return !Link->Error_Flag;
 }
 
 void TFMain::Btn_Read_ProjectClick() {
@@ -387,16 +397,11 @@ void TFMain::Btn_Read_ProjectClick() {
     Label9->clear();
     Label9->setText(QStringLiteral("Reading project..."));
     const auto started_at = std::chrono::steady_clock::now();
-    const bool started = Link->Read_Project_Block().ok();
-    // The pass is bounded by the link's answer time-out.
-    while (started && !Link->Done_Flag) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
+    const bool read = Link->Read_Project_Block().ok() && Wait_Small_Pass();
     const auto min_end = started_at + std::chrono::milliseconds(Project_Read_Min_Ms);
     if (std::chrono::steady_clock::now() < min_end)
         std::this_thread::sleep_until(min_end);
-    if (!started || Link->Error_Flag) {
+    if (!read) {
         Label9->setText(QStringLiteral("Error on Read Project data"));
         return;
     }

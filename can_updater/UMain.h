@@ -101,6 +101,8 @@ class TFMain : public QWidget {
     // Starts T_Auto and waits until it stops (the transfer ended).
     void Wait_Transfer();
     void Wait_Ms(int ms);
+    // Waits for a state 10 or 11 pass; false when it failed.
+    bool Wait_Small_Pass();
 
     std::vector<std::string> args_;
     kolvex::can::TCan_Arguments parsed_;

@@ -4,6 +4,7 @@
 #include "SimCanPty.h"
 #include "SimCore.h"
 #include "UUSB_CAN.h"
+#include "UpdateArgs.h"
 #include "UpdateSequence.h"
 
 #include <atomic>
@@ -17,7 +18,8 @@
 
 namespace can_test {
 
-inline constexpr std::uint32_t Protection = 0x93817A5C;
+// The word this build expects, so a test follows the build setting.
+inline const std::uint32_t Protection = bootlink::Edition_Protection_Word();
 
 // The converter's own pauses (10 ms per line) stay; the long waits shrink.
 inline kolvex::can::TCan_Timing Fast_Timing() {

@@ -1,0 +1,183 @@
+// TFMain offscreen: start-up layouts, the guards of the manual actions, a
+// manual session against the simulated adapter, and the automatic mode.
+#include "CanTestRig.h"
+#include "UMain.h"
+#include "UMessage.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+using namespace can_test;
+
+namespace {
+
+class CanWindow : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_can_window";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+    void SetUp() override {
+        Set_Message_Hook([this](const TMessage_Call& call) {
+            boxes.push_back(call.text.toStdString());
+            return call.kind == TMsg_Kind::Question ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+    }
+    void TearDown() override { Set_Message_Hook({}); }
+
+    static void Fast(TFMain& w) {
+        w.Link_Timing = Fast_Timing();
+        w.Sequence_Timing = Fast_Can_Params().timing;
+    }
+
+    std::vector<std::string> boxes;
+};
+
+TEST_F(CanWindow, StartUpLayouts) {
+    {
+        TFMain w({});
+        w.FormCreate();
+        w.show();
+        EXPECT_EQ(w.windowTitle(), "SW93817 CAN Update");
+        EXPECT_FALSE(w.Panel_Auto->isVisible());
+        EXPECT_FALSE(w.GB_Protection->isVisible()); // edition 1
+        EXPECT_TRUE(w.GB_Update->isVisible());
+        EXPECT_EQ(w.size(), QSize(378, 592));
+        EXPECT_EQ(w.LStatusCOMPort->text(), "Disconnect");
+        EXPECT_EQ(w.CB_CAN_Search->count(), 12);
+        EXPECT_EQ(w.CB_CAN_Search->itemText(0), "Search Baudrate");
+        EXPECT_EQ(w.CB_BR_C0->currentText(), "250000");
+        EXPECT_EQ(w.E_ID_Board->text(), "0x55");
+        EXPECT_TRUE(w.CB_Read->isChecked());
+    }
+    {
+        TFMain w({"COM5", "8", "FW", "NO", "NO", "NO", "fw.sim", "bin\\"});
+        w.FormCreate();
+        w.show();
+        EXPECT_TRUE(w.Panel_Auto->isVisible());
+        EXPECT_FALSE(w.GB_Update->isVisible());
+        EXPECT_EQ(w.size(), QSize(402, 162));
+        EXPECT_TRUE(w.T_Avvio_Auto->isActive());
+        w.T_Avvio_Auto->stop();
+    }
+    {
+        TFMain w({"COM5", "8", "NO", "FR", "NO", "PR", "fw.sim", "bin\\"});
+        w.FormCreate();
+        w.show();
+        EXPECT_FALSE(w.T_Avvio_Auto->isActive()); // nothing starts
+        EXPECT_TRUE(w.GB_Update->isVisible());
+        EXPECT_TRUE(w.Panel_Auto->isVisible()); // lying over the groups
+    }
+}
+
+TEST_F(CanWindow, GuardsOfTheManualActions) {
+    TSim_Rig rig;
+    TFMain w({});
+    Fast(w);
+    w.FormCreate();
+    for (auto click : {&TFMain::CreateBinClick, &TFMain::Btn_Write_ProjectClick,
+                       &TFMain::Btn_Read_ProjectClick, &TFMain::Btn_Write_FirmwareClick,
+                       &TFMain::Btn_Read_ProtectionClick, &TFMain::BtnSearchDeviceClick})
+        (w.*click)();
+    ASSERT_EQ(boxes.size(), 6u);
+    for (const auto& b : boxes)
+        EXPECT_EQ(b, "Error! Connect ComPort and Search the device before");
+
+    boxes.clear();
+    w.CB_COMPort_List->setEditable(true);
+    w.CB_COMPort_List->setEditText(QString::fromStdString(rig.server.Slave_Name()));
+    w.Btn_ConnectClick();
+    EXPECT_EQ(w.LStatusCOMPort->text(), "COM Port Connected");
+    w.CreateBinClick(); // connected, but no search yet
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Error! Protection isn't correct");
+    EXPECT_EQ(rig.server.Trace().packets, 0);
+
+    w.Btn_DisconnectClick();
+    EXPECT_EQ(w.LStatusCOMPort->text(), "Disconnect");
+    EXPECT_FALSE(w.Connected_Mark);
+}
+
+TEST_F(CanWindow, ManualSessionSearchesReadsProtectionAndTheProjectBlock) {
+    TSim_Rig rig(500000);
+    TFMain w({});
+    Fast(w);
+    w.FormCreate();
+    w.CB_COMPort_List->setEditable(true);
+    w.CB_COMPort_List->setEditText(QString::fromStdString(rig.server.Slave_Name()));
+    w.Btn_ConnectClick();
+    w.CB_CAN_Search->setCurrentIndex(9);
+    w.BtnSearchDeviceClick();
+    EXPECT_EQ(w.Label7->text(), "Device Found (@ 500 Kbit/s)");
+    EXPECT_EQ(w.Label8->text(), QString("OK %1").arg(Protection, 8, 16, QChar('0')).toUpper());
+    EXPECT_TRUE(w.Protection_Mark);
+
+    // A block whose CAN 1 rate is 0 decodes with an error but fills the rest.
+    w.CB_BR_C0->setCurrentText("125000");
+    w.CB_BR_C1->setCurrentText("0");
+    w.E_ID_Board->setText("26");
+    w.Btn_Write_ProjectClick();
+    w.CB_BR_C0->setCurrentText("250000");
+    w.E_ID_Board->setText("");
+    w.Btn_Read_ProjectClick();
+    EXPECT_EQ(w.Label9->text(), "Project error - Error Baud CAN 1 ");
+    EXPECT_EQ(w.CB_BR_C0->currentText(), "125000");
+    EXPECT_EQ(w.E_ID_Board->text(), "0x1A");
+
+    w.CB_BR_C1->setCurrentText("1000000");
+    w.Btn_Write_ProjectClick();
+    w.Btn_Read_ProjectClick();
+    EXPECT_EQ(w.Label9->text(), "Project readed correctly");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CanWindow, ManualFirmwareWriteWithReadBack) {
+    TSim_Rig rig;
+    TFMain w({});
+    Fast(w);
+    const auto dir = Temp_Folder("window-fw");
+    std::filesystem::create_directories(dir / "master");
+    const std::string image = Random_Bytes(100, 31);
+    Write(dir / "master" / "Sim93xxx.sim", image);
+    w.Program_Folder = dir.string();
+    w.FormCreate();
+    w.CB_COMPort_List->setEditable(true);
+    w.CB_COMPort_List->setEditText(QString::fromStdString(rig.server.Slave_Name()));
+    w.Btn_ConnectClick();
+    w.CB_CAN_Search->setCurrentIndex(8);
+    w.BtnSearchDeviceClick();
+    ASSERT_TRUE(w.Protection_Mark);
+    w.Btn_Write_FirmwareClick();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Do you really want to update the firmware?");
+    EXPECT_EQ(w.Label11->text(), "Update Done");
+    EXPECT_EQ(As_String(rig.core.Firmware_Image()), image);
+    EXPECT_EQ(rig.core.Info_Block().end, 0x8000u + 100);
+    int left = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "master"))
+        left += e.path().extension() == ".b79";
+    EXPECT_EQ(left, 0);
+}
+
+TEST_F(CanWindow, AutomaticModeShowsTheSequencesLines) {
+    TSim_Rig rig;
+    const auto dir = Temp_Folder("window-auto");
+    Write(dir / "sim93817.sim", Random_Bytes(80, 41));
+    TFMain w({rig.server.Slave_Name(), "8", "FW", "NO", "NO", "NO", (dir / "sim93817.sim").string(),
+              (dir / "bin").string() + "/"});
+    Fast(w);
+    w.FormCreate();
+    w.show();
+    w.T_Avvio_AutoTimer();
+    EXPECT_TRUE(w.Sequence_Done);
+    EXPECT_EQ(w.Panel_Auto->LInit->text(), "OK");
+    EXPECT_EQ(w.Panel_Auto->LFirm->text(), "OK");
+    EXPECT_EQ(w.Panel_Auto->LProj->text(), "Not Used");
+    EXPECT_FALSE(w.T_Avvio_Auto->isActive());
+}
+
+} // namespace
