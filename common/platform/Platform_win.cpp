@@ -1,0 +1,172 @@
+// Windows side of the platform seam.
+#include "Platform.h"
+
+#include "CmdLine.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// shellapi.h needs the types of windows.h.
+#include <shellapi.h>
+
+#include <cwctype>
+#include <string>
+#include <vector>
+
+#ifdef _MSC_VER
+#pragma comment(lib, "shell32.lib")
+#endif
+
+namespace platform {
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty())
+        return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring w(std::size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), w.data(), n);
+    return w;
+}
+
+std::string Utf8(const std::wstring& wide) {
+    if (wide.empty())
+        return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string s(std::size_t(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), s.data(), n, nullptr,
+                            nullptr);
+    return s;
+}
+
+bool Is_Com_Name(const std::string& port) {
+    if (port.size() < 4 || port.find('\\') != std::string::npos)
+        return false;
+    auto up = [](char c) { return char((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); };
+    if (up(port[0]) != 'C' || up(port[1]) != 'O' || up(port[2]) != 'M')
+        return false;
+    for (std::size_t i = 3; i < port.size(); ++i)
+        if (port[i] < '0' || port[i] > '9')
+            return false;
+    return true;
+}
+
+HANDLE To_Handle(long long handle) {
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle));
+}
+
+} // namespace
+
+std::string Program_Folder() {
+    // Long paths: grow the buffer until the whole name fits.
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+        if (n == 0)
+            return {};
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    const std::size_t slash = buffer.find_last_of(L"\\/");
+    return Utf8(slash == std::wstring::npos ? std::wstring() : buffer.substr(0, slash));
+}
+
+std::string Program_File_Name(const std::string& base) {
+    return base + ".exe";
+}
+
+std::vector<std::string> List_Serial_Ports() {
+    std::vector<std::string> ports;
+    for (int n = 1; n <= 256; ++n) {
+        const std::wstring device = L"\\\\.\\COM" + std::to_wstring(n);
+        HANDLE h = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        // A port that another program holds answers "access denied": it exists.
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            ports.push_back("COM" + std::to_string(n));
+        } else if (GetLastError() == ERROR_ACCESS_DENIED) {
+            ports.push_back("COM" + std::to_string(n));
+        }
+    }
+    return ports;
+}
+
+std::string Port_Device_Form(const std::string& port) {
+    return Is_Com_Name(port) ? "\\\\.\\" + port : port;
+}
+
+long long Start_Process(const std::string& program, const std::string& parameters, bool hidden) {
+    const std::wstring file = Wide(program);
+    const std::wstring params = Wide(parameters);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = nullptr; // the file's default action
+    info.lpFile = file.c_str();
+    info.lpParameters = params.empty() ? nullptr : params.c_str();
+    info.lpDirectory = nullptr;
+    info.nShow = hidden ? SW_HIDE : SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info) || info.hProcess == nullptr)
+        return -1;
+    return static_cast<long long>(reinterpret_cast<intptr_t>(info.hProcess));
+}
+
+bool Process_Running(long long handle) {
+    if (handle < 0)
+        return false;
+    DWORD code = 0;
+    if (!GetExitCodeProcess(To_Handle(handle), &code))
+        return false;
+    return code == STILL_ACTIVE;
+}
+
+void Release_Process(long long handle) {
+    if (handle >= 0)
+        CloseHandle(To_Handle(handle));
+}
+
+std::vector<std::string> Program_Arguments(int argc, char** argv) {
+    (void)argc;
+    (void)argv;
+    // The updaters split the raw command line by the shared rule, not by the
+    // C runtime's, so a backslash before a quote stays a backslash.
+    const wchar_t* line = GetCommandLineW();
+    if (line == nullptr)
+        return {};
+    const wchar_t* p = line;
+    // The program name: a quoted stretch, or everything up to the first blank.
+    if (*p == L'"') {
+        ++p;
+        while (*p && *p != L'"')
+            ++p;
+        if (*p == L'"')
+            ++p;
+    } else {
+        while (*p && *p != L' ' && *p != L'\t')
+            ++p;
+    }
+    while (*p == L' ' || *p == L'\t')
+        ++p;
+    return kolvex::Split_Command_Line(Utf8(std::wstring(p)));
+}
+
+bool Open_Url(const std::string& url) {
+    const std::wstring target = Wide(url);
+    const HINSTANCE r =
+        ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(r) > 32;
+}
+
+} // namespace platform
