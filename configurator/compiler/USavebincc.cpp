@@ -277,17 +277,17 @@ kolvex::Status Compile_Banks(const TProject_Files& files, TBank_Images& images) 
 }
 
 std::string Bank_Dir(const std::string& dir_project) {
-    return (fs::path(dir_project) / "bin").string();
+    return Utf8_Path(Fs_Path(dir_project) / "bin");
 }
 
 kolvex::Status Write_Bank_Files(const std::string& dir_project, const TBank_Images& images) {
     if (images.ParGen.size() != ParGen_Image_Size)
         return kolvex::Status::Fail("No compiled banks to write");
-    fs::path bin = Bank_Dir(dir_project);
+    fs::path bin = Fs_Path(Bank_Dir(dir_project));
     std::error_code ec;
     fs::create_directories(bin, ec);
     if (ec)
-        return kolvex::Status::Fail("Cannot create the folder " + bin.string() + ": " +
+        return kolvex::Status::Fail("Cannot create the folder " + Utf8_Path(bin) + ": " +
                                     ec.message());
     const std::pair<const char*, const std::vector<std::uint8_t>*> files[] = {
         {Bank_ParGen_Name, &images.ParGen},

@@ -348,3 +348,15 @@ TEST(Compiler, BitRateTables) {
         EXPECT_EQ(Serial_Bit_Rate(code), ser[code]);
     EXPECT_EQ(Serial_Bit_Rate(-3), 9600u);
 }
+
+// Paths travel as UTF-8 text, also through the file system calls.
+TEST(Compiler, ProjectFolderWithAccentedName) {
+    TTemp_Project p;
+    const std::string dir = p.Dir().string() + "/Impianto \xC3\xA8";
+    p.Put("Impianto \xC3\xA8/RCobDef.xml", "<COBID><row CobID=\"7\"/></COBID>");
+    TBank_Images img;
+    ASSERT_TRUE(Compile_Banks(Project_Files(dir), img));
+    EXPECT_EQ(img.CAN.size(), 8u);
+    ASSERT_TRUE(Write_Bank_Files(dir, img));
+    EXPECT_EQ(p.Get("Impianto \xC3\xA8/bin/bank_CAN.bin").size(), 8u);
+}

@@ -8,6 +8,7 @@
 
 #include "AtomicFile.h"
 #include "Cmd_Project.h"
+#include "UProjectFiles.h"
 #include "USavebincc.h"
 
 namespace fs = std::filesystem;
@@ -46,7 +47,7 @@ std::string Hex(std::uint32_t v, int digits) {
 }
 
 std::optional<TBank> Bank_From_Name(const std::string& path) {
-    std::string name = fs::path(path).filename().string();
+    std::string name = Utf8_Path(Fs_Path(path).filename());
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     if (name.find("pargen") != std::string::npos)
@@ -198,12 +199,12 @@ bool Dump_File(const std::string& path, std::optional<TBank> forced, std::ostrea
         return false;
     }
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    if (!fs::is_regular_file(Fs_Path(path), ec)) {
         err << "kolvex dump: no such file " << path << "\n";
         return false;
     }
     TBytes bytes;
-    kolvex::Status s = kolvex::Read_File(path, bytes);
+    kolvex::Status s = kolvex::Read_File(Fs_Path(path), bytes);
     if (!s) {
         err << "kolvex dump: " << s.reason << "\n";
         return false;
