@@ -26,7 +26,9 @@ class TSim {
         args += extra;
         process_.setProgram(QStringLiteral(KOLVEX_OUTPUT_DIR "/converter-sim"));
         process_.setArguments(args);
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        // Into a file: waiting on a child's pipe would keep the test busy.
+        process_.setStandardOutputFile(Path("sim.log"));
+        process_.setStandardErrorFile(Path("sim.log"), QIODevice::Append);
         process_.start();
         ready_ = process_.waitForStarted(5000) && Wait_For_Output("->", 5000);
     }
@@ -47,13 +49,9 @@ class TSim {
             process_.kill();
             process_.waitForFinished(2000);
         }
-        output_ += QString::fromLocal8Bit(process_.readAllStandardOutput());
     }
     std::string Dump(const char* name) const { return Read(Path("dump") + "/" + name); }
-    QString Output() {
-        output_ += QString::fromLocal8Bit(process_.readAllStandardOutput());
-        return output_;
-    }
+    QString Output() const { return QString::fromStdString(Read(Path("sim.log"))); }
 
     static std::string Read(const QString& path) {
         std::ifstream f(path.toStdString(), std::ios::binary);
@@ -70,14 +68,15 @@ class TSim {
         while (std::chrono::steady_clock::now() < until) {
             if (Output().contains(QLatin1String(marker)))
                 return true;
-            process_.waitForReadyRead(50);
+            if (process_.state() == QProcess::NotRunning)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
     }
 
     QTemporaryDir dir_;
     QProcess process_;
-    QString output_;
     bool ready_ = false;
 };
 

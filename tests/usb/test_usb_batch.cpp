@@ -1,0 +1,121 @@
+// USB_93817_Update --batch end to end against converter-sim: the printed
+// lines and one exit code per outcome. The runs go side by side, each with
+// its own simulator, because every run keeps the program's real pauses.
+#include "SimHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString Updater = QStringLiteral(KOLVEX_OUTPUT_DIR "/USB_93817_Update");
+
+struct TBatch_Case {
+    const char* name;
+    QStringList sim_args; // empty: no simulator, the port does not exist
+    QStringList words;    // fw fr pw pr
+    bool remove_firmware = false;
+    int exit_code;
+    const char* line; // a line the output must hold
+};
+
+struct TBatch_Run : TBatch_Case {
+    explicit TBatch_Run(const TBatch_Case& c) : TBatch_Case(c) {}
+    std::unique_ptr<TSim> sim;
+    std::unique_ptr<QProcess> process;
+    QString out, err;
+};
+
+void Start(TBatch_Run& r) {
+    r.sim = std::make_unique<TSim>(r.sim_args);
+    const bool with_sim = !r.sim_args.isEmpty() && r.sim_args.front() != "none";
+    if (with_sim)
+        ASSERT_TRUE(r.sim->Ready()) << r.name;
+    else
+        r.sim->Stop(); // its folder stays; its port is gone
+    r.sim->Put("MASTER/sim93817.sim", Pattern(1000, 1));
+    r.sim->Put("bin/bank_ParGen.bin", Pattern(300, 2));
+    r.sim->Put("bin/bank_CAN.bin", Pattern(100, 3));
+    r.sim->Put("bin/bank_REG.bin", Pattern(200, 4));
+    if (r.remove_firmware)
+        QFile::remove(r.sim->Path("MASTER/sim93817.sim"));
+    QStringList args = {QStringLiteral("--batch"), r.sim->Path("port")};
+    args += r.words;
+    args << r.sim->Path("MASTER/sim93817.sim") << r.sim->Path("bin") + "/";
+    r.process = std::make_unique<QProcess>();
+    // Into files: a test waiting on one child must not spin on the others' pipes.
+    r.process->setStandardOutputFile(r.sim->Path("out.txt"));
+    r.process->setStandardErrorFile(r.sim->Path("err.txt"));
+    r.process->start(Updater, args);
+    ASSERT_TRUE(r.process->waitForStarted(5000)) << r.name;
+}
+
+} // namespace
+
+TEST(UsbBatch, ExitCodesAndLines) {
+    const QStringList all = {"FW", "FR", "PW", "PR"};
+    const TBatch_Case cases[] = {
+        {"ok", {"--once"}, all, false, 0, "PROJECT: OK"},
+        {"protection", {"--protection", "0x1"}, all, false, 3, "INIT: PROTECTION"},
+        {"device not found", {"--fault", "port-gone"}, all, false, 2, "INIT: Device Not Found"},
+        {"write error", {"--fault", "no-ack=1:0"}, all, false, 5, "FIRMWARE: Error"},
+        {"read-back differs",
+         {"--fault", "readback-differs=0x68000"},
+         {"NO", "NO", "pw", "pr"},
+         false,
+         6,
+         "PROJECT: Error After Read"},
+        {"file not found", {"--once"}, all, true, 7, "FIRMWARE: File Firmware not found"},
+        {"port error", {"none"}, all, false, 8, "INIT: Waiting..."},
+        {"nothing asked", {"none"}, {"NO", "FR", "NO", "PR"}, false, 1, nullptr},
+    };
+    std::vector<TBatch_Run> runs(std::begin(cases), std::end(cases));
+    for (auto& r : runs)
+        Start(r);
+    for (auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(r.process->waitForFinished(60000));
+        r.out = QString::fromStdString(TSim::Read(r.sim->Path("out.txt")));
+        r.err = QString::fromStdString(TSim::Read(r.sim->Path("err.txt")));
+        const QString& out = r.out;
+        const QString& err = r.err;
+        EXPECT_EQ(r.process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(r.process->exitCode(), r.exit_code) << out.toStdString() << err.toStdString();
+        if (r.line) {
+            EXPECT_TRUE(out.split('\n').contains(QString::fromLatin1(r.line))) << out.toStdString();
+        }
+        // Never "OK" on a line after it showed a failure.
+        for (const char* line : {"FIRMWARE", "PROJECT"}) {
+            const QString failed = QString::fromLatin1(line) + ": Error";
+            const int at = out.indexOf(failed);
+            if (at >= 0) {
+                EXPECT_FALSE(out.mid(at).contains(QString::fromLatin1(line) + ": OK"))
+                    << out.toStdString();
+            }
+        }
+    }
+    // The whole road: the simulator's memory equals the files.
+    TBatch_Run& ok = runs[0];
+    EXPECT_TRUE(ok.out.startsWith("INIT: Waiting...\nFIRMWARE: Waiting...\nPROJECT: Waiting...\n"
+                                  "INIT: OK\nFIRMWARE: Write in Progress...\n"))
+        << ok.out.toStdString();
+    ok.sim->Stop();
+    EXPECT_EQ(ok.sim->Dump("firmware.bin"), Pattern(1000, 1));
+    EXPECT_EQ(ok.sim->Dump("bank_REG.bin").substr(0, 200), Pattern(200, 4));
+    // The serial layer's error names the port; a request of nothing says so.
+    EXPECT_TRUE(runs[6].err.startsWith("ERROR: ")) << runs[6].err.toStdString();
+    EXPECT_TRUE(runs[6].err.contains(runs[6].sim->Path("port"))) << runs[6].err.toStdString();
+    EXPECT_TRUE(runs[7].err.startsWith("Error!!! No update must do into device."));
+}
+
+TEST(UsbBatch, HelpNamesTheExitCodes) {
+    QProcess p;
+    p.start(Updater, {QStringLiteral("--help")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString text = QString::fromLocal8Bit(p.readAllStandardOutput());
+    for (const char* s : {"--batch", "Exit codes", "protection refused", "read-back differs",
+                          "file not found", "device not found", "write error"})
+        EXPECT_TRUE(text.contains(QLatin1String(s))) << s;
+}
