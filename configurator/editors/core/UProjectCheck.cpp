@@ -205,9 +205,9 @@ class TChecker {
             Frame_Row(name, int(i + 1), rows[i]);
         if (used < rows.size())
             Warn(name, int(used + 1),
-                 "empty CobID: the frame table ends here and drops the " +
+                 "empty CobID: the frame table ends its list here and drops this row and the " +
                      std::to_string(rows.size() - used - 1) +
-                     " row(s) below at its next save, but they are compiled");
+                     " below it at its next save; the compiler still makes records of them");
         else if (rows.size() > std::size_t(Max_Frame_Rows))
             Warn(name, Max_Frame_Rows + 1,
                  "the frame table shows only " + std::to_string(Max_Frame_Rows) +
