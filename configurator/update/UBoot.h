@@ -23,7 +23,7 @@ class TFBoot : public QDialog, public TLocalized {
     std::string Command_Line() const;
 
     int Form_Type = 2;
-    TStart_Program Start_Program;
+    TStart_Program Start_Program = Main_Start_Program;
 
     TTitle_Band* P_Title;
     QLabel* L_COM_Port;

@@ -25,7 +25,7 @@ class TFBootCAN : public QDialog, public TLocalized {
     std::string Command_Line() const;
     bool On_Page_2() const;
 
-    TStart_Program Start_Program;
+    TStart_Program Start_Program = Main_Start_Program;
 
     TTitle_Band* P_Title;
     QWidget* Page_1;

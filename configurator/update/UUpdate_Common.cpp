@@ -1,6 +1,7 @@
 #include "UUpdate_Common.h"
 
 #include "Platform.h"
+#include "UKolvexeFirmWare.h"
 #include "UState.h"
 
 #include <QComboBox>
@@ -14,4 +15,9 @@ void Update_Port_List(QComboBox* box) {
 
 std::string Updater_Path(const std::string& base_name) {
     return Path_Join(Kolvex.Dir_Program, platform::Program_File_Name(base_name));
+}
+
+void Main_Start_Program(const std::string& program, const std::string& parameters, bool tipo) {
+    TFKolvexeFirmWare::Start_Program(QString::fromStdString(program),
+                                     QString::fromStdString(parameters), tipo);
 }

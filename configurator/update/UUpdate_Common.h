@@ -10,6 +10,9 @@ class QComboBox;
 using TStart_Program =
     std::function<void(const std::string& program, const std::string& parameters, bool tipo)>;
 
+// The main window's Start_Program, which every dialog uses unless a test replaces it.
+void Main_Start_Program(const std::string& program, const std::string& parameters, bool tipo);
+
 // Clears the list, adds the present ports in ascending order and selects the first.
 void Update_Port_List(QComboBox* box);
 
