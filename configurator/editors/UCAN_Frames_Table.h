@@ -1,0 +1,92 @@
+#pragma once
+// The window both CAN frame tables share (receive and transmit): 250 rows of
+// frames, row operations, the check at OK and saving. The two windows differ
+// only by the parameters given to this class.
+#include <QDialog>
+#include <QStringList>
+#include <QTableWidget>
+#include <string>
+#include <vector>
+
+#include "ULocalized.h"
+#include "UProjectFiles.h"
+#include "UState.h"
+
+class QPushButton;
+class TTitle_Band;
+
+// The table of frames: titles in the header, row numbers down the left side.
+class TFrame_Grid : public QTableWidget {
+    Q_OBJECT
+  public:
+    explicit TFrame_Grid(QWidget* parent);
+    // Column 0's title, drawn in the corner above the row numbers.
+    void Set_Corner_Text(const QString& text);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QString Corner_Text;
+};
+
+enum class TFrame_Column_Kind { Text, Type_List, Check_Box };
+
+struct TFrame_Column {
+    std::string TCob_Row::*Field; // the frame attribute the column holds
+    TFrame_Column_Kind Kind;
+    QColor Colour;
+    int Width;
+};
+
+// What tells the two frame tables apart.
+struct TFrames_Table_Params {
+    TDirection Direction;
+    int Text_Base;                    // 1100 receive, 1200 transmit
+    std::string TKolvex_State::*File; // &TKolvex_State::File_RCobDef / File_TCobDef
+    TFrame_Column Columns[5];
+};
+
+class TCAN_Frames_Table : public QDialog, public TLocalized {
+    Q_OBJECT
+  public:
+    static constexpr int Row_Count = Max_Frame_Rows;
+
+    TCAN_Frames_Table(const TFrames_Table_Params& params, QWidget* parent);
+    void Set_Lang() override;
+
+    // The check at OK; shows the first failure and returns false.
+    bool Controllo_dati();
+    // The frames in the table, one per row (all 250 rows).
+    std::vector<TCob_Row> Table_Rows() const;
+
+    TTitle_Band* P_Title;
+    TFrame_Grid* ASG;
+    QWidget* P_Buttons;
+    QPushButton* Btn_OK;
+    QPushButton* Btn_Cancel;
+    QPushButton* Btn_DelRow;
+    QPushButton* Btn_InsRow;
+    QPushButton* Btn_CopyRow;
+    QPushButton* Btn_PasteRow;
+
+    QStringList Hint_Tab; // hints of the column titles
+    bool Do_Copy = false; // a row was copied since the window was opened
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void FormShow();
+    void Load_Rows(const std::vector<TCob_Row>& rows);
+    void Btn_OKClick();
+    void Btn_DelRowClick();
+    void Btn_InsRowClick();
+    void Btn_CopyRowClick();
+    void Btn_PasteRowClick();
+    int Txt_Index(int offset) const { return Params.Text_Base + offset; }
+
+    TFrames_Table_Params Params;
+    bool Bad_File = false; // the frame file was not well-formed at opening
+};

@@ -1,0 +1,417 @@
+#include "UCAN_Map_Editor.h"
+
+#include "UEditor_Widgets.h"
+#include "UFile_Dialog.h"
+#include "UMessage.h"
+#include "UText.h"
+#include "UTitle_Band.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// A PosComp half holds 4 bits: no byte list offers more entries than that,
+// whatever a hand-edited "Dimensin" says.
+constexpr int Max_Byte_Entries = 15;
+
+QLabel* Make_Label(QWidget* parent, int left, int top, int width = 210) {
+    auto* l = new QLabel(parent);
+    l->setGeometry(left, top, width, 16);
+    return l;
+}
+
+QComboBox* Make_Green_List(QWidget* parent, int top) {
+    auto* c = new QComboBox(parent);
+    c->setGeometry(407, top, 210, 22);
+    c->setMaxVisibleItems(9);
+    Set_Base_Colour(c, Green_Field_Colour);
+    return c;
+}
+
+// Removes the entries after the first `keep`.
+void Trim_Entries(QComboBox* list, int keep) {
+    while (list->count() > keep)
+        list->removeItem(list->count() - 1);
+}
+
+// Selects the entry standing for `value`; a value with no entry gets one of
+// its own (text `text`), so the list never stands without a selection.
+void Select_Value(QComboBox* list, int base_count, int value, const QString& text) {
+    Trim_Entries(list, base_count);
+    int i = list->findData(value);
+    if (i < 0) {
+        list->addItem(text, value);
+        i = list->count() - 1;
+    }
+    list->setCurrentIndex(i);
+}
+
+} // namespace
+
+TCAN_Map_Editor::TCAN_Map_Editor(const TMap_Editor_Params& params, QWidget* parent)
+    : QDialog(parent), Params(params) {
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    Apply_Window_Style(this);
+    setFixedSize(629, 496);
+
+    P_Title = new TTitle_Band(this);
+    P_Title->setGeometry(0, 0, 629, 69);
+
+    L_Frames_1 = Make_Label(this, 8, 70, 201);
+    L_Frames_2 = Make_Label(this, 8, 89, 201);
+    LB_CAN_Frames = new QListWidget(this);
+    LB_CAN_Frames->setGeometry(8, 108, 201, 342);
+
+    L_Regs_1 = Make_Label(this, 215, 70, 178);
+    L_Regs_2 = Make_Label(this, 215, 89, 178);
+    LB_Modbus_Regs = new QListWidget(this);
+    LB_Modbus_Regs->setGeometry(215, 108, 178, 342);
+    Set_Base_Colour(LB_Modbus_Regs, Light_Blue_Colour);
+
+    L_Index_1 = Make_Label(this, 407, 70);
+    L_Index_2 = Make_Label(this, 407, 89);
+    E_Index_Modbus = new QLineEdit(this);
+    E_Index_Modbus->setGeometry(407, 108, 210, 21);
+    Set_Base_Colour(E_Index_Modbus, Green_Field_Colour);
+    L_High_1 = Make_Label(this, 407, 145);
+    L_High_2 = Make_Label(this, 407, 164);
+    CB_Byte_High_Part = Make_Green_List(this, 183);
+    L_Low_1 = Make_Label(this, 407, 220);
+    L_Low_2 = Make_Label(this, 407, 239);
+    CB_Byte_Low_Part = Make_Green_List(this, 258);
+    if (Is_Transmit()) {
+        L_Send_on_Write = Make_Label(this, 407, 295);
+        CB_SendCAN_OnModWrite = new QComboBox(this);
+        CB_SendCAN_OnModWrite->setGeometry(407, 314, 210, 22);
+    }
+    Btn_Create = Make_Button(this, 407, 351, 102, 28);
+    Btn_Modify = Make_Button(this, 515, 351, 102, 28);
+    Btn_Delete = Make_Button(this, 407, 385, 102, 28);
+    Btn_Copy = Make_Button(this, 407, 419, 102, 28);
+    Btn_Paste = Make_Button(this, 515, 419, 102, 28);
+
+    P_Buttons = new QWidget(this);
+    P_Buttons->setGeometry(0, 496 - 40, 629, 40);
+    Btn_OK = Make_Button(P_Buttons, 16, 6, 110, 28, "ok");
+    Btn_Cancel = Make_Button(P_Buttons, 134, 6, 110, 28, "cancel");
+    Btn_Export = Make_Button(P_Buttons, 385, 6, 110, 28);
+    Btn_Import = Make_Button(P_Buttons, 503, 6, 110, 28);
+    for (QPushButton* b : {Btn_Create, Btn_Modify, Btn_Delete, Btn_Copy, Btn_Paste, Btn_OK,
+                           Btn_Cancel, Btn_Export, Btn_Import})
+        b->setAutoDefault(false);
+
+    // A list's focus makes an entry current without choosing it: only a
+    // selected entry counts.
+    connect(LB_CAN_Frames, &QListWidget::itemSelectionChanged, this,
+            &TCAN_Map_Editor::LB_CAN_FramesClick);
+    connect(LB_Modbus_Regs, &QListWidget::itemSelectionChanged, this,
+            &TCAN_Map_Editor::LB_Modbus_RegsClick);
+    connect(Btn_Create, &QPushButton::clicked, this, &TCAN_Map_Editor::Add_Mod_Reg);
+    connect(Btn_Modify, &QPushButton::clicked, this, &TCAN_Map_Editor::Modify_Mod_Reg);
+    connect(Btn_Delete, &QPushButton::clicked, this, &TCAN_Map_Editor::Delete_Mod_Reg);
+    connect(Btn_Copy, &QPushButton::clicked, this, &TCAN_Map_Editor::Copy_Mod_Reg);
+    connect(Btn_Paste, &QPushButton::clicked, this, &TCAN_Map_Editor::Paste_Mod_Reg);
+    connect(Btn_OK, &QPushButton::clicked, this, &TCAN_Map_Editor::Btn_OKClick);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Btn_Export, &QPushButton::clicked, this, &TCAN_Map_Editor::Btn_ExportClick);
+    connect(Btn_Import, &QPushButton::clicked, this, &TCAN_Map_Editor::Btn_ImportClick);
+
+    Set_Lang();
+}
+
+void TCAN_Map_Editor::Set_Lang() {
+    const TMap_Texts& t = Params.Texts;
+    setWindowTitle(Txt(t.Title));
+    P_Title->Set_Texts(QString::fromStdString(Kolvex.SW_Code), Txt(t.Description));
+    L_Frames_1->setText(Txt(t.Frames_1));
+    L_Frames_2->setText(Txt(t.Frames_2));
+    L_Regs_1->setText(Txt(t.Regs_1));
+    L_Regs_2->setText(Txt(t.Regs_2));
+    L_Index_1->setText(Txt(t.Index_1));
+    L_Index_2->setText(Txt(t.Index_2));
+    L_High_1->setText(Txt(t.High_1));
+    L_High_2->setText(Txt(t.High_2));
+    L_Low_1->setText(Txt(t.Low_1));
+    L_Low_2->setText(Txt(t.Low_2));
+    Btn_Create->setText(Txt(t.Create));
+    Btn_Modify->setText(Txt(t.Modify));
+    Btn_Delete->setText(Txt(t.Delete));
+    Btn_Copy->setText(Txt(t.Copy));
+    Btn_Paste->setText(Txt(t.Paste));
+    Btn_OK->setText(Txt(t.OK));
+    Btn_Cancel->setText(Txt(t.Cancel));
+    Btn_Export->setText(Txt(t.Export));
+    Btn_Import->setText(Txt(t.Import));
+
+    QWidget* hinted[] = {
+        LB_CAN_Frames, LB_Modbus_Regs, E_Index_Modbus, CB_Byte_High_Part, CB_Byte_Low_Part,
+        Btn_Create,    Btn_Modify,     Btn_Delete,     Btn_Copy,          Btn_Paste,
+        Btn_OK,        Btn_Cancel,     Btn_Export,     Btn_Import,        CB_SendCAN_OnModWrite};
+    int n = 0;
+    for (QWidget* w : hinted)
+        if (w)
+            w->setToolTip(Txt(t.First_Hint + n++));
+
+    if (Is_Transmit()) {
+        L_Send_on_Write->setText(Txt(t.Send_on_Write));
+        QSignalBlocker block(CB_SendCAN_OnModWrite);
+        CB_SendCAN_OnModWrite->clear();
+        CB_SendCAN_OnModWrite->addItem(Txt(t.Send_False), 0);
+        CB_SendCAN_OnModWrite->addItem(Txt(t.Send_True), 1);
+        CB_SendCAN_OnModWrite->setCurrentIndex(0);
+    }
+}
+
+void TCAN_Map_Editor::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TCAN_Map_Editor::FormShow() {
+    const std::string& frame_path = Kolvex.*Params.Frame_File;
+    const std::string& map_path = Kolvex.*Params.Map_File;
+    if (Is_Transmit())
+        CB_SendCAN_OnModWrite->setEnabled(Read_Write_CAN_on_Req(Kolvex.File_ParGen));
+
+    TRegister_Map_Load load = Load_Register_Map(Params.Direction, frame_path, map_path);
+    Lista_CAN_Frame = std::move(load.Frames);
+    // Without its frames the map cannot be read, and OK would replace it by an
+    // empty one: the old map is then kept aside as it is for a broken map.
+    std::error_code ec;
+    bool map_exists = std::filesystem::exists(map_path, ec);
+    bool frames_lost = load.Frame_File.Failed() && map_exists;
+    Keep_Map_Copy = load.Map_File.State == TFile_State::Not_Well_Formed || frames_lost;
+
+    Refresh_All();
+    Report_Read_Failure(this, load.Frame_File, frames_lost ? map_path : std::string());
+    Report_Read_Failure(this, load.Map_File, Keep_Map_Copy ? map_path : std::string());
+}
+
+void TCAN_Map_Editor::Refresh_All() {
+    Aggiorna_Lista_Frame();
+    Aggiorna_Lista_ModReg();
+    Aggiorna_Green_Fields();
+    Aggiorna_Lista_Byte();
+}
+
+// ---- lists and fields ----
+
+namespace {
+
+int Selected_Row(const QListWidget* list) {
+    const QList<QListWidgetItem*> chosen = list->selectedItems();
+    return chosen.isEmpty() ? -1 : list->row(chosen.first());
+}
+
+} // namespace
+
+int TCAN_Map_Editor::Selected_Frame() const {
+    int i = Selected_Row(LB_CAN_Frames);
+    return i >= 0 && std::size_t(i) < Lista_CAN_Frame.size() ? i : -1;
+}
+
+int TCAN_Map_Editor::Selected_Reg() const {
+    int f = Selected_Frame();
+    int i = Selected_Row(LB_Modbus_Regs);
+    if (f < 0 || i < 0 || std::size_t(i) >= Lista_CAN_Frame[std::size_t(f)].Lista_Mod_Reg.size())
+        return -1;
+    return i;
+}
+
+int TCAN_Map_Editor::Selected_Num_Byte() const {
+    int f = Selected_Frame();
+    if (f < 0)
+        return 0;
+    return std::clamp(Lista_CAN_Frame[std::size_t(f)].Num_Byte, 0, Max_Byte_Entries);
+}
+
+QString TCAN_Map_Editor::Byte_Text(int byte) const {
+    return byte == 0 ? Txt(Params.Texts.None) : Txt(Params.Texts.Byte) + QString::number(byte);
+}
+
+int TCAN_Map_Editor::Byte_Of(const QComboBox* list) {
+    return list->currentIndex() >= 0 ? list->currentData().toInt() : 0;
+}
+
+void TCAN_Map_Editor::Select_Byte(QComboBox* list, int byte) {
+    Select_Value(list, 1 + Selected_Num_Byte(), byte, Byte_Text(byte));
+}
+
+void TCAN_Map_Editor::Select_Write(int write) {
+    if (CB_SendCAN_OnModWrite)
+        Select_Value(CB_SendCAN_OnModWrite, 2, write, QString::number(write));
+}
+
+void TCAN_Map_Editor::Aggiorna_Lista_Frame() {
+    QSignalBlocker block(LB_CAN_Frames);
+    LB_CAN_Frames->clear();
+    for (const TCAN_Frame& f : Lista_CAN_Frame)
+        LB_CAN_Frames->addItem(QString::fromStdString(f.Cob_ID) + QLatin1Char('\t') +
+                               QString::fromStdString(f.CobType));
+    LB_CAN_Frames->setCurrentRow(-1);
+}
+
+void TCAN_Map_Editor::Aggiorna_Lista_ModReg() {
+    QSignalBlocker block(LB_Modbus_Regs);
+    LB_Modbus_Regs->clear();
+    int f = Selected_Frame();
+    if (f < 0)
+        return;
+    for (const TMod_Reg& reg : Lista_CAN_Frame[std::size_t(f)].Lista_Mod_Reg)
+        LB_Modbus_Regs->addItem(QString::fromStdString(reg.Ind_Mod) + QStringLiteral("; ") +
+                                Byte_Text(reg.HiPart) + QStringLiteral("; ") +
+                                Byte_Text(reg.LoPart) + QLatin1Char(';'));
+    LB_Modbus_Regs->setCurrentRow(-1);
+}
+
+void TCAN_Map_Editor::Aggiorna_Green_Fields() {
+    int f = Selected_Frame();
+    int r = Selected_Reg();
+    if (f >= 0 && r >= 0) {
+        const TMod_Reg& reg = Lista_CAN_Frame[std::size_t(f)].Lista_Mod_Reg[std::size_t(r)];
+        E_Index_Modbus->setText(QString::fromStdString(reg.Ind_Mod));
+        Select_Byte(CB_Byte_High_Part, reg.HiPart);
+        Select_Byte(CB_Byte_Low_Part, reg.LoPart);
+        Select_Write(reg.Write);
+    } else {
+        E_Index_Modbus->clear();
+        Select_Byte(CB_Byte_High_Part, 0);
+        Select_Byte(CB_Byte_Low_Part, 0);
+    }
+}
+
+void TCAN_Map_Editor::Aggiorna_Lista_Byte() {
+    for (QComboBox* list : {CB_Byte_High_Part, CB_Byte_Low_Part}) {
+        list->clear();
+        for (int b = 0; b <= Selected_Num_Byte(); ++b)
+            list->addItem(Byte_Text(b), b);
+        list->setCurrentIndex(0);
+    }
+    Select_Write(0);
+}
+
+void TCAN_Map_Editor::LB_CAN_FramesClick() {
+    Aggiorna_Lista_ModReg();
+    Aggiorna_Green_Fields();
+    Aggiorna_Lista_Byte();
+}
+
+void TCAN_Map_Editor::LB_Modbus_RegsClick() {
+    Aggiorna_Green_Fields();
+}
+
+// ---- register buttons ----
+
+std::int64_t TCAN_Map_Editor::Checked_Address(int frame_pos, int reg_pos) {
+    std::int64_t address = Mod_Address(E_Index_Modbus->text().toStdString());
+    if (address < 0) {
+        Show_Error(this, Txt(Params.Texts.Range_Error));
+        return -1;
+    }
+    if (Check_Mod_Reg_in_Use(Lista_CAN_Frame, address, frame_pos, reg_pos)) {
+        Show_Error(this, Txt(Params.Texts.Used_Error));
+        return -1;
+    }
+    return address;
+}
+
+TMod_Reg TCAN_Map_Editor::Fields_Reg() const {
+    TMod_Reg reg;
+    reg.Ind_Mod = E_Index_Modbus->text().toStdString();
+    reg.HiPart = Byte_Of(CB_Byte_High_Part);
+    reg.LoPart = Byte_Of(CB_Byte_Low_Part);
+    if (CB_SendCAN_OnModWrite)
+        reg.Write = Byte_Of(CB_SendCAN_OnModWrite);
+    return reg;
+}
+
+void TCAN_Map_Editor::Add_Mod_Reg() {
+    int f = Selected_Frame();
+    if (f < 0 || Checked_Address(-1, -1) < 0)
+        return;
+    Lista_CAN_Frame[std::size_t(f)].Lista_Mod_Reg.push_back(Fields_Reg());
+    Aggiorna_Lista_ModReg();
+}
+
+void TCAN_Map_Editor::Modify_Mod_Reg() {
+    int f = Selected_Frame();
+    int r = Selected_Reg();
+    if (f < 0 || r < 0 || Checked_Address(f, r) < 0)
+        return;
+    Lista_CAN_Frame[std::size_t(f)].Lista_Mod_Reg[std::size_t(r)] = Fields_Reg();
+    Aggiorna_Lista_ModReg();
+}
+
+void TCAN_Map_Editor::Delete_Mod_Reg() {
+    int f = Selected_Frame();
+    int r = Selected_Reg();
+    if (f < 0 || r < 0)
+        return;
+    auto& regs = Lista_CAN_Frame[std::size_t(f)].Lista_Mod_Reg;
+    regs.erase(regs.begin() + r);
+    Aggiorna_Lista_ModReg();
+}
+
+void TCAN_Map_Editor::Copy_Mod_Reg() {
+    int f = Selected_Frame();
+    int r = Selected_Reg();
+    if (f < 0 || r < 0)
+        return;
+    const TMod_Reg& reg = Lista_CAN_Frame[std::size_t(f)].Lista_Mod_Reg[std::size_t(r)];
+    ACopy_Ind_Mod = reg.Ind_Mod;
+    ACopy_HiPort = reg.HiPart;
+    ACopy_LoPort = reg.LoPart;
+    ACopy_Write = reg.Write;
+}
+
+void TCAN_Map_Editor::Paste_Mod_Reg() {
+    E_Index_Modbus->setText(QString::fromStdString(ACopy_Ind_Mod));
+    Select_Byte(CB_Byte_High_Part, ACopy_HiPort);
+    Select_Byte(CB_Byte_Low_Part, ACopy_LoPort);
+    Select_Write(ACopy_Write);
+}
+
+// ---- OK, export, import ----
+
+void TCAN_Map_Editor::Btn_OKClick() {
+    kolvex::Status s = Save_Register_Map(Params.Direction, Kolvex.*Params.Map_File, Lista_CAN_Frame,
+                                         Keep_Map_Copy);
+    if (!s) {
+        Report_Write_Failure(this, s);
+        return;
+    }
+    Keep_Map_Copy = false;
+    accept();
+}
+
+void TCAN_Map_Editor::Btn_ExportClick() {
+    std::string path = Path_Join(Kolvex.Dir_Project, Csv_File_Name(Params.Direction));
+    kolvex::Status s = Export_Csv(path, Params.Direction, Lista_CAN_Frame);
+    if (!s)
+        Report_Write_Failure(this, s);
+}
+
+void TCAN_Map_Editor::Btn_ImportClick() {
+    if (!Ask_Yes(this, Txt(Params.Texts.Import_Question)))
+        return;
+    QString path =
+        Open_File_Name(this, Txt(Params.Texts.Import), QString::fromStdString(Kolvex.Dir_Project),
+                       QStringLiteral("CSV File (*.csv)"));
+    if (path.isEmpty())
+        return;
+    // A file that cannot be read leaves the map as it was.
+    kolvex::Status s = Import_Csv(path.toStdString(), Params.Direction, Lista_CAN_Frame);
+    if (!s)
+        Report_Write_Failure(this, s);
+    Refresh_All();
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The window both register-map editors share (receive and transmit): the frames
+// of one direction, the Modbus registers mapped onto the bytes of the selected
+// frame, the fields to create and modify a register, CSV export and import.
+#include <QDialog>
+#include <string>
+
+#include "ULocalized.h"
+#include "URegisterMap.h"
+#include "UState.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class TTitle_Band;
+
+// Text numbers of one direction's window.
+struct TMap_Texts {
+    int Title, Description;
+    int Frames_1, Frames_2, Regs_1, Regs_2, Index_1, Index_2, High_1, High_2, Low_1, Low_2;
+    int Send_on_Write, Send_False, Send_True; // transmit only
+    int Create, Modify, Delete, Copy, Paste, OK, Cancel, Export, Import;
+    int Range_Error, Used_Error, None, Byte, Import_Question;
+    int First_Hint; // hints of the controls in the order of Hint_Controls()
+};
+
+struct TMap_Editor_Params {
+    TDirection Direction;
+    std::string TKolvex_State::*Frame_File; // File_RCobDef / File_TCobDef
+    std::string TKolvex_State::*Map_File;   // File_RInfoCob / File_TInfoCob
+    TMap_Texts Texts;
+};
+
+class TCAN_Map_Editor : public QDialog, public TLocalized {
+    Q_OBJECT
+  public:
+    TCAN_Map_Editor(const TMap_Editor_Params& params, QWidget* parent);
+    void Set_Lang() override;
+
+    bool Is_Transmit() const { return Params.Direction == TDirection::Transmit; }
+    const TLista_CAN_Frame& Frames() const { return Lista_CAN_Frame; }
+
+    // The byte number that a byte list's selected entry stands for.
+    static int Byte_Of(const QComboBox* list);
+
+    TTitle_Band* P_Title;
+    QLabel* L_Frames_1;
+    QLabel* L_Frames_2;
+    QListWidget* LB_CAN_Frames;
+    QLabel* L_Regs_1;
+    QLabel* L_Regs_2;
+    QListWidget* LB_Modbus_Regs;
+    QLabel* L_Index_1;
+    QLabel* L_Index_2;
+    QLineEdit* E_Index_Modbus;
+    QLabel* L_High_1;
+    QLabel* L_High_2;
+    QComboBox* CB_Byte_High_Part;
+    QLabel* L_Low_1;
+    QLabel* L_Low_2;
+    QComboBox* CB_Byte_Low_Part;
+    QLabel* L_Send_on_Write = nullptr;          // transmit only
+    QComboBox* CB_SendCAN_OnModWrite = nullptr; // transmit only
+    QPushButton* Btn_Create;
+    QPushButton* Btn_Modify;
+    QPushButton* Btn_Delete;
+    QPushButton* Btn_Copy;
+    QPushButton* Btn_Paste;
+    QWidget* P_Buttons;
+    QPushButton* Btn_OK;
+    QPushButton* Btn_Cancel;
+    QPushButton* Btn_Export;
+    QPushButton* Btn_Import;
+
+    // Copy buffer; survives from one opening to the next.
+    std::string ACopy_Ind_Mod;
+    int ACopy_HiPort = 0;
+    int ACopy_LoPort = 0;
+    int ACopy_Write = 0;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void FormShow();
+    void Aggiorna_Lista_Frame();
+    void Aggiorna_Lista_ModReg();
+    void Aggiorna_Green_Fields();
+    void Aggiorna_Lista_Byte();
+    void Refresh_All();
+    void LB_CAN_FramesClick();
+    void LB_Modbus_RegsClick();
+
+    void Add_Mod_Reg();
+    void Modify_Mod_Reg();
+    void Delete_Mod_Reg();
+    void Copy_Mod_Reg();
+    void Paste_Mod_Reg();
+    void Btn_OKClick();
+    void Btn_ExportClick();
+    void Btn_ImportClick();
+
+    int Selected_Frame() const; // -1 when none
+    int Selected_Reg() const;   // -1 when none
+    int Selected_Num_Byte() const;
+    // The address field checked for range and use; -1 after a refusal.
+    std::int64_t Checked_Address(int frame_pos, int reg_pos);
+    TMod_Reg Fields_Reg() const;
+    void Select_Byte(QComboBox* list, int byte);
+    void Select_Write(int write);
+    QString Byte_Text(int byte) const;
+
+    TMap_Editor_Params Params;
+    TLista_CAN_Frame Lista_CAN_Frame;
+    bool Keep_Map_Copy = false; // the old map file is kept as ".bad" at OK
+};

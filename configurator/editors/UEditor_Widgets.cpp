@@ -1,0 +1,49 @@
+#include "UEditor_Widgets.h"
+
+#include "UMessage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPalette>
+#include <QPushButton>
+
+QPushButton* Make_Button(QWidget* parent, int left, int top, int width, int height,
+                         const char* icon) {
+    auto* b = new QPushButton(parent);
+    b->setGeometry(left, top, width, height);
+    if (icon) {
+        QString path = QStringLiteral(":/icons/%1.png").arg(QLatin1String(icon));
+        if (QFile::exists(path)) {
+            b->setIcon(QIcon(path));
+            b->setIconSize(QSize(16, 16));
+        }
+    }
+    return b;
+}
+
+void Set_Base_Colour(QWidget* w, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, colour);
+    p.setColor(QPalette::Button, colour); // drop-down lists draw their face with it
+    w->setPalette(p);
+}
+
+void Report_Read_Failure(QWidget* parent, const TRead_Result& r, const std::string& kept_file) {
+    if (!r.Failed())
+        return;
+    QString text = QString::fromStdString(r.Reason);
+    text +=
+        QStringLiteral("\n\nNothing could be read from this file; the window shows what it holds "
+                       "without it.");
+    if (!kept_file.empty()) {
+        QString name = QFileInfo(QString::fromStdString(kept_file)).fileName();
+        text +=
+            QStringLiteral(" OK keeps the old \"%1\" beside the new one as \"%1.bad\".").arg(name);
+    }
+    Show_Error(parent, text);
+}
+
+void Report_Write_Failure(QWidget* parent, const kolvex::Status& s) {
+    Show_Error(parent, QString::fromStdString(s.reason));
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Small pieces the editor windows share: their buttons, coloured fields, the
+// report of a project file that could not be read, and the report of a failed save.
+#include <QColor>
+#include <QString>
+
+#include "UProjectFiles.h"
+
+class QPushButton;
+class QWidget;
+
+// A push button of the configurator's kind at a fixed place, with its picture
+// when the program carries one (":/icons/<icon>.png").
+QPushButton* Make_Button(QWidget* parent, int left, int top, int width, int height,
+                         const char* icon = nullptr);
+
+// Background colour of an input control or list.
+void Set_Base_Colour(QWidget* w, const QColor& colour);
+
+inline const QColor Green_Field_Colour(168, 255, 168);
+inline const QColor Light_Blue_Colour(224, 250, 254);
+inline const QColor Yellow_Colour(255, 255, 168);
+
+// Tells the user that a project file could not be read (file name and the
+// reader's reason) and, when `kept_file` is given, that OK keeps that file's
+// old content beside the new one as "<kept_file>.bad". Nothing for a file that
+// was read or is missing.
+void Report_Read_Failure(QWidget* parent, const TRead_Result& r, const std::string& kept_file);
+
+// Tells the user that a file could not be written; the window stays open.
+void Report_Write_Failure(QWidget* parent, const kolvex::Status& s);

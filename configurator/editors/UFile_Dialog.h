@@ -1,0 +1,22 @@
+#pragma once
+// The editors' file-open dialog goes through here, so tests can answer it the
+// way they answer message boxes.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+struct TOpen_File_Call {
+    QString caption;
+    QString folder;
+    QString filter; // Qt form, e.g. "CSV File (*.csv)"
+};
+
+// Returns the chosen path, or an empty text for Cancel.
+using TOpen_File_Hook = std::function<QString(const TOpen_File_Call&)>;
+
+// An empty hook restores the real dialog.
+void Set_Open_File_Hook(TOpen_File_Hook hook);
+
+QString Open_File_Name(QWidget* parent, const QString& caption, const QString& folder,
+                       const QString& filter);

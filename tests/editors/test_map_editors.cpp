@@ -1,0 +1,325 @@
+// The register-map editors of received and transmitted frames, driven as a
+// user would.
+#include "Editor_Fixture.h"
+
+#include "UDefineRecCAN.h"
+#include "UDefineTraCAN.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+std::string Frames(const std::vector<std::pair<std::string, std::string>>& id_dim,
+                   TDirection dir = TDirection::Receive) {
+    std::string rows;
+    for (auto& [id, dim] : id_dim)
+        rows += "<row CobID=\"" + id + "\" Dimensin=\"" + dim + "\" " +
+                (dir == TDirection::Receive ? "Type=\"CAN 2.0A 11bits\" Cancel=\"N\""
+                                            : "RTR=\"N\" Type=\"CAN 2.0A 11bits\"") +
+                " Mnemonic=\"\"/>";
+    return "<COBID>" + rows + "</COBID><!--SW_VERSION = 2.004-->";
+}
+
+std::string Rec_Map(const std::string& rows) {
+    return (rows.empty() ? "<RInfoCob/>" : "<RInfoCob>" + rows + "</RInfoCob>") +
+           "<!--SW_VERSION = 2.004-->";
+}
+
+QStringList Entries(const QComboBox* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->itemText(i);
+    return items;
+}
+
+QStringList Entries(const QListWidget* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+
+} // namespace
+
+class Map_Test : public Editor_Test {
+  protected:
+    void Open(TCAN_Map_Editor& w) {
+        w.show();
+        QCoreApplication::processEvents();
+    }
+    // Selects a frame, types the address and picks the bytes, then presses Create.
+    void Create(TCAN_Map_Editor& w, int frame, const QString& address, int hi, int lo) {
+        w.LB_CAN_Frames->setCurrentRow(frame);
+        Type_Into(w.E_Index_Modbus, address);
+        w.CB_Byte_High_Part->setCurrentIndex(hi);
+        w.CB_Byte_Low_Part->setCurrentIndex(lo);
+        w.Btn_Create->click();
+    }
+    TFDefineRecCAN Rec;
+    TFDefineTraCAN Tra;
+};
+
+TEST_F(Map_Test, Created_Registers_Are_Saved_Frame_By_Frame) {
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"0x181", "8"}, {"0x182", "2"}}));
+    Open(Rec);
+    EXPECT_EQ(Entries(Rec.LB_CAN_Frames),
+              (QStringList{"0x181\tCAN 2.0A 11bits", "0x182\tCAN 2.0A 11bits"}));
+    Create(Rec, 1, "0x20", 2, 0);
+    Create(Rec, 0, "10", 1, 2);
+    Create(Rec, 0, "11", 0, 8);
+    EXPECT_TRUE(Messages.empty()) << Last_Message();
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs),
+              (QStringList{"10; Byte 1; Byte 2;", "11; None; Byte 8;"}));
+    EXPECT_EQ(Rec.E_Index_Modbus->text(), "11"); // the fields keep their contents
+    Rec.Btn_OK->click();
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob),
+              Rec_Map("<row Index=\"10\" NrPdo=\"1\" PosComp=\"18\"/>"
+                      "<row Index=\"11\" NrPdo=\"1\" PosComp=\"8\"/>"
+                      "<row Index=\"0x20\" NrPdo=\"2\" PosComp=\"32\"/>"));
+}
+
+TEST_F(Map_Test, Address_Checks) {
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "8"}, {"2", "8"}}));
+    Open(Rec);
+    const std::string range = "Error!! Index of Modbus Register must be between 0 and 65535";
+    const std::string used = "Error!! Index of Modbus Register is already used";
+    struct Case {
+        int frame;
+        const char* address;
+        std::string message;
+    };
+    const Case cases[] = {
+        {0, "65535", ""},   {0, "65536", range}, {0, "-1", range},  {0, "", range},
+        {0, "12 ", range},  {0, "100", ""},      {1, "0x64", used}, {1, "$64", used},
+        {1, "65535", used}, {1, "0", ""},
+    };
+    for (const Case& c : cases) {
+        Messages.clear();
+        Create(Rec, c.frame, c.address, 1, 0);
+        if (c.message.empty())
+            EXPECT_TRUE(Messages.empty()) << c.address;
+        else
+            EXPECT_EQ(Last_Message(), c.message) << c.address;
+    }
+    // Modify of the register at 100 keeping its address is accepted.
+    Rec.LB_CAN_Frames->setCurrentRow(0);
+    Rec.LB_Modbus_Regs->setCurrentRow(1);
+    EXPECT_EQ(Rec.E_Index_Modbus->text(), "100");
+    Rec.CB_Byte_Low_Part->setCurrentIndex(3);
+    Messages.clear();
+    Rec.Btn_Modify->click();
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs)[1], "100; Byte 1; Byte 3;");
+    // ...but not onto an address used elsewhere.
+    Rec.LB_Modbus_Regs->setCurrentRow(1);
+    Type_Into(Rec.E_Index_Modbus, "0");
+    Rec.Btn_Modify->click();
+    EXPECT_EQ(Last_Message(), used);
+}
+
+TEST_F(Map_Test, Byte_Lists_Follow_The_Frame_Length) {
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "2"}, {"2", "x"}}));
+    Open(Rec);
+    EXPECT_EQ(Entries(Rec.CB_Byte_High_Part), QStringList{"None"});
+    Rec.LB_CAN_Frames->setCurrentRow(0);
+    EXPECT_EQ(Entries(Rec.CB_Byte_High_Part), (QStringList{"None", "Byte 1", "Byte 2"}));
+    Rec.LB_CAN_Frames->setCurrentRow(1);
+    EXPECT_EQ(Rec.CB_Byte_Low_Part->count(), 9);
+    EXPECT_EQ(Rec.CB_Byte_Low_Part->itemText(8), "Byte 8");
+}
+
+TEST_F(Map_Test, A_Byte_Beyond_The_Frame_Length_Stays_Visible_And_Is_Stored) {
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "2"}}));
+    Write_Bytes(Kolvex.File_RInfoCob, Rec_Map("<row Index=\"7\" NrPdo=\"1\" PosComp=\"82\"/>"));
+    Open(Rec);
+    Rec.LB_CAN_Frames->setCurrentRow(0);
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs), QStringList{"7; Byte 5; Byte 2;"});
+    Rec.LB_Modbus_Regs->setCurrentRow(0);
+    EXPECT_EQ(Rec.CB_Byte_High_Part->currentText(), "Byte 5");
+    EXPECT_EQ(Rec.CB_Byte_Low_Part->currentText(), "Byte 2");
+    Rec.Btn_Copy->click();
+    Rec.Btn_Modify->click();
+    Rec.Btn_Paste->click();
+    Type_Into(Rec.E_Index_Modbus, "8");
+    Rec.Btn_Create->click();
+    EXPECT_TRUE(Messages.empty()) << Last_Message();
+    Rec.Btn_OK->click();
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob),
+              Rec_Map("<row Index=\"7\" NrPdo=\"1\" PosComp=\"82\"/>"
+                      "<row Index=\"8\" NrPdo=\"1\" PosComp=\"82\"/>"));
+    // Choosing another register gives the list back its own entries.
+    Open(Rec);
+    Rec.LB_CAN_Frames->setCurrentRow(0);
+    Rec.LB_Modbus_Regs->setCurrentRow(0);
+    EXPECT_EQ(Rec.CB_Byte_High_Part->count(), 4);
+    Rec.Btn_Cancel->click();
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "2"}, {"2", "2"}}));
+    Open(Rec);
+    Rec.LB_CAN_Frames->setCurrentRow(0);
+    Rec.LB_Modbus_Regs->setCurrentRow(0);
+    EXPECT_EQ(Rec.CB_Byte_High_Part->count(), 4);
+    Rec.LB_CAN_Frames->setCurrentRow(1);
+    EXPECT_EQ(Entries(Rec.CB_Byte_High_Part), (QStringList{"None", "Byte 1", "Byte 2"}));
+}
+
+TEST_F(Map_Test, Rows_Whose_Frame_Is_Gone_Are_Dropped_At_Ok) {
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "8"}}));
+    Write_Bytes(Kolvex.File_RInfoCob, Rec_Map("<row Index=\"1\" NrPdo=\"0\" PosComp=\"18\"/>"
+                                              "<row Index=\"2\" NrPdo=\"1\" PosComp=\"18\"/>"
+                                              "<row Index=\"3\" NrPdo=\"2\" PosComp=\"18\"/>"
+                                              "<row Index=\"4\" NrPdo=\"abc\" PosComp=\"18\"/>"));
+    Open(Rec);
+    Rec.LB_CAN_Frames->setCurrentRow(0);
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs), QStringList{"2; Byte 1; Byte 2;"});
+    Rec.Btn_OK->click();
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob),
+              Rec_Map("<row Index=\"2\" NrPdo=\"1\" PosComp=\"18\"/>"));
+
+    std::filesystem::remove(Kolvex.File_RCobDef); // no frames: OK writes an empty map
+    Open(Rec);
+    Rec.Btn_OK->click();
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob), Rec_Map(""));
+}
+
+TEST_F(Map_Test, Delete_Copy_And_Paste) {
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "8"}, {"2", "8"}}));
+    Open(Rec);
+    Create(Rec, 0, "1", 1, 2);
+    Create(Rec, 0, "2", 3, 4);
+    Rec.LB_Modbus_Regs->setCurrentRow(1);
+    Rec.Btn_Copy->click();
+    Rec.Btn_Delete->click(); // no question
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs), QStringList{"1; Byte 1; Byte 2;"});
+    Rec.LB_CAN_Frames->setCurrentRow(1);
+    Rec.Btn_Paste->click(); // fills the fields only
+    EXPECT_EQ(Rec.LB_Modbus_Regs->count(), 0);
+    EXPECT_EQ(Rec.E_Index_Modbus->text(), "2");
+    EXPECT_EQ(Rec.CB_Byte_High_Part->currentText(), "Byte 3");
+    Rec.Btn_Create->click();
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs), QStringList{"2; Byte 3; Byte 4;"});
+    Rec.Btn_Cancel->click(); // nothing written
+    EXPECT_FALSE(Exists(Kolvex.File_RInfoCob));
+    Open(Rec); // the copy survives the reopening
+    Rec.Btn_Paste->click();
+    EXPECT_EQ(Rec.E_Index_Modbus->text(), "2");
+}
+
+TEST_F(Map_Test, Send_List_Follows_Write_CAN_On_Req) {
+    Write_Bytes(Kolvex.File_TCobDef, Frames({{"0x201", "4"}}, TDirection::Transmit));
+    Open(Tra);
+    EXPECT_FALSE(Tra.CB_SendCAN_OnModWrite->isEnabled()); // no ParGen.xml
+    EXPECT_EQ(Tra.CB_SendCAN_OnModWrite->currentText(), "False");
+    Tra.Btn_Cancel->click();
+
+    Write_Bytes(Kolvex.File_ParGen, "<GeneralParameter><Write_CAN_on_Req>1</Write_CAN_on_Req>"
+                                    "</GeneralParameter>");
+    Open(Tra);
+    EXPECT_TRUE(Tra.CB_SendCAN_OnModWrite->isEnabled());
+    Tra.LB_CAN_Frames->setCurrentRow(0);
+    Type_Into(Tra.E_Index_Modbus, "20");
+    Tra.CB_Byte_Low_Part->setCurrentIndex(3);
+    Tra.CB_SendCAN_OnModWrite->setCurrentIndex(1);
+    Tra.Btn_Create->click();
+    EXPECT_EQ(Entries(Tra.LB_Modbus_Regs), QStringList{"20; None; Byte 3;"});
+    Tra.Btn_OK->click();
+    EXPECT_EQ(Read_Bytes(Kolvex.File_TInfoCob),
+              "<TInfoCob><row Index=\"20\" NrPdo=\"1\" PosComp=\"3\" Write_CAN_Frame=\"1\"/>"
+              "</TInfoCob>");
+
+    Write_Bytes(Kolvex.File_ParGen, "<GeneralParameter><Write_CAN_on_Req>true</Write_CAN_on_Req>"
+                                    "</GeneralParameter>");
+    Open(Tra);
+    EXPECT_FALSE(Tra.CB_SendCAN_OnModWrite->isEnabled());
+    Tra.LB_CAN_Frames->setCurrentRow(0);
+    Tra.LB_Modbus_Regs->setCurrentRow(0);
+    EXPECT_EQ(Tra.CB_SendCAN_OnModWrite->currentText(), "True"); // the register keeps its value
+    Tra.Btn_Modify->click();
+    Tra.Btn_OK->click();
+    EXPECT_NE(Read_Bytes(Kolvex.File_TInfoCob).find("Write_CAN_Frame=\"1\""), std::string::npos);
+}
+
+TEST_F(Map_Test, Import_Asks_Then_Reads_The_Chosen_File) {
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "8"}, {"2", "8"}}));
+    Write_Bytes(Kolvex.File_RInfoCob, Rec_Map("<row Index=\"9\" NrPdo=\"2\" PosComp=\"18\"/>"));
+    const std::string csv = Path("in.csv");
+    Write_Bytes(csv, "anything\r\n5;1;2\r\n$64;2;1;2;\r\n7;3;1;1;\r\n");
+    Chosen_File = QString::fromStdString(csv);
+    Open(Rec);
+
+    Answers = {QMessageBox::No};
+    Rec.Btn_Import->click();
+    EXPECT_EQ(Last_Message(), "The import Function cancel all Modbus registers created. Are you "
+                              "sure to import the file?");
+    EXPECT_TRUE(Dialog_Folders.empty());
+
+    Answers = {QMessageBox::Yes};
+    Chosen_File.clear(); // the user cancels the file dialog
+    Rec.Btn_Import->click();
+    EXPECT_EQ(Dialog_Folders, std::vector<std::string>{Kolvex.Dir_Project});
+    Rec.LB_CAN_Frames->setCurrentRow(1);
+    EXPECT_EQ(Rec.LB_Modbus_Regs->count(), 1); // untouched
+
+    Answers = {QMessageBox::Yes};
+    Chosen_File = QString::fromStdString(csv);
+    Rec.Btn_Import->click();
+    EXPECT_EQ(Rec.LB_CAN_Frames->currentRow(), -1); // no frame selected afterwards
+    Rec.LB_CAN_Frames->setCurrentRow(0);
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs), QStringList{"5; None; Byte 2;"});
+    Rec.LB_CAN_Frames->setCurrentRow(1);
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs), QStringList{"100; Byte 1; Byte 2;"});
+    Rec.Btn_OK->click();
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob),
+              Rec_Map("<row Index=\"5\" NrPdo=\"1\" PosComp=\"2\"/>"
+                      "<row Index=\"100\" NrPdo=\"2\" PosComp=\"18\"/>"));
+}
+
+TEST_F(Map_Test, Import_Of_An_Unreadable_File_Keeps_The_Map) {
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "8"}}));
+    Write_Bytes(Kolvex.File_RInfoCob, Rec_Map("<row Index=\"9\" NrPdo=\"1\" PosComp=\"18\"/>"));
+    Open(Rec);
+    Answers = {QMessageBox::Yes};
+    Chosen_File = QString::fromStdString(Path("missing.csv"));
+    Rec.Btn_Import->click();
+    EXPECT_NE(Last_Message().find("missing.csv"), std::string::npos);
+    Rec.LB_CAN_Frames->setCurrentRow(0);
+    EXPECT_EQ(Rec.LB_Modbus_Regs->count(), 1);
+}
+
+TEST_F(Map_Test, Export_Writes_The_Map_Held_In_The_Window) {
+    Write_Bytes(Kolvex.File_TCobDef, Frames({{"1", "8"}, {"2", "8"}}, TDirection::Transmit));
+    Open(Tra);
+    Create(Tra, 1, "100", 1, 2);
+    Create(Tra, 0, "0x10", 0, 8);
+    Tra.Btn_Export->click();
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(Read_Bytes(Path("TInfoCob.csv")),
+              "Index MODBUS;Index CAN Frame;High Byte;Low Byte;Send CAN;\r\n"
+              "0x10;1;0;8;0;\r\n100;2;1;2;0;\r\n");
+    EXPECT_FALSE(Exists(Kolvex.File_TInfoCob)); // unsaved: only the export was written
+}
+
+TEST_F(Map_Test, Broken_Files_Are_Reported_And_The_Map_Kept_Aside) {
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "8"}}));
+    const std::string broken = "<RInfoCob><row";
+    Write_Bytes(Kolvex.File_RInfoCob, broken);
+    Open(Rec);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("RInfoCob.xml"), std::string::npos);
+    Rec.Btn_OK->click();
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob + ".bad"), broken);
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob), Rec_Map(""));
+
+    // A broken frame file hides the map; OK keeps the map that could not be shown.
+    const std::string map = Rec_Map("<row Index=\"9\" NrPdo=\"1\" PosComp=\"18\"/>");
+    Write_Bytes(Kolvex.File_RInfoCob, map);
+    Write_Bytes(Kolvex.File_RCobDef, "<COBID><row");
+    Messages.clear();
+    Open(Rec);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("RCobDef.xml"), std::string::npos);
+    EXPECT_NE(Messages[0].find("RInfoCob.xml.bad"), std::string::npos);
+    Rec.Btn_OK->click();
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob + ".bad"), map);
+}
