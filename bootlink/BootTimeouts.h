@@ -5,9 +5,27 @@
 // sequence pauses through TSequence_Timing instead.
 #include <chrono>
 
+#include <thread>
+
 namespace bootlink {
 
 using std::chrono::milliseconds;
+
+// Polls at a fixed cadence from where the wait began: the time a poll itself
+// takes, and a late wake-up, do not add up from one poll to the next.
+class TPoll_Cadence {
+public:
+    void Wait(milliseconds step) {
+        next_ += step;
+        const auto now = std::chrono::steady_clock::now();
+        if (next_ < now)
+            next_ = now;
+        std::this_thread::sleep_until(next_);
+    }
+
+private:
+    std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
+};
 
 // Answer waits of the serial boot protocol.
 inline constexpr milliseconds Poll_Interval{10};

@@ -429,6 +429,7 @@ bool Tarm_SER::Send_Line(std::string_view line) {
 Tarm_SER::TWait Tarm_SER::Await_Ack(int command) {
     int empty_polls = 0;
     std::size_t previous = 0;
+    TPoll_Cadence cadence;
     for (;;) {
         if (Interrupted(command))
             return TWait::Interrupted;
@@ -441,7 +442,7 @@ Tarm_SER::TWait Tarm_SER::Await_Ack(int command) {
         } else {
             previous = waiting;
         }
-        std::this_thread::sleep_for(Poll_Interval);
+        cadence.Wait(Poll_Interval);
     }
 }
 
@@ -450,6 +451,7 @@ Tarm_SER::TWait Tarm_SER::Await_Data(int command) {
     buffer_count_ = 0;
     int polls = 0;
     TWait result = TWait::Fail;
+    TPoll_Cadence cadence;
     for (;;) {
         if (Interrupted(command))
             return TWait::Interrupted;
@@ -459,9 +461,9 @@ Tarm_SER::TWait Tarm_SER::Await_Data(int command) {
             port_->Read_All();
             return TWait::Fail;
         }
-        std::this_thread::sleep_for(Poll_Interval);
+        cadence.Wait(Poll_Interval);
     }
-    std::this_thread::sleep_for(Poll_Interval);
+    cadence.Wait(Poll_Interval);
     const TData_Answer answer = Decode_Data_Answer(port_->Read_All());
     buffer_count_ = int(std::min(answer.bytes.size(), sizeof buffer_));
     std::copy_n(answer.bytes.begin(), buffer_count_, buffer_);
