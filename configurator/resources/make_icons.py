@@ -73,6 +73,8 @@ ICONS = {
     + ["-fill", "none", "-stroke", PAPER, "-strokewidth", "10"] + d("ellipse 112,112 36,96 0,360", "line 16,112 208,112")
     + ["-stroke", PAPER, "-strokewidth", "6", "-fill", GREEN] + d("circle 196,196 196,140")
     + ["-stroke", "none", "-fill", PAPER] + d("rectangle 186,156 206,200", "polygon 164,194 228,194 196,230"),
+    "refresh": ["-fill", "none", "-stroke", BLUE, "-strokewidth", "30"] + d("arc 40,40 216,216 -20,250")
+    + ["-fill", BLUE, "-stroke", "none"] + d("polygon 168,112 246,112 207,164"),
     "logo": ["-fill", BLUE, "-stroke", "none"] + d("roundrectangle 8,8 248,248 40,40")
     + ["-fill", PAPER, "-font", FONT, "-pointsize", "160", "-gravity", "center", "-annotate", "+0+0", "K"],
 }

@@ -2,13 +2,13 @@
 
 #include "CmdLine.h"
 #include "Platform.h"
+#include "UPicture_Button.h"
 #include "UState.h"
 #include "UText.h"
 #include "UTitle_Band.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -34,8 +34,7 @@ TFBoot::TFBoot(QWidget* parent) : QDialog(parent) {
     L_COM_Port->setGeometry(16, com_top + 2, Width - 32, 16);
     CB_COM_Port = new QComboBox(this);
     CB_COM_Port->setGeometry(36, com_top + 21, 300, 24);
-    Btn_COM_List = new QPushButton(this);
-    Btn_COM_List->setIcon(QIcon(QStringLiteral(":/icons/refresh.png")));
+    Btn_COM_List = new TPicture_Button(this, QStringLiteral("refresh"), 20);
     Btn_COM_List->setGeometry(344, com_top + 19, 28, 28);
 
     const int opt_top = com_top + Com_H;
@@ -47,10 +46,10 @@ TFBoot::TFBoot(QWidget* parent) : QDialog(parent) {
     CB_Update_Option_Read_Back->setGeometry(36, opt_top + 49, 300, 18);
 
     const int bar_top = opt_top + Options_H;
-    Btn_Cancel = new QPushButton(this);
+    Btn_Cancel = new TPicture_Button(this, QStringLiteral("cancel"));
     Btn_Cancel->setGeometry(16, bar_top + 6, 110, 28);
-    Btn_Update = new QPushButton(this);
-    Btn_Update->setGeometry(Width - 16 - 190, bar_top + 6, 190, 28);
+    Btn_Update = new TPicture_Button(this, QStringLiteral("update_usb"));
+    Btn_Update->setGeometry(Width - 16 - 220, bar_top + 6, 220, 28);
 
     setTabOrder(CB_COM_Port, Btn_COM_List);
     setTabOrder(Btn_COM_List, CB_Update_Options);

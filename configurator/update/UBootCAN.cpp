@@ -3,13 +3,13 @@
 #include "CmdLine.h"
 #include "Platform.h"
 #include "UMessage.h"
+#include "UPicture_Button.h"
 #include "UState.h"
 #include "UText.h"
 #include "UTitle_Band.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -40,8 +40,7 @@ void TFBootCAN::FormCreate() {
     L_Com->setGeometry(16, 75 - Page_Top, Width - 32, 16);
     CB_Com = new QComboBox(Page_1);
     CB_Com->setGeometry(36, 97 - Page_Top, 145, 24);
-    Btn_COM_List = new QPushButton(Page_1);
-    Btn_COM_List->setIcon(QIcon(QStringLiteral(":/icons/refresh.png")));
+    Btn_COM_List = new TPicture_Button(Page_1, QStringLiteral("refresh"), 20);
     Btn_COM_List->setGeometry(191, 94 - Page_Top, 28, 28);
     L_CAN_Search = new QLabel(Page_1);
     L_CAN_Search->setGeometry(16, 136 - Page_Top, Width - 32, 16);
@@ -63,12 +62,12 @@ void TFBootCAN::FormCreate() {
     for (QCheckBox* box : {CB_Firmware, CB_Read_Firm, CB_Conf, CB_Read_Conf})
         box->setChecked(true);
 
-    Btn_Cancel = new QPushButton(this);
+    Btn_Cancel = new TPicture_Button(this, QStringLiteral("cancel"));
     Btn_Cancel->setGeometry(16, Bar_Top + 6, 110, 28);
-    Btn_Next = new QPushButton(this);
+    Btn_Next = new TPicture_Button(this, QStringLiteral("next"));
     Btn_Next->setGeometry(Width - 16 - 110, Bar_Top + 6, 110, 28);
-    Btn_Update = new QPushButton(this);
-    Btn_Update->setGeometry(16, Bar_Top + 6, 190, 28);
+    Btn_Update = new TPicture_Button(this, QStringLiteral("update_can"));
+    Btn_Update->setGeometry(16, Bar_Top + 6, 220, 28);
 
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Btn_Next, &QPushButton::clicked, this, &TFBootCAN::Btn_NextClick);

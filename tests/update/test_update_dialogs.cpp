@@ -8,9 +8,11 @@
 #include "UMessage.h"
 #include "UState.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -238,4 +240,55 @@ TEST_F(UpdateDialogs, CanNextWithoutPortStaysOnPageOne) {
     EXPECT_FALSE(can.On_Page_2());
     EXPECT_TRUE(can.Btn_Next->isVisible());
     EXPECT_EQ(started.count, 0);
+}
+
+namespace {
+
+// Every label, box and button shows its whole text (in the loaded language).
+void Expect_Texts_Fit(QWidget* window) {
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window))
+            continue;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        if (text.isEmpty()) // picture-only buttons
+            continue;
+        EXPECT_LE(w->sizeHint().width(), w->width())
+            << w->metaObject()->className() << " '" << text.toStdString() << "' is clipped";
+    }
+}
+
+void Save_Picture(QWidget* w, const char* name) {
+    if (const char* dir = std::getenv("KOLVEX_SCREENSHOT_DIR"))
+        w->grab().save(QString::fromUtf8(dir) + "/" + name);
+}
+
+} // namespace
+
+TEST_F(UpdateDialogs, TextsFitInEnglishAndItalian) {
+    for (const char* language : {"English", "Italiano"}) {
+        std::string name = language;
+        Load_Language(name, std::string(KOLVEX_SOURCE_DIR) + "/configurator/LANGUAGE");
+        ASSERT_EQ(name, language);
+        TFBoot boot;
+        Record(boot);
+        boot.show();
+        Select_Port(boot.CB_COM_Port, "/dev/ttyACM0");
+        Expect_Texts_Fit(&boot);
+        Save_Picture(&boot, (name + "_usb.png").c_str());
+
+        TFBootCAN can;
+        Record(can);
+        can.show();
+        Select_Port(can.CB_Com, "/dev/ttyUSB0");
+        Expect_Texts_Fit(&can);
+        Save_Picture(&can, (name + "_can_page1.png").c_str());
+        QTest::mouseClick(can.Btn_Next, Qt::LeftButton);
+        Expect_Texts_Fit(&can);
+        Save_Picture(&can, (name + "_can_page2.png").c_str());
+    }
+    Load_Default_Texts();
 }
