@@ -7,11 +7,13 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -77,7 +79,15 @@ bool Process_Running(long long handle) {
 }
 
 void Release_Process(long long handle) {
-    (void)handle; // a still-running child is reaped by whoever waits on it later
+    if (handle <= 0 || !Process_Running(handle))
+        return;
+    // A program left running is waited for in the background so that it does
+    // not linger as a zombie once it ends.
+    std::thread([pid = pid_t(handle)] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
 }
 
 std::vector<std::string> Program_Arguments(int argc, char** argv) {

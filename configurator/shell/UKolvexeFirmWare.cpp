@@ -28,6 +28,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int First_Check_Ms = 60000;
@@ -36,6 +38,7 @@ constexpr int Client_Width = 694;
 constexpr int Step_Button_Width = 170;
 constexpr int Step_Button_Height = 36;
 constexpr int Tool_Button_Size = 50;
+constexpr int Code_Baseline = 40;
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -83,6 +86,11 @@ void TFKolvexeFirmWare::Start_Up(const std::string& dir_program) {
     setWindowTitle(Q(Kolvex.SW_Title));
     L_SW_Code->setText(Q(Kolvex.SW_Code));
     L_SW_Code->adjustSize();
+    // Fonts differ in their space above the letters: keep the code's baseline
+    // where Verdana puts it, clear of the description below.
+    L_SW_Code->move(16, std::max(0, Code_Baseline - L_SW_Code->fontMetrics().ascent()));
+    // A wider fallback font must not run the code into the update link.
+    LL_Update->move(std::max(208, L_SW_Code->geometry().right() + 12), LL_Update->y());
     L_SW_Desc->setText(Q(Kolvex.SW_Desc));
     L_SW_Desc->adjustSize();
     Load_Language(Kolvex.Language_Name, Kolvex.Dir_Language);
@@ -110,6 +118,7 @@ void TFKolvexeFirmWare::Lay_Out() {
     LL_Update->setGeometry(208, 19, 300, 16);
     LL_Update->setTextFormat(Qt::RichText);
     LL_Update->setCursor(Qt::PointingHandCursor);
+    LL_Update->setWordWrap(true);
     LL_Update->hide();
     connect(LL_Update, &QLabel::linkActivated, this, &TFKolvexeFirmWare::LL_UpdateLinkClick);
 
@@ -207,7 +216,10 @@ void TFKolvexeFirmWare::Set_Update_Link_Text() {
     LL_Update->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                            .arg(Q(Download_Url(Web_Base_Url.toStdString())).toHtmlEscaped(),
                                 Txt(20).toHtmlEscaped()));
-    LL_Update->adjustSize();
+    // A long translation wraps onto a second line instead of running under
+    // the tool buttons.
+    const int width = Btn_Info->x() - 8 - LL_Update->x();
+    LL_Update->resize(width, LL_Update->heightForWidth(width));
 }
 
 void TFKolvexeFirmWare::Show_Project_Labels() {

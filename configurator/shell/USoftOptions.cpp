@@ -98,7 +98,7 @@ void TFSoftOptions::Build_Language_Page() {
         const int top = 32 + (k % 3) * 52;
         I_L[k] = new TClick_Label(TS_Language);
         I_L[k]->setGeometry(left, top, Flag_Size, Flag_Size);
-        I_L[k]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        I_L[k]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter); // level with the name
         L_L[k] = new TClick_Label(TS_Language);
         L_L[k]->setGeometry(left + Flag_Size + 10, top, 164, Flag_Size);
         L_L[k]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -115,6 +115,8 @@ void TFSoftOptions::Build_Language_Page() {
     Btn_Next = new TPicture_Button(TS_Language, QStringLiteral("next"), 16);
     Btn_Next->setGeometry(367, 192, 110, 28);
     Btn_Next->setLayoutDirection(Qt::RightToLeft); // picture after the caption
+    for (TPicture_Button* b : {Btn_Prev, Btn_Next})
+        b->setStyleSheet(b->styleSheet() + QStringLiteral("QPushButton { text-align: center; }"));
 }
 
 void TFSoftOptions::Set_Lang() {

@@ -610,3 +610,69 @@ TEST_F(Shell_Test, StartProgram) {
     EXPECT_TRUE(fs::exists(marker)) << "the hidden program ran to its end";
     EXPECT_TRUE(messages.empty());
 }
+
+// ---- pictures of the windows for a person to look at ------------------------------
+// Run with --gtest_also_run_disabled_tests; writes PNGs into $KOLVEX_SHOT_DIR.
+TEST_F(Options_Test, DISABLED_Screenshots) {
+    const QString out = qEnvironmentVariable("KOLVEX_SHOT_DIR", QStringLiteral("/tmp"));
+    fs::create_directories(Languages());
+    Copy_Italian(Languages());
+    fs::copy_file(fs::path(KOLVEX_SOURCE_DIR) / "configurator/LANGUAGE/DefaultFlag.bmp",
+                  Languages() / "DefaultFlag.bmp");
+    for (const char* n : {"Deutsch", "Espanol", "Francais", "Nederlands", "Portugues"})
+        Write_All(Languages() / (std::string(n) + ".lng"), "");
+    fs::create_directories(Projects() / "Plant_A");
+    fs::create_directories(Projects() / "Harbour crane 2");
+    auto& m = Start();
+    m.show();
+    m.grab().save(out + "/main_none.png");
+    auto shoot = [&](QPushButton* opener, const QString& name,
+                     const std::function<void(QDialog*)>& before = {}) {
+        When_Modal([&, name](QDialog* d) {
+            if (before)
+                before(d);
+            QTest::qWait(20);
+            d->grab().save(out + "/" + name + ".png");
+            d->reject();
+        });
+        QTest::mouseClick(opener, Qt::LeftButton);
+    };
+    shoot(m.Btn_New, QStringLiteral("new_project"));
+    shoot(m.Btn_Open, QStringLiteral("open_conf"));
+    shoot(m.Btn_Info, QStringLiteral("about"));
+    shoot(m.Btn_Opz, QStringLiteral("options_language"));
+    shoot(m.Btn_Opz, QStringLiteral("options_page2"), [](QDialog* d) {
+        QTest::mouseClick(dynamic_cast<TFSoftOptions*>(d)->Btn_Next, Qt::LeftButton);
+    });
+    shoot(m.Btn_Opz, QStringLiteral("options_connection"), [](QDialog* d) {
+        auto* o = dynamic_cast<TFSoftOptions*>(d);
+        o->PC_Options->setCurrentIndex(1);
+        o->CB_En_Con->setChecked(true);
+        o->CB_Update->setChecked(true);
+        o->LL_Check_Update->setText(Txt(315));
+        o->LL_Check_Update->show();
+    });
+    shoot(m.Btn_Opz, QStringLiteral("options_settings"),
+          [](QDialog* d) { dynamic_cast<TFSoftOptions*>(d)->PC_Options->setCurrentIndex(2); });
+    Open_Project_Name(Kolvex, "Plant_A");
+    m.LL_Update->show();
+    m.Set_Lang();
+    m.grab().save(out + "/main_project.png");
+    answer = QMessageBox::Yes;
+    shoot(m.Btn_Opz, QStringLiteral("options_italiano"), [](QDialog* d) {
+        for (auto* label : dynamic_cast<TFSoftOptions*>(d)->L_L)
+            if (label->text() == QStringLiteral("Italiano"))
+                QTest::mouseClick(label, Qt::LeftButton);
+    });
+    m.grab().save(out + "/main_italiano.png");
+    shoot(m.Btn_New, QStringLiteral("new_project_it"));
+    shoot(m.Btn_Open, QStringLiteral("open_conf_it"));
+    shoot(m.Btn_Opz, QStringLiteral("options_connection_it"), [](QDialog* d) {
+        auto* o = dynamic_cast<TFSoftOptions*>(d);
+        o->PC_Options->setCurrentIndex(1);
+        o->LL_Check_Update->setText(QStringLiteral("<a href=\"x\">%1</a>").arg(Txt(314)));
+        o->LL_Check_Update->show();
+    });
+    shoot(m.Btn_Opz, QStringLiteral("options_settings_it"),
+          [](QDialog* d) { dynamic_cast<TFSoftOptions*>(d)->PC_Options->setCurrentIndex(2); });
+}
