@@ -42,10 +42,29 @@ class Screenshot_Test : public Editor_Test {
     void Shoot(QWidget& w, const char* name) {
         w.show();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(w.grab().save(Folder + "/" + name + ".png"));
+        EXPECT_TRUE(w.grab().save(Folder + "/" + name + Suffix + ".png"));
+    }
+    void TearDown() override {
+        Load_Default_Texts();
+        Editor_Test::TearDown();
     }
     QString Folder;
+    QString Suffix;
 };
+
+TEST_F(Screenshot_Test, Editors_In_Italian) {
+    ASSERT_TRUE(Load_Language_File(KOLVEX_SOURCE_DIR "/configurator/LANGUAGE/Italiano.lng"));
+    Suffix = "_it";
+    TFParGen par;
+    Shoot(par, "pargen");
+    TFReceiveCANFrames_A rec;
+    Shoot(rec, "receive_frames");
+    TFDefineTraCAN dtra;
+    dtra.show();
+    dtra.LB_CAN_Frames->setCurrentRow(0);
+    dtra.LB_Modbus_Regs->setCurrentRow(2);
+    Shoot(dtra, "define_transmit");
+}
 
 TEST_F(Screenshot_Test, Editors) {
     TFParGen par;
