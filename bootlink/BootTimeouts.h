@@ -14,7 +14,7 @@ using std::chrono::milliseconds;
 // Polls at a fixed cadence from where the wait began: the time a poll itself
 // takes, and a late wake-up, do not add up from one poll to the next.
 class TPoll_Cadence {
-public:
+  public:
     void Wait(milliseconds step) {
         next_ += step;
         const auto now = std::chrono::steady_clock::now();
@@ -23,7 +23,7 @@ public:
         std::this_thread::sleep_until(next_);
     }
 
-private:
+  private:
     std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
 };
 

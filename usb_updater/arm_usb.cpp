@@ -161,25 +161,29 @@ std::string Tarm_SER::Open_Error() const {
 }
 
 TBring_Up_Result Tarm_SER::Enter_Boot(TEvent_Pump& pump) {
-    bool sent = false;
-    std::string error;
-    const bool ran = Run_On_Worker([&] {
+    // Shared, not on this stack: a job that outlives its wait must not write into it.
+    struct TSent {
+        bool ok = false;
+        std::string error;
+    };
+    auto sent = std::make_shared<TSent>();
+    const bool ran = Run_On_Worker([this, sent] {
         if (!port_)
             return;
         port_->Discard_Output();
         port_->Discard_Input();
-        sent = port_->Write(Boot_Entry_Line);
-        if (!sent) {
-            error = port_->Error_Text();
+        sent->ok = port_->Write(Boot_Entry_Line);
+        if (!sent->ok) {
+            sent->error = port_->Error_Text();
             return;
         }
         port_->Close();
         Connected = 0;
     });
-    if (!ran || !sent) {
+    if (!ran || !sent->ok) {
         TBring_Up_Result r;
         r.outcome = TBring_Up_Result::Port_Error;
-        r.reason = error.empty() ? "Write error on port " + Port_Name : error;
+        r.reason = ran && !sent->error.empty() ? sent->error : "Write error on port " + Port_Name;
         return r;
     }
     for (int i = 0; i < timing_.boot_pumped_steps; ++i) {
