@@ -254,12 +254,12 @@ void TFKolvexeFirmWare::Set_Web_Base(const QString& base) {
 
 void TFKolvexeFirmWare::Change_Language() {
     Set_Lang();
-    // TFBoot applies its texts whenever it is shown; the CAN dialog is
-    // refreshed here too so no window keeps the old language.
+    // TFBoot applies its texts whenever it is shown. The CAN dialog keeps the
+    // start-up language: its Set_Lang would also reset the chosen bit rate.
     for (TWindow_Id id :
          {TWindow_Id::New_Project, TWindow_Id::Open_Conf, TWindow_Id::ParGen,
           TWindow_Id::Soft_Options, TWindow_Id::Receive_Frames, TWindow_Id::Transmit_Frames,
-          TWindow_Id::Define_Rec, TWindow_Id::Define_Tra, TWindow_Id::BootCAN})
+          TWindow_Id::Define_Rec, TWindow_Id::Define_Tra})
         if (auto* localized = dynamic_cast<TLocalized*>(Window(id)))
             localized->Set_Lang();
 }

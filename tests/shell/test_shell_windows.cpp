@@ -260,6 +260,44 @@ TEST_F(Step_Test, CloseButtonSavesTheSettings) {
     EXPECT_EQ(Read_All(dir / "Kolvex.xml"), Default_Settings);
 }
 
+class TLocalized_Dummy : public TDummy_Window, public TLocalized {
+  public:
+    TLocalized_Dummy(QWidget* parent, std::vector<std::string>& log, std::string name)
+        : TDummy_Window(parent), Log(log), Name(std::move(name)) {}
+    void Set_Lang() override { Log.push_back(Name); }
+    std::vector<std::string>& Log;
+    std::string Name;
+};
+
+TEST_F(Shell_Test, ChangeLanguageRetextsTheLocalizedWindowsInOrder) {
+    auto& m = Start();
+    std::vector<std::string> log;
+    const std::pair<TWindow_Id, const char*> windows[] = {
+        {TWindow_Id::Define_Tra, "DefineTra"},
+        {TWindow_Id::BootCAN, "BootCAN"},
+        {TWindow_Id::Boot, "Boot"},
+        {TWindow_Id::ParGen, "ParGen"},
+        {TWindow_Id::Receive_Frames, "RecFr"},
+        {TWindow_Id::Define_Rec, "DefineRec"},
+        {TWindow_Id::Transmit_Frames, "TraFr"},
+    };
+    for (auto [id, name] : windows)
+        m.Set_Window(id, new TLocalized_Dummy(&m, log, name));
+    m.Change_Language();
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"ParGen", "RecFr", "TraFr", "DefineRec", "DefineTra"}));
+}
+
+TEST_F(Shell_Test, SettingsThatCannotBeWrittenAreReported) {
+    auto& m = Start();
+    fs::create_directories(dir / "Kolvex.xml" / "in the way");
+    m.close();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, TMsg_Kind::Error);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Kolvex.xml")))
+        << messages[0].text.toStdString();
+}
+
 // ---- creating a project ---------------------------------------------------------
 
 TEST_F(Shell_Test, NewProjectRefusalsThenEnterCreates) {

@@ -124,6 +124,18 @@ TEST_F(Shell_Test, TimerShowsTheLinkOnlyForANewerVersion) {
     EXPECT_TRUE(m.Timer_Update->isActive());
     EXPECT_EQ(m.Timer_Update->interval(), 7200000);
 
+    // Switching the check off keeps the link shown but stops further checks.
+    Kolvex.Enable_Internet = Kolvex.Enable_Update = true;
+    m.Set_Update_Timer();
+    When_Modal([](QDialog* d) {
+        auto* o = dynamic_cast<TFSoftOptions*>(d);
+        o->CB_En_Con->setChecked(false);
+        QTest::mouseClick(o->Btn_OK, Qt::LeftButton);
+    });
+    QTest::mouseClick(m.Btn_Opz, Qt::LeftButton);
+    EXPECT_FALSE(m.LL_Update->isHidden());
+    EXPECT_FALSE(m.Timer_Update->isActive());
+
     server.body = "Ver. 2.004";
     m.Timer_UpdateTimer();
     EXPECT_TRUE(m.LL_Update->isHidden());
