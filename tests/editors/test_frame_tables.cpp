@@ -5,6 +5,7 @@
 #include "UReceiveCANFrames_A.h"
 #include "UTransmitCANFrames_A.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 
 namespace {
@@ -241,4 +242,39 @@ TEST_F(Frames_Test, Titles_Carry_The_Hints) {
     EXPECT_EQ(Rec.ASG->horizontalHeaderItem(Col_Cancel)->toolTip(), Rec.Hint_Tab[3]);
     EXPECT_TRUE(Rec.Hint_Tab[0].startsWith("Insert the CobID of CAN frame"));
     EXPECT_EQ(Rec.ASG->item(0, 0)->toolTip(), "");
+}
+
+TEST_F(Frames_Test, Table_Events_Follow_The_Options) {
+    Open(Rec);
+    Rec.ASG->setCurrentCell(0, 4);
+    QTest::keyClick(Rec.ASG, Qt::Key_Return);
+    EXPECT_EQ(Rec.ASG->currentRow(), 0); // option off: Enter left to the table
+    Kolvex.Enable_Jump_Field = true;
+    QTest::keyClick(Rec.ASG, Qt::Key_Return);
+    EXPECT_EQ(Rec.ASG->currentRow(), 1);
+    EXPECT_EQ(Rec.ASG->currentColumn(), 0);
+
+    Grid_Set_Cell(*Rec.ASG, 0, Col_Mnemonic, QString(120, 'W'));
+    Rec.ASG->setColumnWidth(Col_CobID, 30);
+    Grid_Set_Cell(*Rec.ASG, 0, Col_CobID, "0x1FFFFFFF0000");
+    QHeaderView* titles = Rec.ASG->horizontalHeader();
+    QPoint cobid_title(titles->sectionViewportPosition(Col_CobID) + 10, titles->height() / 2);
+    QTest::mouseDClick(titles->viewport(), Qt::LeftButton, {}, cobid_title);
+    EXPECT_EQ(Rec.ASG->columnWidth(Col_CobID), 30);
+    Kolvex.Enable_Auto_Size = true;
+    QTest::mouseDClick(titles->viewport(), Qt::LeftButton, {}, cobid_title);
+    EXPECT_GT(Rec.ASG->columnWidth(Col_CobID), 60);
+}
+
+TEST_F(Frames_Test, A_File_That_Cannot_Be_Written_Is_Reported_And_The_Window_Stays) {
+    Kolvex.File_RCobDef = Path_Join(Path("no such folder"), "RCobDef.xml");
+    Open(Rec);
+    Grid_Set_Cell(*Rec.ASG, 0, Col_CobID, "1");
+    Grid_Set_Cell(*Rec.ASG, 0, Col_Dim, "8");
+    Grid_Set_Cell(*Rec.ASG, 0, Col_Rec_Type, "CAN 2.0A 11bits");
+    Rec.Btn_OK->click();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("RCobDef.xml"), std::string::npos);
+    EXPECT_TRUE(Rec.isVisible());
+    EXPECT_NE(Rec.result(), QDialog::Accepted);
 }
