@@ -714,3 +714,25 @@ TEST_F(Options_Test, DISABLED_Screenshots) {
     shoot(m.Btn_Opz, QStringLiteral("options_settings_it"),
           [](QDialog* d) { dynamic_cast<TFSoftOptions*>(d)->PC_Options->setCurrentIndex(2); });
 }
+
+// ---- general error handler ----------------------------------------------------------
+
+namespace {
+class TThrowing : public QObject {
+  public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User)
+            throw std::runtime_error("Cannot read C:\\x\\ParGen.xml");
+        return QObject::event(e);
+    }
+};
+} // namespace
+
+TEST_F(Shell_Test, AnErrorNoWindowHandlesIsShownAndTheProgramGoesOn) {
+    TThrowing target;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&target, &event);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, TMsg_Kind::Error);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Cannot read C:\\x\\ParGen.xml"));
+}
