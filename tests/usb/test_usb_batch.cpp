@@ -119,3 +119,49 @@ TEST(UsbBatch, HelpNamesTheExitCodes) {
                           "file not found", "device not found", "write error"})
         EXPECT_TRUE(text.contains(QLatin1String(s))) << s;
 }
+
+// The whole road: a project folder, the compiler, the batch update against the
+// simulator, and the simulator's memory compared with the bank files.
+TEST(UsbBatch, ProjectToConverter) {
+    const QString kolvex = QStringLiteral(KOLVEX_OUTPUT_DIR "/kolvex");
+    if (!QFile::exists(kolvex))
+        GTEST_SKIP() << "kolvex is not built";
+    TSim sim({"--once"});
+    ASSERT_TRUE(sim.Ready());
+    std::string frames, registers;
+    for (int i = 1; i <= 20; ++i) {
+        frames += "<row CobID=\"" + std::to_string(0x180 + i) +
+                  "\" Dimensin=\"8\" Type=\"CAN 2.0A 11bits\" Cancel=\"N\" Mnemonic=\"\"/>";
+        for (int b = 0; b < 2; ++b)
+            registers += "<row Index=\"" + std::to_string(2 * i + b) + "\" NrPdo=\"" +
+                         std::to_string(i) + "\" PosComp=\"" + std::to_string(2 * b) + "\"/>";
+    }
+    sim.Put("Plant1/ParGen.xml", "<GeneralParameter><BaudRateCAN>6</BaudRateCAN>"
+                                 "<Baud_Ser>7</Baud_Ser><IDDev_Ser>5</IDDev_Ser>"
+                                 "</GeneralParameter>");
+    sim.Put("Plant1/RCobDef.xml", "<COBID>" + frames + "</COBID>");
+    sim.Put("Plant1/RInfoCob.xml", "<RInfoCob>" + registers + "</RInfoCob>");
+    QProcess compile;
+    compile.start(kolvex, {QStringLiteral("compile"), sim.Path("Plant1")});
+    ASSERT_TRUE(compile.waitForFinished(30000));
+    ASSERT_EQ(compile.exitCode(), 0) << compile.readAllStandardError().toStdString();
+
+    QProcess update;
+    update.setStandardOutputFile(sim.Path("out.txt"));
+    update.start(Updater, {QStringLiteral("--batch"), sim.Path("port"), "NO", "NO", "PW", "PR",
+                           sim.Path("MASTER/sim93817.sim"), sim.Path("Plant1/bin") + "/"});
+    ASSERT_TRUE(update.waitForFinished(60000));
+    EXPECT_EQ(update.exitCode(), 0) << TSim::Read(sim.Path("out.txt"));
+    sim.Stop();
+    for (const char* bank : {"bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"}) {
+        SCOPED_TRACE(bank);
+        const std::string file = TSim::Read(sim.Path("Plant1/bin/") + bank);
+        const std::string memory = sim.Dump(bank);
+        EXPECT_GT(file.size(), 0u);
+        ASSERT_GE(memory.size(), file.size());
+        EXPECT_EQ(memory.substr(0, file.size()), file);
+        EXPECT_EQ(memory.substr(file.size()), std::string(memory.size() - file.size(), '\0'));
+    }
+    EXPECT_EQ(TSim::Read(sim.Path("Plant1/bin/bank_CAN.bin")).size(), 20u * 8);
+    EXPECT_EQ(TSim::Read(sim.Path("Plant1/bin/bank_REG.bin")).size(), 40u * 8);
+}
