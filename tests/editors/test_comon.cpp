@@ -2,6 +2,7 @@
 // frame tables, on plain tables built here.
 #include "Editor_Fixture.h"
 
+#include "Platform.h"
 #include "UComon.h"
 
 #include <QHeaderView>
@@ -178,4 +179,11 @@ TEST_F(Comon_Test, Check_Box_Cells_Store_Y_And_N) {
     EXPECT_EQ(Grid_Cell(*grid, 0, 3), "N");
     EXPECT_TRUE(Grid_Is_Check_Column(*grid, 3));
     EXPECT_FALSE(Grid_Is_Check_Column(*grid, 2));
+}
+
+TEST_F(Comon_Test, Port_List_Is_The_Platform_List) {
+    QStringList expected;
+    for (const std::string& port : platform::List_Serial_Ports())
+        expected << QString::fromStdString(port);
+    EXPECT_EQ(List_COM_Ports(), expected);
 }
