@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 
 using namespace can_test;
 using bootlink::TRegion_Kind;
@@ -209,6 +210,20 @@ TEST(CanLinkTransfer, StartsAreRefusedWhileBusyOrWithoutTheirFile) {
               bootlink::TStart_Result::Busy);
     link.Close_Port(); // ends the worker in the middle of the transfer
     EXPECT_EQ(link.Command.load(), 0);
+}
+
+TEST(CanLinkWorker, IdleWorkerSleeps) {
+    TSim_Rig rig;
+    TUSB_CAN link(rig.server.Slave_Name(), Fast_Timing());
+    Connect(link);
+    auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+    };
+    const double before = cpu();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LT(cpu() - before, 50.0) << "ms of CPU in 500 ms of waiting";
 }
 
 } // namespace
