@@ -235,6 +235,8 @@ TStart_Result Tarm_SER::Start_Simple(int command, TArea area, std::uint32_t addr
     Address = address;
     Error_Flag = 0;
     Transfer_Failed = 0;
+    if (command == cmd::Read_Protection)
+        Protection_Word = 0xFFFFFFFFu; // reads all ones until the read has finished
     Command = command;
     Wake();
     return TStart_Result::Start();
@@ -479,8 +481,12 @@ Tarm_SER::TWait Tarm_SER::Await_Data(int command) {
 
 void Tarm_SER::End_Transfer(int command, bool send_info) {
     if (file_) {
-        std::fclose(file_);
+        const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
+        if (!closed && command == cmd::Read_To_File) { // the last bytes did not reach the disk
+            Error_Flag = 1;
+            Transfer_Failed = 1;
+        }
     }
     if (send_info) {
         const TInfo_Block info{Info_Start.load(), Info_End.load(), Info_Sum.load()};
@@ -511,8 +517,14 @@ void Tarm_SER::Pass_Read(int command) {
     if (w == TWait::Interrupted)
         return;
     if (w == TWait::Ok) {
-        if (file_)
-            std::fwrite(buffer_, 1, std::size_t(buffer_count_), file_);
+        const auto count = std::size_t(buffer_count_);
+        if (!file_ || std::fwrite(buffer_, 1, count, file_) != count) {
+            // A read-back that cannot be stored is a failed transfer, not a short file.
+            Error_Flag = 1;
+            Transfer_Failed = 1;
+            End_Transfer(command, false);
+            return;
+        }
         block_tries_ = 0;
         ++Block_Count;
         Address += std::uint32_t(Block_Size);

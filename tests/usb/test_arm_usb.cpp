@@ -120,6 +120,11 @@ TEST_F(ArmUsb, BankRegionsAndStartResults) {
     EXPECT_EQ(link_->Start_Address.load(), 0x58000u);
     EXPECT_EQ(Read_Back(TRegion_Kind::CAN, 256), Pattern(256, 2));
 
+    // A read-back that cannot be stored fails the transfer.
+    ASSERT_TRUE(link_->Read_To_File(TRegion_Kind::CAN, 256, "/dev/full").ok());
+    ASSERT_TRUE(Wait_Idle(*link_));
+    EXPECT_TRUE(link_->Last_Transfer_Failed());
+
     EXPECT_EQ(link_->Write_File(TRegion_Kind::REG, sim_->File("missing.bin")).code,
               TStart_Result::File_Error);
     EXPECT_EQ(link_->Read_To_File(TRegion_Kind::REG, 10, sim_->File("no/such/dir/x.b79")).code,
