@@ -1,6 +1,8 @@
 #pragma once
 // Reading the answer of the maker's version service and the web addresses of
 // the maker's site. No network here: the request lives in UCheck_Version.
+#include "build_config.h"
+
 #include <string>
 #include <string_view>
 
@@ -8,7 +10,7 @@
 // with: the same code and version the windows show, so that one pair serves
 // the automatic and the manual check.
 inline constexpr const char* SW_Code_Check = "SW93817";
-inline constexpr const char* Installed_Version = "2.004";
+inline constexpr const char* Installed_Version = KOLVEX_VERSION;
 inline constexpr const char* Document_Code = "MN93817";
 
 // Text of the answer that means "no version known".
