@@ -3,6 +3,7 @@
 #include "SimHarness.h"
 #include "UMessage.h"
 #include "Unit1.h"
+#include "progress.h"
 
 #include <gtest/gtest.h>
 
@@ -104,4 +105,62 @@ TEST(UsbWindow, PortThatCannotBeOpenedShowsTheSerialError) {
     EXPECT_EQ(w.Status->LFirm->text(), "Waiting...");
     EXPECT_EQ(w.Status->LProj->text(), "Not Used");
     Set_Message_Hook({});
+}
+
+namespace {
+
+std::unique_ptr<Tarm_SER> Booted_Link(const TSim& sim) {
+    TSerial_Link_Timing t;
+    t.open_settle = 100ms;
+    t.boot_step = 10ms;
+    t.boot_quiet_steps = 20;
+    auto link = std::make_unique<Tarm_SER>(sim.Port(), t);
+    struct : bootlink::TEvent_Pump {
+        void Process_Messages() override {}
+    } pump;
+    link->Bring_Up(pump);
+    return link;
+}
+
+bool Wait_Hidden(QWidget& w, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (w.isVisible() && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(5ms);
+    }
+    return !w.isVisible();
+}
+
+} // namespace
+
+TEST(UsbProgressWindow, FollowsATransferAndClosesAtItsEnd) {
+    TSim sim;
+    ASSERT_TRUE(sim.Ready());
+    auto link = Booted_Link(sim);
+    ASSERT_EQ(link->Connected.load(), 1);
+    sim.Put("fw.sim", Pattern(640, 3));
+    TFprogress p;
+    EXPECT_EQ(p.windowTitle(), "Progress");
+    ASSERT_TRUE(link->Write_File(bootlink::TRegion_Kind::Firmware, sim.File("fw.sim")).ok());
+    p.Follow(link.get());
+    EXPECT_TRUE(p.isVisible());
+    ASSERT_TRUE(Wait_Hidden(p, 10s));
+    EXPECT_EQ(p.ProgressBar1->value(), 100);
+    EXPECT_EQ(link->Block_Count.load(), 5);
+}
+
+TEST(UsbProgressWindow, CancelStopsTheTransfer) {
+    TSim sim({"--fault", "silent-ack=1:0"});
+    ASSERT_TRUE(sim.Ready());
+    auto link = Booted_Link(sim);
+    sim.Put("fw.sim", Pattern(640, 3));
+    TFprogress p;
+    ASSERT_TRUE(link->Write_File(bootlink::TRegion_Kind::Firmware, sim.File("fw.sim")).ok());
+    p.Follow(link.get());
+    p.Btn_Cancel->click();
+    ASSERT_TRUE(Wait_Hidden(p, 2s));
+    EXPECT_EQ(link->Command.load(), bootlink::cmd::Idle);
+    // The file is closed: a new transfer starts at once.
+    EXPECT_TRUE(link->Write_File(bootlink::TRegion_Kind::Firmware, sim.File("fw.sim")).ok());
+    link->Stop_Transfer();
 }
