@@ -28,6 +28,7 @@ constexpr std::string_view Refusal_Answer = "ERR\r\n";
 constexpr std::string_view Junk = "#*~?%&!";
 constexpr milliseconds Quiet_Line{30};
 constexpr milliseconds Loop_Poll{20};
+constexpr std::size_t Max_Line_Bytes = 64 * 1024;
 
 class TPty {
   public:
@@ -118,7 +119,14 @@ class TUsb_Server {
                 const ssize_t n = read(pty_.fd(), buf, sizeof buf);
                 if (n > 0)
                     pending_.append(buf, std::size_t(n));
+                else
+                    std::this_thread::sleep_for(Loop_Poll); // hung up: do not spin
+            } else if (r > 0) {
+                std::this_thread::sleep_for(Loop_Poll);
             }
+            // A line never ends: the host is not speaking the protocol.
+            if (pending_.size() > Max_Line_Bytes)
+                pending_.clear();
             std::size_t cr;
             while ((cr = pending_.find('\r')) != std::string::npos) {
                 const std::string line = pending_.substr(0, cr);
