@@ -148,6 +148,15 @@ TEST_F(ArmUsb, ProtectionWordAndClosedPort) {
     EXPECT_EQ(link_->Error_Flag.load(), 1);
 }
 
+TEST_F(ArmUsb, ProtectionWordWithoutAnAnswer) {
+    Start({QStringLiteral("--fault"), QStringLiteral("no-boot")}); // the application stays silent
+    ASSERT_TRUE(link_->Read_Protection().ok());
+    EXPECT_EQ(link_->Protection_Word.load(), 0xFFFFFFFFu); // while the read runs
+    ASSERT_TRUE(Wait_Idle(*link_, 2s));
+    EXPECT_EQ(link_->Protection_Word.load(), 0u);
+    EXPECT_EQ(link_->Error_Flag.load(), 1);
+}
+
 TEST_F(ArmUsb, ExternalMemory) {
     Start();
     sim_->Put("pg.bin", Pattern(300, 3));
