@@ -88,25 +88,24 @@ class CanBatchProgram : public ::testing::Test {
     }
 };
 
-TEST_F(CanBatchProgram, FullUpdateEndsOkWithExitCodeZero) {
+TEST_F(CanBatchProgram, FirmwareUpdateEndsOkWithExitCodeZero) {
     const TFolder f = Make_Folder("batch-ok");
     TSim_Process sim(f.dir / "adapter", {"--can-rate", "125000"});
     ASSERT_TRUE(sim.Ready());
+    // Keywords in any case; PR without PW is dropped.
     const TBatch_Run run = Run_Program(
-        {QString::fromStdString((f.dir / "adapter").string()), "7", "fw", "FR", "PW", "pr",
+        {QString::fromStdString((f.dir / "adapter").string()), "7", "fw", "Fr", "NO", "pr",
          QString::fromStdString(f.Firmware_Path()), QString::fromStdString(f.Bin())});
     EXPECT_EQ(run.exit_code, exit_code::Ok) << run.out << run.err;
     EXPECT_NE(run.out.find("INIT: OK\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("FIRMWARE: Write in Progress...\n"), std::string::npos);
     EXPECT_NE(run.out.find("FIRMWARE: Read in Progress...\n"), std::string::npos);
     EXPECT_NE(run.out.find("FIRMWARE: OK\n"), std::string::npos);
-    EXPECT_NE(run.out.find("PROJECT: OK\n"), std::string::npos);
-    // The jump after the banks makes the simulator dump its memory.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(run.out.find("PROJECT: Not Used\n"), std::string::npos);
+    EXPECT_EQ(run.out.find("PROJECT: Waiting"), std::string::npos);
+    sim.Process().terminate(); // dumps its memory on the way out
+    ASSERT_TRUE(sim.Process().waitForFinished(5000));
     EXPECT_EQ(Read(sim.Dump() / "firmware.bin"), f.firmware);
-    EXPECT_EQ(Read(sim.Dump() / "bank_ParGen.bin").substr(0, 40), f.pargen);
-    EXPECT_EQ(Read(sim.Dump() / "bank_CAN.bin").substr(0, 70), f.can);
-    EXPECT_EQ(Read(sim.Dump() / "bank_REG.bin").substr(0, 64), f.reg);
 }
 
 TEST_F(CanBatchProgram, ForeignProtectionWordExitsThree) {
@@ -124,6 +123,51 @@ TEST_F(CanBatchProgram, NoUpdateRequestedIsAUsageError) {
     const TBatch_Run run = Run_Program({"COM5", "8", "NO", "FR", "NO", "PR", "x", "y"});
     EXPECT_EQ(run.exit_code, exit_code::Usage);
     EXPECT_NE(run.err.find("Error!!! No update must do into device."), std::string::npos);
+}
+
+// The whole road over CAN: a project folder, the compiler, the batch update
+// against converter-sim, and its memory compared with the bank files.
+TEST_F(CanBatchProgram, ProjectToConverter) {
+    const QString kolvex = Out_Dir + QStringLiteral("/kolvex");
+    if (!std::filesystem::exists(kolvex.toStdString()))
+        GTEST_SKIP() << "kolvex is not built";
+    const TFolder f = Make_Folder("batch-road");
+    const auto project = f.dir / "Plant1";
+    std::filesystem::create_directories(project);
+    std::string frames, registers;
+    for (int i = 1; i <= 12; ++i) {
+        frames += "<row CobID=\"" + std::to_string(0x180 + i) +
+                  "\" Dimensin=\"8\" Type=\"CAN 2.0A 11bits\" Cancel=\"N\" Mnemonic=\"\"/>";
+        registers += "<row Index=\"" + std::to_string(i) + "\" NrPdo=\"" + std::to_string(i) +
+                     "\" PosComp=\"0\"/>";
+    }
+    Write(project / "ParGen.xml", "<GeneralParameter><BaudRateCAN>8</BaudRateCAN>"
+                                  "<Baud_Ser>7</Baud_Ser><IDDev_Ser>5</IDDev_Ser>"
+                                  "</GeneralParameter>");
+    Write(project / "RCobDef.xml", "<COBID>" + frames + "</COBID>");
+    Write(project / "RInfoCob.xml", "<RInfoCob>" + registers + "</RInfoCob>");
+    QProcess compile;
+    compile.start(kolvex, {QStringLiteral("compile"), QString::fromStdString(project.string())});
+    ASSERT_TRUE(compile.waitForFinished(30000));
+    ASSERT_EQ(compile.exitCode(), 0) << compile.readAllStandardError().toStdString();
+
+    TSim_Process sim(f.dir / "adapter", {"--once"});
+    ASSERT_TRUE(sim.Ready());
+    const TBatch_Run run =
+        Run_Program({QString::fromStdString((f.dir / "adapter").string()), "8", "NO", "NO", "PW",
+                     "PR", QString::fromStdString(f.Firmware_Path()),
+                     QString::fromStdString((project / "bin").string() + "/")});
+    EXPECT_EQ(run.exit_code, exit_code::Ok) << run.out << run.err;
+    ASSERT_TRUE(sim.Process().waitForFinished(5000)); // --once: ends after the jump
+    for (const char* bank : {"bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"}) {
+        SCOPED_TRACE(bank);
+        const std::string file = Read(project / "bin" / bank);
+        const std::string memory = Read(sim.Dump() / bank);
+        EXPECT_GT(file.size(), 0u);
+        ASSERT_GE(memory.size(), file.size());
+        EXPECT_EQ(memory.substr(0, file.size()), file);
+        EXPECT_EQ(memory.substr(file.size()), std::string(memory.size() - file.size(), '\0'));
+    }
 }
 
 // The other exit codes, through the same batch runner in-process with the
