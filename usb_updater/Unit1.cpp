@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFont>
-#include <QThread>
 
 #include <thread>
 
@@ -20,7 +19,7 @@ constexpr int Manual_Width = 442, Manual_Height = 237;
 const char* const Title = "SW93817 USB Update";
 const char* const Version_Text = "Ver. 1.101";
 
-// The window's sink: the status panel, plus the progress bar.
+// The manual actions' fixed pauses, like the sequence's, keep the window still.
 void Sleep_Ms(milliseconds ms) {
     std::this_thread::sleep_for(ms);
 }
