@@ -263,21 +263,28 @@ std::string TUSB_CAN::Presence_Query(TPort& port, bool& found) {
     return {};
 }
 
+std::string TUSB_CAN::Request_And_Query(TPort& port, int request_pause_ms, bool& found) {
+    found = false;
+    std::string error = Send_Wake_And_Request(port, request_pause_ms);
+    if (error.empty())
+        error = Switch_Rate(port, Boot_Loader_Rate, timing_.boot_loader_start_ms);
+    if (error.empty())
+        error = Presence_Query(port, found);
+    return error;
+}
+
 TBoot_Result TUSB_CAN::Boot_At(TPort& port, int index) {
     TBoot_Result result;
     bool found = false;
-    if (!(result.port_error = Send_Wake_And_Request(port, timing_.boot_request_pause_ms)).empty() ||
-        !(result.port_error = Switch_Rate(port, Boot_Loader_Rate, timing_.boot_loader_start_ms))
-             .empty() ||
-        !(result.port_error = Presence_Query(port, found)).empty())
-        return result;
-    if (!found) {
+    result.port_error = Request_And_Query(port, timing_.boot_request_pause_ms, found);
+    if (result.port_error.empty() && !found) {
+        // One more query: the boot loader may have been slow to come up.
         Sleep_Ms(timing_.presence_retry_pause_ms);
         port.Discard();
-        if (!(result.port_error = Presence_Query(port, found)).empty())
-            return result;
+        result.port_error = Presence_Query(port, found);
     }
-    result.index = found ? index : -1;
+    if (result.port_error.empty() && found)
+        result.index = index;
     return result;
 }
 
@@ -285,12 +292,11 @@ TBoot_Result TUSB_CAN::Search(TPort& port) {
     TBoot_Result result;
     for (int i = First_Search_Index; i <= Last_Search_Index; ++i) {
         bool found = false;
-        if (!(result.port_error = Switch_Rate(port, Rate_Of_Index(i), 0)).empty() ||
-            !(result.port_error = Send_Wake_And_Request(port, timing_.search_boot_request_pause_ms))
-                 .empty() ||
-            !(result.port_error = Switch_Rate(port, Boot_Loader_Rate, timing_.boot_loader_start_ms))
-                 .empty() ||
-            !(result.port_error = Presence_Query(port, found)).empty())
+        result.port_error = Switch_Rate(port, Rate_Of_Index(i), 0);
+        if (result.port_error.empty())
+            result.port_error =
+                Request_And_Query(port, timing_.search_boot_request_pause_ms, found);
+        if (!result.port_error.empty())
             return result;
         if (found) {
             result.index = i;

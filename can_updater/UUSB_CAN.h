@@ -105,6 +105,9 @@ class TUSB_CAN : public bootlink::TBoot_Link {
     std::string Send_Wake_And_Request(TPort& port, int pause_ms);
     std::string Switch_Rate(TPort& port, std::uint32_t rate, int pause_ms);
     std::string Presence_Query(TPort& port, bool& found);
+    // Wake frames and boot request at the adapter's rate, the boot loader's
+    // rate, then the presence query.
+    std::string Request_And_Query(TPort& port, int request_pause_ms, bool& found);
     TBoot_Result Boot_At(TPort& port, int index);
     TBoot_Result Search(TPort& port);
 

@@ -68,6 +68,8 @@ const TSim_Mode_Registration can_mode{{
     "    --foreign-reports    mix reports of other identifiers into every answer\n"
     "                         (also with --fault garbage)\n"
     "    --refuse-info-block  do not acknowledge the information block\n"
+    "    faults: no-boot, no-ack, silent-ack, bad-checksum (a report that is not\n"
+    "    hexadecimal), garbage (reports of other identifiers), readback-differs\n"
     "    --verbose            tell on stderr what the bus carries\n",
     Run_Can,
 }};
