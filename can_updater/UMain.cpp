@@ -259,6 +259,23 @@ void TFMain::T_AutoTimer() {
 
 // ---- Manual actions ---------------------------------------------------------------------
 
+// While a manual action waits for the link with the window alive, the other
+// actions stay disabled: none of them may start, disconnect or free the link.
+class TFMain::TBusy {
+  public:
+    explicit TBusy(TFMain& w) : w_(w) { Enable(false); }
+    ~TBusy() { Enable(true); }
+
+  private:
+    void Enable(bool on) {
+        for (QWidget* g :
+             {static_cast<QWidget*>(w_.GB_Update), static_cast<QWidget*>(w_.GB_Project),
+              static_cast<QWidget*>(w_.GB_Firmware), static_cast<QWidget*>(w_.GB_Protection)})
+            g->setEnabled(on);
+    }
+    TFMain& w_;
+};
+
 void TFMain::Wait_Ms(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));
 }
@@ -376,6 +393,7 @@ void TFMain::Btn_Write_ProjectClick() {
                                                      E_ID_Board->text().toStdString());
     if (!block)
         return;
+    TBusy busy(*this);
     Link->Small_Block.fill(0xFF);
     std::copy(block->begin(), block->end(), Link->Small_Block.begin());
     if (!Link->Write_Small(static_cast<int>(block->size()), 0, 1).ok() || !Wait_Small_Pass())
@@ -396,6 +414,7 @@ void TFMain::Btn_Read_ProjectClick() {
         return;
     Label9->clear();
     Label9->setText(QStringLiteral("Reading project..."));
+    TBusy busy(*this);
     const auto started_at = std::chrono::steady_clock::now();
     const bool read = Link->Read_Project_Block().ok() && Wait_Small_Pass();
     const auto min_end = started_at + std::chrono::milliseconds(Project_Read_Min_Ms);
@@ -424,6 +443,7 @@ void TFMain::Btn_Write_FirmwareClick() {
     namespace fs = std::filesystem;
     const fs::path master = fs::path(Program_Folder) / "master";
     const std::string firmware = (master / "Sim93xxx.sim").string();
+    TBusy busy(*this);
     GPB->setValue(0);
     const TStart_Result written = Link->Write_File(TRegion_Kind::Firmware, firmware);
     if (!written.ok()) {

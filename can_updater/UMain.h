@@ -91,6 +91,7 @@ class TFMain : public QWidget {
     void showEvent(QShowEvent* event) override; // FormShow: the title
 
   private:
+    class TBusy;
     void Build_Manual();
     void Build_Auto();
     QPushButton* Button(QWidget* parent, const char* name, const QString& caption,

@@ -5,6 +5,7 @@
 #include "UMessage.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -151,7 +152,16 @@ TEST_F(CanWindow, ManualFirmwareWriteWithReadBack) {
     w.CB_CAN_Search->setCurrentIndex(8);
     w.BtnSearchDeviceClick();
     ASSERT_TRUE(w.Protection_Mark);
+    // While the transfer runs, no other action can be started.
+    bool disabled_during = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout,
+                     [&] { disabled_during = disabled_during || !w.GB_Update->isEnabled(); });
+    probe.start(50);
     w.Btn_Write_FirmwareClick();
+    probe.stop();
+    EXPECT_TRUE(disabled_during);
+    EXPECT_TRUE(w.GB_Update->isEnabled());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Do you really want to update the firmware?");
     EXPECT_EQ(w.Label11->text(), "Update Done");
