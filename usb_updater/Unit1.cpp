@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFont>
+#include <QScreen>
 
 #include <thread>
 
@@ -120,6 +121,7 @@ bool TFUpdate::FormCreate() {
         Panel_Auto->hide();
         Panel_Button->show();
         setFixedSize(Manual_Width, Manual_Height);
+        Centre();
         return true;
     }
     if (!parsed_.request.fw && !parsed_.request.pw) {
@@ -129,10 +131,16 @@ bool TFUpdate::FormCreate() {
     Panel_Button->hide();
     Panel_Auto->show();
     setFixedSize(Auto_Width, Auto_Height);
+    Centre();
     Status->Show_Progress(0);
     CB_ComPort->setCurrentText(QString::fromStdString(parsed_.port));
     T_Avvio_Auto->start();
     return true;
+}
+
+void TFUpdate::Centre() {
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
 }
 
 void TFUpdate::T_Avvio_AutoTimer() {

@@ -56,6 +56,7 @@ class TFUpdate : public QWidget {
     void closeEvent(QCloseEvent* event) override; // FormCloseQuery: always closes
 
   private:
+    void Centre();
     void Build_Auto_Panel();
     void Build_Manual_Panel();
     QPushButton* Manual_Button(const char* name, const char* caption, int x, int y);
