@@ -35,6 +35,13 @@ bool Wait_Idle(const TBoot_Link& link, std::chrono::milliseconds limit = 20s) {
     return true;
 }
 
+std::string Info_Block_Of(const std::string& image) {
+    TInfo_Block info;
+    info.Add(Byte_View(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()));
+    const auto b = info.Bytes_LE();
+    return std::string(b.begin(), b.end());
+}
+
 class ArmUsb : public testing::Test {
   protected:
     void Start(QStringList faults = {}) {
@@ -209,6 +216,9 @@ TEST_F(ArmUsb, RetriesAreBounded) {
             EXPECT_EQ(link_->Block_Count.load(), c.blocks);
             if (!c.failed) {
                 EXPECT_EQ(Read_Back(TRegion_Kind::Firmware, 300).substr(0, 300), fw);
+                // A block sent twice is counted once in the information block.
+                sim_->Stop();
+                EXPECT_EQ(sim_->Dump("info_block.bin"), Info_Block_Of(fw));
             }
         } else {
             const std::string back = Read_Back(TRegion_Kind::Firmware, 300);
