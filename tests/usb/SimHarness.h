@@ -15,6 +15,10 @@
 
 class TSim {
   public:
+    // Only the folder: for runs against a port that does not exist.
+    struct No_Simulator {};
+    explicit TSim(No_Simulator) {}
+
     explicit TSim(QStringList extra = {}, int drop_ms = 50) {
         QStringList args = {QStringLiteral("usb"),
                             QStringLiteral("--link"),

@@ -13,7 +13,7 @@ const QString Updater = QStringLiteral(KOLVEX_OUTPUT_DIR "/USB_93817_Update");
 
 struct TBatch_Case {
     const char* name;
-    QStringList sim_args; // empty: no simulator, the port does not exist
+    QStringList sim_args; // {"none"}: no simulator, the port does not exist
     QStringList words;    // fw fr pw pr
     bool remove_firmware = false;
     int exit_code;
@@ -28,12 +28,12 @@ struct TBatch_Run : TBatch_Case {
 };
 
 void Start(TBatch_Run& r) {
-    r.sim = std::make_unique<TSim>(r.sim_args);
-    const bool with_sim = !r.sim_args.isEmpty() && r.sim_args.front() != "none";
-    if (with_sim)
+    const bool with_sim = r.sim_args.isEmpty() || r.sim_args.front() != "none";
+    r.sim = with_sim ? std::make_unique<TSim>(r.sim_args)
+                     : std::make_unique<TSim>(TSim::No_Simulator{});
+    if (with_sim) {
         ASSERT_TRUE(r.sim->Ready()) << r.name;
-    else
-        r.sim->Stop(); // its folder stays; its port is gone
+    }
     r.sim->Put("MASTER/sim93817.sim", Pattern(1000, 1));
     r.sim->Put("bin/bank_ParGen.bin", Pattern(300, 2));
     r.sim->Put("bin/bank_CAN.bin", Pattern(100, 3));

@@ -90,8 +90,7 @@ TEST(UsbWindow, AutomaticRunShowsTheLines) {
 
 TEST(UsbWindow, PortThatCannotBeOpenedShowsTheSerialError) {
     Record_Boxes();
-    TSim folder({"none"});
-    folder.Stop();
+    TSim folder(TSim::No_Simulator{});
     folder.Put("fw.sim", "x");
     TFUpdate w({folder.Port(), "FW", "NO", "NO", "NO", folder.File("fw.sim"), "/"});
     Fast(w);
