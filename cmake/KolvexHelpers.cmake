@@ -9,6 +9,7 @@ function(kolvex_test name)
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     KOLVEX_OUTPUT_DIR="${KOLVEX_OUTPUT_DIR}"
     KOLVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -10,6 +10,7 @@
 #include "UNew_Project.h"
 #include "UPicture_Button.h"
 #include "UState.h"
+#include "Window_Test_Support.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,36 +34,9 @@ namespace {
 
 const fs::path Out_Dir = KOLVEX_OUTPUT_DIR;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs `act` on the next modal dialog as soon as it is shown.
-void When_Modal(std::function<void(QDialog*)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(d);
-        }
-    });
-    poll->start();
-}
-
 class Road : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "test";
-        static char* argv[] = {arg0, nullptr};
-        if (!qApp)
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { Ensure_Application(); }
 
     void SetUp() override {
         root = fs::temp_directory_path() / ("kolvex_road_" + std::to_string(::getpid()));
@@ -136,9 +110,10 @@ class Road : public ::testing::Test {
         fs::path bin = fs::path(Kolvex.Dir_Project) / "bin";
         for (const char* bank : {"bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"}) {
             ASSERT_TRUE(fs::exists(bin / bank)) << bank;
-            EXPECT_EQ(Slurp(root / "dump" / bank), Slurp(bin / bank)) << bank;
+            EXPECT_EQ(Read_All(root / "dump" / bank), Read_All(bin / bank)) << bank;
         }
-        EXPECT_EQ(Slurp(root / "dump" / "firmware.bin"), Slurp(app / "MASTER" / "sim93817.sim"));
+        EXPECT_EQ(Read_All(root / "dump" / "firmware.bin"),
+                  Read_All(app / "MASTER" / "sim93817.sim"));
     }
 
     fs::path root, app, sim_link;
@@ -171,6 +146,7 @@ TEST_F(Road, UsbUpdateFromTheMainWindow) {
     QTest::mouseClick(main_window->Btn_CreateBin_USB, Qt::LeftButton);
     ASSERT_TRUE(executed);
     EXPECT_TRUE(messages.empty()) << messages.front();
-    EXPECT_EQ(Slurp(root / "USB_93817_Update.rc"), "0\n") << Slurp(root / "USB_93817_Update.log");
+    EXPECT_EQ(Read_All(root / "USB_93817_Update.rc"), "0\n")
+        << Read_All(root / "USB_93817_Update.log");
     Expect_Memory_Holds_The_Update();
 }

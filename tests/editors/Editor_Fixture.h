@@ -20,6 +20,7 @@
 #include "ULanguage.h"
 #include "UMessage.h"
 #include "UState.h"
+#include "Window_Test_Support.h"
 
 inline QApplication& Test_App() {
     static int argc = 1;
@@ -91,40 +92,3 @@ class Editor_Test : public ::testing::Test {
     QString Chosen_File;                             // the file dialog's answer
     std::vector<std::string> Dialog_Folders;
 };
-
-// Types `text` into a line edit as a user would (select all, then keys).
-inline void Type_Into(QLineEdit* edit, const QString& text) {
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
-// Opens the cell's editor, types `text` and leaves the cell.
-inline void Type_Cell(QTableWidget* grid, int row, int column, const QString& text) {
-    grid->setCurrentCell(row, column);
-    grid->editItem(grid->item(row, column));
-    auto* editor = grid->viewport()->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    grid->setCurrentCell(row == 0 ? 1 : 0, column); // leaving the cell commits it
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// Chooses an item of a drop-down cell.
-inline void Choose_Cell(QTableWidget* grid, int row, int column, int item) {
-    grid->setCurrentCell(row, column);
-    grid->editItem(grid->item(row, column));
-    auto* box = grid->viewport()->findChild<QComboBox*>();
-    ASSERT_NE(box, nullptr);
-    box->setCurrentIndex(item);
-    grid->setCurrentCell(row == 0 ? 1 : 0, column);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// Clicks the check box drawn in a cell.
-inline void Click_Cell_Box(QTableWidget* grid, int row, int column) {
-    grid->scrollToItem(grid->item(row, column));
-    QRect r = grid->visualItemRect(grid->item(row, column));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
-}

@@ -11,6 +11,7 @@
 #include "USoftOptions.h"
 #include "UState.h"
 #include "UText.h"
+#include "Window_Test_Support.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -44,27 +45,6 @@ class TDummy_Window : public QDialog {
         QTimer::singleShot(0, this, [this] { done(Result); });
     }
 };
-
-// Runs `act` on the next modal dialog as soon as it is shown.
-inline void When_Modal(std::function<void(QDialog*)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(d);
-        }
-    });
-    poll->start();
-}
-
-inline std::string Read_All(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 inline void Write_All(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;

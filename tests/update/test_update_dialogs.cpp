@@ -7,6 +7,7 @@
 #include "ULanguage.h"
 #include "UMessage.h"
 #include "UState.h"
+#include "Window_Test_Support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,11 +36,7 @@ struct Started {
 class UpdateDialogs : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "test";
-        static char* argv[] = {arg0, nullptr};
-        if (!qApp)
-            new QApplication(argc, argv);
+        Ensure_Application();
         Load_Default_Texts();
     }
 
