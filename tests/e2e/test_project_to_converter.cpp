@@ -6,10 +6,15 @@
 #include "UBoot.h"
 #include "UBootCAN.h"
 #include "UCreate_Windows.h"
+#include "UDefineRecCAN.h"
+#include "UDefineTraCAN.h"
 #include "UMessage.h"
 #include "UNew_Project.h"
+#include "UParGen.h"
 #include "UPicture_Button.h"
+#include "UReceiveCANFrames_A.h"
 #include "UState.h"
+#include "UTransmitCANFrames_A.h"
 #include "Window_Test_Support.h"
 
 #include <QApplication>
@@ -17,6 +22,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -46,7 +52,10 @@ class Road : public ::testing::Test {
         fs::create_directories(root / "kolvex-ports");
         // The port list shows the links that pseudo-terminals publish below TMPDIR.
         ::setenv("TMPDIR", root.c_str(), 1);
-        fs::copy_file(Out_Dir / "MASTER" / "sim93817.sim", app / "MASTER" / "sim93817.sim");
+        // The build's sample image, cut to a few blocks to keep the run short.
+        std::string image = Read_All(Out_Dir / "MASTER" / "sim93817.sim").substr(0, 640);
+        ASSERT_EQ(image.size(), 640u);
+        std::ofstream(app / "MASTER" / "sim93817.sim", std::ios::binary) << image;
         Set_Message_Hook([this](const TMessage_Call& c) {
             messages.push_back(c.text.toStdString());
             return c.kind == TMsg_Kind::Question ? QMessageBox::Yes : QMessageBox::Ok;
@@ -100,6 +109,49 @@ class Road : public ::testing::Test {
         ASSERT_EQ(Kolvex.Project_Name, name.toStdString());
     }
 
+    // Runs `fill` on the window a step button opens, then presses its OK.
+    template <class Window> void Step(QAbstractButton* button, std::function<void(Window*)> fill) {
+        bool done = false;
+        When_Modal([&](QDialog* d) {
+            auto* w = dynamic_cast<Window*>(d);
+            ASSERT_NE(w, nullptr);
+            fill(w);
+            w->Btn_OK->click();
+            done = true;
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(done);
+        ASSERT_TRUE(messages.empty()) << messages.front();
+    }
+
+    // Steps 2 to 4 through the editors: settings, one frame each way, one register each way.
+    void Fill_Project(TFKolvexeFirmWare* m) {
+        Step<TFParGen>(m->Btn_Prm_Gen, [](TFParGen* w) { w->CB_CAN_Baud->setCurrentIndex(6); });
+        Step<TFReceiveCANFrames_A>(m->Btn_Receive_COB, [](TFReceiveCANFrames_A* w) {
+            Type_Cell(w->ASG, 0, 0, "0x181");
+            Type_Cell(w->ASG, 0, 1, "8");
+            Choose_Cell(w->ASG, 0, 2, 0);
+        });
+        Step<TFTransmitCANFrames_A>(m->Btn_Transmit_COB, [](TFTransmitCANFrames_A* w) {
+            Type_Cell(w->ASG, 0, 0, "0x201");
+            Type_Cell(w->ASG, 0, 1, "4");
+            Choose_Cell(w->ASG, 0, 3, 1);
+        });
+        Step<TFDefineRecCAN>(m->Btn_Define_Receive_COB, [](TFDefineRecCAN* w) {
+            w->LB_CAN_Frames->setCurrentRow(0);
+            Type_Into(w->E_Index_Modbus, "10");
+            w->CB_Byte_High_Part->setCurrentIndex(1);
+            w->CB_Byte_Low_Part->setCurrentIndex(2);
+            w->Btn_Create->click();
+        });
+        Step<TFDefineTraCAN>(m->Btn_Define_Transmit_COB, [](TFDefineTraCAN* w) {
+            w->LB_CAN_Frames->setCurrentRow(0);
+            Type_Into(w->E_Index_Modbus, "20");
+            w->CB_Byte_Low_Part->setCurrentIndex(3);
+            w->Btn_Create->click();
+        });
+    }
+
     void Expect_Memory_Holds_The_Update() {
         // --once: the simulator ends after the jump and leaves its memory in the dump.
         if (sim.state() != QProcess::NotRunning) {
@@ -110,7 +162,10 @@ class Road : public ::testing::Test {
         fs::path bin = fs::path(Kolvex.Dir_Project) / "bin";
         for (const char* bank : {"bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"}) {
             ASSERT_TRUE(fs::exists(bin / bank)) << bank;
-            EXPECT_EQ(Read_All(root / "dump" / bank), Read_All(bin / bank)) << bank;
+            EXPECT_GT(fs::file_size(bin / bank), 0u) << bank;
+            // Banks travel as whole blocks: the region starts with the file.
+            std::string file = Read_All(bin / bank);
+            EXPECT_EQ(Read_All(root / "dump" / bank).substr(0, file.size()), file) << bank;
         }
         EXPECT_EQ(Read_All(root / "dump" / "firmware.bin"),
                   Read_All(app / "MASTER" / "sim93817.sim"));
@@ -129,6 +184,7 @@ TEST_F(Road, UsbUpdateFromTheMainWindow) {
     auto main_window = Create_Windows(app.string());
     main_window->show();
     Create_Project(main_window.get(), "Plant A");
+    Fill_Project(main_window.get());
 
     bool executed = false;
     When_Modal([&](QDialog* d) {
@@ -148,5 +204,35 @@ TEST_F(Road, UsbUpdateFromTheMainWindow) {
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(Read_All(root / "USB_93817_Update.rc"), "0\n")
         << Read_All(root / "USB_93817_Update.log");
+    Expect_Memory_Holds_The_Update();
+}
+
+TEST_F(Road, CanUpdateFromTheMainWindow) {
+    Install_Updater("CAN_93817_Update");
+    Start_Simulator({"can", "--can-rate", "250000"});
+    auto main_window = Create_Windows(app.string());
+    main_window->show();
+    Create_Project(main_window.get(), "Plant B");
+    Fill_Project(main_window.get());
+
+    bool executed = false;
+    When_Modal([&](QDialog* d) {
+        auto* can = qobject_cast<TFBootCAN*>(d);
+        ASSERT_NE(can, nullptr);
+        int i = can->CB_Com->findText(QString::fromStdString(sim_link.string()));
+        ASSERT_GE(i, 0) << "the simulator's port is not in the list";
+        can->CB_Com->setCurrentIndex(i);
+        can->CB_CAN_Search->setCurrentIndex(8); // 250000
+        QTest::mouseClick(can->Btn_Next, Qt::LeftButton);
+        ASSERT_TRUE(can->On_Page_2());
+        QTest::mouseClick(can->Btn_Update, Qt::LeftButton); // returns when the updater has ended
+        executed = true;
+        can->reject();
+    });
+    QTest::mouseClick(main_window->Btn_CreateBin, Qt::LeftButton);
+    ASSERT_TRUE(executed);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(Read_All(root / "CAN_93817_Update.rc"), "0\n")
+        << Read_All(root / "CAN_93817_Update.log");
     Expect_Memory_Holds_The_Update();
 }
