@@ -1,8 +1,8 @@
 #include "UCanBatch.h"
 
+#include "BatchSink.h"
 #include "CanArgs.h"
 #include "Platform.h"
-#include "UBatch.h"
 #include "UUSB_CAN.h"
 
 #include <ostream>
@@ -18,10 +18,9 @@ int Run_Can_Batch(const std::vector<std::string>& args, std::ostream& out, std::
     }
     TUSB_CAN link(platform::Port_Device_Form(a.port), timing);
     link.Rate_Index = a.rate_index;
-    TBatch_Sink sink(out, err);
-    bootlink::TAutomatic_Update sequence(
-        link, sink, bootlink::TUpdate_Params::Can(Build_Edition().expected_protection));
-    return bootlink::Exit_Code(sequence.Run_Automatic_Update(a.request));
+    return bootlink::Run_Batch_Update(
+        link, bootlink::TUpdate_Params::Can(Build_Edition().expected_protection), a.request, out,
+        err);
 }
 
 std::string Can_Usage_Text() {

@@ -1,39 +1,12 @@
 #include "UBatch.h"
 
+#include "BatchSink.h"
 #include "UpdateArgs.h"
 #include "arm_usb.h"
 
 #include <ostream>
 
 using namespace bootlink;
-
-void TBatch_Sink::Show_Status(int init, int firmware, int project) {
-    const int codes[3] = {init, firmware, project};
-    const TStatus_Line lines[3] = {TStatus_Line::Init, TStatus_Line::Firmware,
-                                   TStatus_Line::Project};
-    for (int i = 0; i < 3; ++i) {
-        if (codes[i] == lines_[i])
-            continue;
-        lines_[i] = codes[i];
-        out_ << Line_Name(lines[i]) << ": " << Status_Text(lines[i], codes[i]) << '\n';
-        last_percent_ = -1; // a new step shows its progress afresh
-    }
-    out_.flush();
-}
-
-void TBatch_Sink::Show_Progress(int percent) {
-    const auto now = std::chrono::steady_clock::now();
-    // 0 % is where every transfer starts; it says nothing.
-    if (percent <= 0 || percent == last_percent_ || now - last_progress_ < std::chrono::seconds(1))
-        return;
-    last_percent_ = percent;
-    last_progress_ = now;
-    out_ << "PROGRESS: " << percent << "%" << std::endl;
-}
-
-void TBatch_Sink::Show_Error(const std::string& text) {
-    err_ << "ERROR: " << text << std::endl;
-}
 
 int Run_Batch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const TUsb_Arguments a = Parse_Usb_Arguments(args);
@@ -42,9 +15,8 @@ int Run_Batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return exit_code::Usage;
     }
     Tarm_SER link(a.port);
-    TBatch_Sink sink(out, err);
-    TAutomatic_Update sequence(link, sink, TUpdate_Params::Usb(Edition_Protection_Word()));
-    return Exit_Code(sequence.Run_Automatic_Update(a.request));
+    return Run_Batch_Update(link, TUpdate_Params::Usb(Edition_Protection_Word()), a.request, out,
+                            err);
 }
 
 std::string Usage_Text() {

@@ -1,30 +1,10 @@
 #pragma once
-// Batch mode: the automatic update without a window, for production lines and
-// scripts. Every status change is one line on the output; the exit code says
-// how the update ended (bootlink::exit_code).
+// USB_93817_Update --batch (see bootlink/BatchSink.h).
 #include "UpdateSequence.h"
 
-#include <chrono>
 #include <iosfwd>
 #include <string>
 #include <vector>
-
-class TBatch_Sink : public bootlink::TUpdate_Sink {
-  public:
-    TBatch_Sink(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
-
-    void Show_Status(int init, int firmware, int project) override;
-    void Show_Progress(int percent) override; // whole percents, at most once a second
-    void Show_Error(const std::string& text) override;
-    void Process_Messages() override {}
-
-  private:
-    std::ostream& out_;
-    std::ostream& err_;
-    int lines_[3] = {-1, -1, -1};
-    int last_percent_ = -1;
-    std::chrono::steady_clock::time_point last_progress_{};
-};
 
 // `args`: the seven positional arguments (after "--batch").
 int Run_Batch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
