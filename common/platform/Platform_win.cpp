@@ -13,7 +13,7 @@
 // shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 
-#include <cwctype>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -126,10 +126,9 @@ long long Start_Process(const std::string& program, const std::string& parameter
 bool Process_Running(long long handle) {
     if (handle < 0)
         return false;
-    DWORD code = 0;
-    if (!GetExitCodeProcess(To_Handle(handle), &code))
-        return false;
-    return code == STILL_ACTIVE;
+    // Not the exit code: a program may end with code 259 (STILL_ACTIVE) and
+    // would then look alive until the time-out.
+    return WaitForSingleObject(To_Handle(handle), 0) == WAIT_TIMEOUT;
 }
 
 void Release_Process(long long handle) {
