@@ -28,6 +28,7 @@ class TFake_Link : public TBoot_Link {
     int connected_after = 1;
     std::uint32_t word = 0x11223344;
     bool protection_error = false;
+    bool refuse_protection = false; // a command is still running: the word is stale
     std::set<TRegion_Kind> refuse_write, fail_write, refuse_read, fail_read, corrupt_read;
     std::map<TRegion_Kind, std::string> memory;
     std::vector<std::string> calls;
@@ -44,6 +45,8 @@ class TFake_Link : public TBoot_Link {
     }
     TStart_Result Read_Protection() override {
         calls.push_back("protection");
+        if (refuse_protection)
+            return TStart_Result::Refuse_Busy();
         Error_Flag = protection_error ? 1 : 0;
         Protection_Word = word;
         return TStart_Result::Start();
@@ -301,16 +304,40 @@ TEST_F(Sequence, CanDifferences) {
     }
 }
 
-TEST_F(Sequence, CanNotFoundAndFailedProtectionRead) {
+TEST_F(Sequence, CanNotFoundSendsNothingMore) {
     link_->bring_up = TBring_Up_Result::Not_Found;
     Run(TUpdate_Params::Can(expected_), true, false, true, false);
     EXPECT_EQ(sink_.shown.back(), (Lines{2, 8, 9}));
     EXPECT_EQ(link_->calls, (std::vector<std::string>{"bring_up"}));
+}
 
-    link_ = std::make_unique<TFake_Link>();
-    sink_ = {};
-    link_->word = 0;
-    link_->protection_error = true; // a failed read is never accepted over CAN
-    Run(TUpdate_Params::Can(expected_), true, false, true, false);
-    EXPECT_EQ(sink_.shown.back(), (Lines{3, 8, 9}));
+// A protection read that was refused (the word left from before proves
+// nothing) or, over CAN, failed is never taken for a good word, even when the
+// word it leaves is one that would be accepted.
+TEST_F(Sequence, ProtectionReadThatProvesNothingIsRefused) {
+    struct Case {
+        const char* name;
+        bool can, refused, failed;
+        std::uint32_t word;
+    } cases[] = {
+        {"USB start refused, expected word left", false, true, false, 0x11223344},
+        {"USB start refused, zero word left", false, true, false, 0},
+        {"CAN start refused, expected word left", true, true, false, 0x11223344},
+        {"CAN read failed, zero word", true, false, true, 0},
+        {"CAN read failed, expected word", true, false, true, 0x11223344},
+    };
+    for (const auto& c : cases) {
+        link_ = std::make_unique<TFake_Link>();
+        sink_ = {};
+        link_->refuse_protection = c.refused;
+        link_->protection_error = c.failed;
+        link_->word = c.word;
+        link_->Protection_Word = c.word; // as a refused start leaves it
+        const auto params = c.can ? TUpdate_Params::Can(expected_) : TUpdate_Params::Usb(expected_);
+        const auto o = Run(params, true, true, true, true);
+        EXPECT_EQ(sink_.shown.back(), (Lines{3, 8, 9})) << c.name;
+        EXPECT_EQ(Exit_Code(o), exit_code::Protection_Refused) << c.name;
+        // Nothing written, read, jumped to or closed.
+        EXPECT_EQ(link_->calls, (std::vector<std::string>{"bring_up", "protection"})) << c.name;
+    }
 }
