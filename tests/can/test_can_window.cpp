@@ -173,6 +173,114 @@ TEST_F(CanWindow, ManualFirmwareWriteWithReadBack) {
     EXPECT_EQ(left, 0);
 }
 
+// Connects the window to the rig and brings the converter into its boot
+// loader at 250 kbit/s; the protection is accepted.
+void Connect_And_Search(TFMain& w, TSim_Rig& rig) {
+    w.CB_COMPort_List->setEditable(true);
+    w.CB_COMPort_List->setEditText(QString::fromStdString(rig.server.Slave_Name()));
+    w.Btn_ConnectClick();
+    w.CB_CAN_Search->setCurrentIndex(8);
+    w.BtnSearchDeviceClick();
+}
+
+int Readback_Files_In(const std::filesystem::path& dir) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        n += e.path().extension() == ".b79";
+    return n;
+}
+
+// A firmware write that did not go through never ends as "Update Done": a
+// refused start, a block the converter refused 10 times in a row, a refused
+// information block.
+TEST_F(CanWindow, ManualFirmwareWriteFailuresAreShown) {
+    using sim::TFault;
+    using sim::TFault_Kind;
+    struct Case {
+        const char* name;
+        std::vector<TFault> faults;
+        bool refuse_info;
+        bool image_present;
+        const char* label;
+        int messages; // boot-protocol messages the click sent
+    } cases[] = {
+        {"start refused: no image", {}, false, false, "Error in Write Firmware", 0},
+        // Ten tries of the first block, then nothing more: no information block.
+        {"every block refused",
+         {{TFault_Kind::No_Ack, 1, 0}},
+         false,
+         true,
+         "Error in Write Firmware",
+         10},
+        // Two blocks and the information block; no read-back.
+        {"information block refused", {}, true, true, "Error in Write Firmware", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        TSim_Rig rig(250000, c.faults, false, Protection, c.refuse_info);
+        ASSERT_EQ(rig.open_error, "");
+        TFMain w({});
+        Fast(w);
+        const auto dir = Temp_Folder("window-fw-fail");
+        std::filesystem::create_directories(dir / "master");
+        if (c.image_present)
+            Write(dir / "master" / "Sim93xxx.sim", Random_Bytes(100, 7));
+        w.Program_Folder = dir.string();
+        w.FormCreate();
+        w.T_Auto->setInterval(20); // a transfer's end is seen at the next tick
+        // Ten tries of a block: the simulator needs no pause between lines.
+        w.Link_Timing.line_pause_ms = w.Link_Timing.end_frame_pause_ms = 1;
+        Connect_And_Search(w, rig);
+        ASSERT_TRUE(w.Protection_Mark);
+        const auto info_before = rig.core.Info_Block();
+        const int messages_before = rig.server.Trace().messages;
+
+        w.Btn_Write_FirmwareClick();
+        EXPECT_EQ(w.Label11->text(), c.label);
+        ASSERT_EQ(boxes.size(), 1u); // the question only
+        EXPECT_TRUE(w.GB_Update->isEnabled());
+        EXPECT_EQ(rig.server.Trace().messages - messages_before, c.messages);
+        EXPECT_EQ(rig.core.Info_Block().end, info_before.end); // no valid image claimed
+        EXPECT_EQ(Readback_Files_In(dir / "master"), 0);
+        std::filesystem::remove_all(dir);
+    }
+}
+
+// A protection read that failed changes nothing: the accepted mark stays
+// clear and Label8 keeps its text, even one left from an earlier good read.
+TEST_F(CanWindow, FailedProtectionReadIsNeverAccepted) {
+    TSim_Rig rig;
+    TFMain w({});
+    Fast(w);
+    w.FormCreate();
+    Connect_And_Search(w, rig);
+    ASSERT_TRUE(w.Protection_Mark);
+    const QString shown = w.Label8->text();
+    ASSERT_TRUE(shown.startsWith("OK "));
+
+    // The converter leaves its boot loader and no longer answers; a new
+    // connect clears the mark. A missing answer must be noticed within the
+    // action's 200 ms wait.
+    w.CreateBinClick();
+    w.Link_Timing.answer_empty_polls = 3;
+    w.Btn_ConnectClick();
+    ASSERT_TRUE(w.Connected_Mark);
+    ASSERT_FALSE(w.Protection_Mark);
+
+    w.Btn_Read_ProtectionClick();
+    ASSERT_TRUE(w.Link->Done_Flag);  // the read has ended ...
+    ASSERT_TRUE(w.Link->Error_Flag); // ... and failed
+    EXPECT_FALSE(w.Protection_Mark);
+    EXPECT_EQ(w.Label8->text(), shown);
+    EXPECT_TRUE(boxes.empty());
+
+    // Without the mark the guarded actions stay closed.
+    w.Btn_Write_FirmwareClick();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Error! Protection isn't correct");
+}
+
 TEST_F(CanWindow, AutomaticModeShowsTheSequencesLines) {
     TSim_Rig rig;
     const auto dir = Temp_Folder("window-auto");
