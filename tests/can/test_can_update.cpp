@@ -153,4 +153,38 @@ TEST(CanUpdate, ForeignProtectionWordStopsEverything) {
     EXPECT_EQ(run.trace.messages, 2); // the presence query and the protection read
 }
 
+// The converter drops out of its boot loader between the search and the
+// protection read: the read fails, is not accepted, and nothing is written.
+TEST(CanUpdate, FailedProtectionReadStopsEverything) {
+    class TDropping_Link : public kolvex::can::TUSB_CAN {
+      public:
+        using TUSB_CAN::TUSB_CAN;
+        bootlink::TStart_Result Read_Protection() override {
+            Jump_To_Application();
+            // The read's discard must not drop the jump before the simulator read it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return TUSB_CAN::Read_Protection();
+        }
+    };
+    TSim_Rig rig;
+    const TFiles f = Make_Files("prot-failed");
+    kolvex::can::TCan_Timing timing = Fast_Timing();
+    timing.answer_empty_polls = 3; // the missing answer is noticed within the protection wait
+    TDropping_Link link(rig.server.Slave_Name(), timing);
+    link.Rate_Index = 8;
+    TRecording_Sink sink;
+    bootlink::TAutomatic_Update update(link, sink, Fast_Can_Params());
+    const auto outcome = update.Run_Automatic_Update(Request(f, true, true, true, true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(link.Error_Flag.load(), 1); // the read did fail
+    ASSERT_FALSE(sink.lines.empty());
+    EXPECT_EQ(sink.lines.back(),
+              (std::array<int, 3>{status::Init_Protection, status::Firmware_Protection,
+                                  status::Project_Protection}));
+    EXPECT_EQ(bootlink::Exit_Code(outcome), bootlink::exit_code::Protection_Refused);
+    EXPECT_EQ(rig.server.Trace().jumps, 1); // only the drop itself
+    EXPECT_TRUE(rig.core.Firmware_Image().empty());
+    EXPECT_TRUE(rig.core.Bank_Image(TRegion_Kind::ParGen).empty());
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "UMessage.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -263,6 +264,7 @@ TEST_F(CanWindow, FailedProtectionReadIsNeverAccepted) {
     // connect clears the mark. A missing answer must be noticed within the
     // action's 200 ms wait.
     w.CreateBinClick();
+    QThread::msleep(100); // the jump reaches the simulator before the port closes
     w.Link_Timing.answer_empty_polls = 3;
     w.Btn_ConnectClick();
     ASSERT_TRUE(w.Connected_Mark);
@@ -271,6 +273,7 @@ TEST_F(CanWindow, FailedProtectionReadIsNeverAccepted) {
     w.Btn_Read_ProtectionClick();
     ASSERT_TRUE(w.Link->Done_Flag);  // the read has ended ...
     ASSERT_TRUE(w.Link->Error_Flag); // ... and failed
+    EXPECT_EQ(w.Link->Protection_Word, 0xFFFFFFFFu);
     EXPECT_FALSE(w.Protection_Mark);
     EXPECT_EQ(w.Label8->text(), shown);
     EXPECT_TRUE(boxes.empty());
