@@ -1,5 +1,7 @@
 #include "arm_usb.h"
 
+#include "Platform.h"
+
 #include <QSerialPort>
 
 #include <algorithm>
@@ -250,7 +252,7 @@ TStart_Result Tarm_SER::Start_Write(TArea area, std::uint32_t start, const std::
     std::lock_guard pass(pass_mutex_);
     if (Command.load() != cmd::Idle)
         return TStart_Result::Refuse_Busy();
-    std::FILE* f = std::fopen(file.c_str(), "rb");
+    std::FILE* f = platform::Open_File(file, "rb");
     if (!f)
         return TStart_Result::Refuse_File("Cannot open " + file + ": " + std::strerror(errno));
     std::fseek(f, 0, SEEK_END);
@@ -282,7 +284,7 @@ TStart_Result Tarm_SER::Start_Read(TArea area, std::uint32_t start, std::uint32_
     std::lock_guard pass(pass_mutex_);
     if (Command.load() != cmd::Idle)
         return TStart_Result::Refuse_Busy();
-    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::FILE* f = platform::Open_File(file, "wb");
     if (!f)
         return TStart_Result::Refuse_File("Cannot create " + file + ": " + std::strerror(errno));
     if (file_)

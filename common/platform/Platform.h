@@ -1,6 +1,7 @@
 #pragma once
 // The few things that differ between Windows and other systems. Each function
 // has one implementation per platform (Platform_win.cpp, Platform_posix.cpp).
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ void Release_Process(long long handle);
 // the raw command line after the program name, split by kolvex::Split_Command_Line;
 // elsewhere argv[1..] as given.
 std::vector<std::string> Program_Arguments(int argc, char** argv);
+
+// std::fopen for a UTF-8 path: Windows reads narrow names in its ANSI code
+// page, so there the name goes over as UTF-16.
+std::FILE* Open_File(const std::string& utf8_path, const char* mode);
 
 // Opens a web address with the user's browser; false when nothing could take it.
 bool Open_Url(const std::string& url);

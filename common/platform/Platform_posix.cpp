@@ -94,6 +94,10 @@ std::vector<std::string> Program_Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
 }
 
+std::FILE* Open_File(const std::string& utf8_path, const char* mode) {
+    return std::fopen(utf8_path.c_str(), mode);
+}
+
 bool Open_Url(const std::string& url) {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }

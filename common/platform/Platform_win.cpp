@@ -14,6 +14,7 @@
 #include <shellapi.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,10 @@ std::vector<std::string> Program_Arguments(int argc, char** argv) {
     while (*p == L' ' || *p == L'\t')
         ++p;
     return kolvex::Split_Command_Line(Utf8(std::wstring(p)));
+}
+
+std::FILE* Open_File(const std::string& utf8_path, const char* mode) {
+    return _wfopen(Wide(utf8_path).c_str(), Wide(mode).c_str());
 }
 
 bool Open_Url(const std::string& url) {
