@@ -1,5 +1,7 @@
 #include "UpdateSequence.h"
 
+#include "Utf8Path.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -92,7 +94,7 @@ int Failure_Exit_Code(int result) {
 
 bool File_Exists(const std::string& path) {
     std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+    return std::filesystem::is_regular_file(kolvex::Path_From_Utf8(path), ec);
 }
 
 } // namespace
@@ -175,8 +177,8 @@ std::string Readback_Name(const std::string& folder, const std::string& prefix) 
 bool Compare_Files(const std::string& source, const std::string& readback) {
     bool equal = true;
     {
-        std::ifstream src(source, std::ios::binary);
-        std::ifstream back(readback, std::ios::binary);
+        std::ifstream src(kolvex::Path_From_Utf8(source), std::ios::binary);
+        std::ifstream back(kolvex::Path_From_Utf8(readback), std::ios::binary);
         if (!src || !back)
             equal = false;
         std::array<char, 200> a{}, b{};
@@ -191,7 +193,7 @@ bool Compare_Files(const std::string& source, const std::string& readback) {
         }
     }
     std::error_code ec;
-    std::filesystem::remove(readback, ec);
+    std::filesystem::remove(kolvex::Path_From_Utf8(readback), ec);
     return equal;
 }
 
@@ -282,7 +284,8 @@ int TAutomatic_Update::Readback_And_Compare(TRegion_Kind kind, const std::string
                  status::Reading, firmware_line);
     if (!read) {
         std::error_code ec;
-        std::filesystem::remove(readback, ec); // a partial read-back is of no use
+        // A partial read-back is of no use.
+        std::filesystem::remove(kolvex::Path_From_Utf8(readback), ec);
         return status::Error;
     }
     return Compare_Files(source, readback) ? status::Ok : status::Error_After_Read;

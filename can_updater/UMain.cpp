@@ -5,6 +5,7 @@
 #include "ProjectBlock.h"
 #include "UMessage.h"
 #include "UpdateSequence.h"
+#include "Utf8Path.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -441,8 +442,8 @@ void TFMain::Btn_Write_FirmwareClick() {
     if (!Ask_Yes(this, QStringLiteral("Do you really want to update the firmware?")))
         return;
     namespace fs = std::filesystem;
-    const fs::path master = fs::path(Program_Folder) / "master";
-    const std::string firmware = (master / "Sim93xxx.sim").string();
+    const fs::path master = kolvex::Path_From_Utf8(Program_Folder) / "master";
+    const std::string firmware = kolvex::Utf8_From_Path(master / "Sim93xxx.sim");
     TBusy busy(*this);
     GPB->setValue(0);
     const TStart_Result written = Link->Write_File(TRegion_Kind::Firmware, firmware);

@@ -1,5 +1,7 @@
 #include "UUSB_CAN.h"
 
+#include "Utf8Path.h"
+
 #include <QSerialPort>
 #include <QThread>
 
@@ -363,7 +365,7 @@ TStart_Result TUSB_CAN::Busy_Or_Kind(int kind) const {
 TStart_Result TUSB_CAN::Write_File(TRegion_Kind kind, const std::string& file) {
     if (auto refused = Busy_Or_Kind(static_cast<int>(kind)); !refused.ok())
         return refused;
-    file_.open(file, std::ios::in | std::ios::binary | std::ios::ate);
+    file_.open(kolvex::Path_From_Utf8(file), std::ios::in | std::ios::binary | std::ios::ate);
     if (!file_.is_open())
         return TStart_Result::Refuse_File("Cannot open " + file);
     const std::uint64_t length = static_cast<std::uint64_t>(file_.tellg());
@@ -387,7 +389,7 @@ TStart_Result TUSB_CAN::Read_To_File(TRegion_Kind kind, std::uint32_t length,
                                      const std::string& file) {
     if (auto refused = Busy_Or_Kind(static_cast<int>(kind)); !refused.ok())
         return refused;
-    file_.open(file, std::ios::out | std::ios::binary | std::ios::trunc);
+    file_.open(kolvex::Path_From_Utf8(file), std::ios::out | std::ios::binary | std::ios::trunc);
     if (!file_.is_open())
         return TStart_Result::Refuse_File("Cannot create " + file);
     const std::uint32_t start = bootlink::Region_Start(kind);
