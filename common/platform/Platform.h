@@ -46,6 +46,11 @@ void Release_Process(long long handle);
 // elsewhere argv[1..] as given.
 std::vector<std::string> Program_Arguments(int argc, char** argv);
 
+// The arguments of a command-line tool as UTF-8, split by the system's usual
+// rule: on Windows from the wide command line (argv holds them in the ANSI
+// code page), elsewhere argv[1..] as given.
+std::vector<std::string> Utf8_Arguments(int argc, char** argv);
+
 // std::fopen for a UTF-8 path: Windows reads narrow names in its ANSI code
 // page, so there the name goes over as UTF-16.
 std::FILE* Open_File(const std::string& utf8_path, const char* mode);

@@ -94,6 +94,10 @@ std::vector<std::string> Program_Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
 }
 
+std::vector<std::string> Utf8_Arguments(int argc, char** argv) {
+    return Program_Arguments(argc, argv);
+}
+
 std::FILE* Open_File(const std::string& utf8_path, const char* mode) {
     return std::fopen(utf8_path.c_str(), mode);
 }

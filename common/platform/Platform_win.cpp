@@ -162,6 +162,20 @@ std::vector<std::string> Program_Arguments(int argc, char** argv) {
     return kolvex::Split_Command_Line(Utf8(std::wstring(p)));
 }
 
+std::vector<std::string> Utf8_Arguments(int argc, char** argv) {
+    (void)argc;
+    (void)argv;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr)
+        return {};
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i)
+        args.push_back(Utf8(wide[i]));
+    LocalFree(wide);
+    return args;
+}
+
 std::FILE* Open_File(const std::string& utf8_path, const char* mode) {
     return _wfopen(Wide(utf8_path).c_str(), Wide(mode).c_str());
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Cmd_Project.h"
+#include "Platform.h"
 
 #if __has_include("Cmd_Texts.h")
 #include "Cmd_Texts.h"
@@ -47,7 +48,7 @@ const TCommand_Entry Commands[] = {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = platform::Utf8_Arguments(argc, argv);
     if (args.empty()) {
         std::cerr << Tool_Usage;
         return Exit_Usage;
