@@ -277,18 +277,18 @@ kolvex::Status Compile_Banks(const TProject_Files& files, TBank_Images& images) 
 }
 
 std::string Bank_Dir(const std::string& dir_project) {
-    return Utf8_Path(Fs_Path(dir_project) / "bin");
+    return kolvex::Utf8_From_Path(kolvex::Path_From_Utf8(dir_project) / "bin");
 }
 
 kolvex::Status Write_Bank_Files(const std::string& dir_project, const TBank_Images& images) {
     if (images.ParGen.size() != ParGen_Image_Size)
         return kolvex::Status::Fail("No compiled banks to write");
-    fs::path bin = Fs_Path(Bank_Dir(dir_project));
+    fs::path bin = kolvex::Path_From_Utf8(Bank_Dir(dir_project));
     std::error_code ec;
     fs::create_directories(bin, ec);
     if (ec)
-        return kolvex::Status::Fail("Cannot create the folder " + Utf8_Path(bin) + ": " +
-                                    ec.message());
+        return kolvex::Status::Fail("Cannot create the folder " + kolvex::Utf8_From_Path(bin) +
+                                    ": " + ec.message());
     const std::pair<const char*, const std::vector<std::uint8_t>*> files[] = {
         {Bank_ParGen_Name, &images.ParGen},
         {Bank_CAN_Name, &images.CAN},

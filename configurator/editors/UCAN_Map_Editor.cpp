@@ -188,7 +188,7 @@ void TCAN_Map_Editor::FormShow() {
     // Without its frames the map cannot be read, and OK would replace it by an
     // empty one: the old map is then kept aside as it is for a broken map.
     std::error_code ec;
-    bool map_exists = std::filesystem::exists(Fs_Path(map_path), ec);
+    bool map_exists = std::filesystem::exists(kolvex::Path_From_Utf8(map_path), ec);
     bool frames_lost = load.Frame_File.Failed() && map_exists;
     Keep_Map_Copy = load.Map_File.State == TFile_State::Not_Well_Formed || frames_lost;
 

@@ -1,4 +1,5 @@
 #include "ULanguage.h"
+#include "Utf8Path.h"
 
 #include "AtomicFile.h"
 #include "UDefault_Texts.h"
@@ -47,15 +48,6 @@ std::optional<int> Parse_Index(std::string_view field) {
     if (ec != std::errc() || end != field.data() + field.size())
         return std::nullopt;
     return value;
-}
-
-fs::path Utf8_Path(const std::string& s) {
-    return fs::path(std::u8string(s.begin(), s.end()));
-}
-
-std::string Path_Text(const fs::path& p) {
-    const std::u8string u = p.u8string();
-    return std::string(u.begin(), u.end());
 }
 
 bool File_Exists(const fs::path& p) {
@@ -166,7 +158,7 @@ bool Load_Language_File(const fs::path& path, TLanguage_Report* report) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
         if (report)
-            report->error = "cannot read " + Path_Text(path) + ": it is a folder";
+            report->error = "cannot read " + kolvex::Utf8_From_Path(path) + ": it is a folder";
         return false;
     }
     std::string bytes;
@@ -182,8 +174,8 @@ bool Load_Language_File(const fs::path& path, TLanguage_Report* report) {
 
 void Load_Language(std::string& language_name, const std::string& dir_language) {
     Load_Default_Texts();
-    const fs::path dir = Utf8_Path(dir_language);
-    const fs::path chosen = dir / Utf8_Path(language_name + ".lng");
+    const fs::path dir = kolvex::Path_From_Utf8(dir_language);
+    const fs::path chosen = dir / kolvex::Path_From_Utf8(language_name + ".lng");
     if (File_Exists(chosen)) {
         Load_Language_File(chosen);
         return;

@@ -47,7 +47,7 @@ std::string Hex(std::uint32_t v, int digits) {
 }
 
 std::optional<TBank> Bank_From_Name(const std::string& path) {
-    std::string name = Utf8_Path(Fs_Path(path).filename());
+    std::string name = kolvex::Utf8_From_Path(kolvex::Path_From_Utf8(path).filename());
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     if (name.find("pargen") != std::string::npos)
@@ -199,12 +199,12 @@ bool Dump_File(const std::string& path, std::optional<TBank> forced, std::ostrea
         return false;
     }
     std::error_code ec;
-    if (!fs::is_regular_file(Fs_Path(path), ec)) {
+    if (!fs::is_regular_file(kolvex::Path_From_Utf8(path), ec)) {
         err << "kolvex dump: no such file " << path << "\n";
         return false;
     }
     TBytes bytes;
-    kolvex::Status s = kolvex::Read_File(Fs_Path(path), bytes);
+    kolvex::Status s = kolvex::Read_File(kolvex::Path_From_Utf8(path), bytes);
     if (!s) {
         err << "kolvex dump: " << s.reason << "\n";
         return false;

@@ -98,7 +98,7 @@ std::optional<int> Front(const TCommand& c, const TArgs& args, TArgs& pos, std::
     if (auto why = Positionals(args, c.min, c.max, pos))
         return Usage_Error(c.name, *why, err);
     std::error_code ec;
-    if (!fs::is_directory(Fs_Path(pos[0]), ec))
+    if (!fs::is_directory(kolvex::Path_From_Utf8(pos[0]), ec))
         return Failed(c.name, "no project folder " + pos[0], err);
     return std::nullopt;
 }
@@ -131,14 +131,14 @@ int Cmd_Compile(const TArgs& args, std::ostream& out, std::ostream& err) {
         s = Write_Bank_Files(pos[0], images);
     if (!s)
         return Failed("compile", s.reason, err);
-    fs::path bin = Fs_Path(Bank_Dir(pos[0]));
-    out << "wrote " << Utf8_Path(bin / Bank_ParGen_Name) << " (" << images.ParGen.size()
-        << " bytes)\n"
-        << "wrote " << Utf8_Path(bin / Bank_CAN_Name) << " (" << images.CAN.size() / Record_Size
-        << " frame records: " << images.Receive_Count << " receive, " << images.Transmit_Count
-        << " transmit)\n"
-        << "wrote " << Utf8_Path(bin / Bank_REG_Name) << " (" << images.REG.size() / Record_Size
-        << " register records)\n";
+    fs::path bin = kolvex::Path_From_Utf8(Bank_Dir(pos[0]));
+    out << "wrote " << kolvex::Utf8_From_Path(bin / Bank_ParGen_Name) << " ("
+        << images.ParGen.size() << " bytes)\n"
+        << "wrote " << kolvex::Utf8_From_Path(bin / Bank_CAN_Name) << " ("
+        << images.CAN.size() / Record_Size << " frame records: " << images.Receive_Count
+        << " receive, " << images.Transmit_Count << " transmit)\n"
+        << "wrote " << kolvex::Utf8_From_Path(bin / Bank_REG_Name) << " ("
+        << images.REG.size() / Record_Size << " register records)\n";
     return Exit_Ok;
 }
 
@@ -179,7 +179,10 @@ int Cmd_Export_Csv(const TArgs& args, std::ostream& out, std::ostream& err) {
     for (const TRead_Result* r : {&map.Frame_File, &map.Map_File})
         if (r->Failed())
             return Failed("export-csv", r->Reason, err);
-    std::string file = pos.size() == 3 ? pos[2] : Utf8_Path(Fs_Path(pos[0]) / Csv_File_Name(*dir));
+    std::string file =
+        pos.size() == 3
+            ? pos[2]
+            : kolvex::Utf8_From_Path(kolvex::Path_From_Utf8(pos[0]) / Csv_File_Name(*dir));
     kolvex::Status s = Export_Csv(file, *dir, map.Frames);
     if (!s)
         return Failed("export-csv", s.reason, err);
@@ -198,7 +201,7 @@ int Cmd_Import_Csv(const TArgs& args, std::ostream& out, std::ostream& err) {
     if (!dir)
         return Usage_Error("import-csv", "say receive or transmit, not \"" + pos[1] + "\"", err);
     std::error_code ec;
-    if (!fs::is_regular_file(Fs_Path(pos[2]), ec))
+    if (!fs::is_regular_file(kolvex::Path_From_Utf8(pos[2]), ec))
         return Failed("import-csv", "no such file " + pos[2], err);
     TProject_Files files = Project_Files(pos[0]);
     TRegister_Map_Load map = Load_Register_Map(*dir, Cob_Path(files, *dir), Map_Path(files, *dir));

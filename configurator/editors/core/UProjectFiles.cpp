@@ -10,17 +10,10 @@
 
 namespace fs = std::filesystem;
 
-fs::path Fs_Path(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8_Path(const fs::path& path) {
-    std::u8string s = path.u8string();
-    return std::string(s.begin(), s.end());
-}
-
 TProject_Files Project_Files(const std::string& dir_project) {
-    auto in = [&](const char* name) { return Utf8_Path(Fs_Path(dir_project) / name); };
+    auto in = [&](const char* name) {
+        return kolvex::Utf8_From_Path(kolvex::Path_From_Utf8(dir_project) / name);
+    };
     return {in(Name_ParGen), in(Name_RCobDef), in(Name_TCobDef), in(Name_RInfoCob),
             in(Name_TInfoCob)};
 }
@@ -85,7 +78,7 @@ TRead_Result Load_Xml_File(const std::string& path, pugi::xml_document& doc) {
     doc.reset();
     TRead_Result r;
     std::error_code ec;
-    fs::file_status st = fs::status(Fs_Path(path), ec);
+    fs::file_status st = fs::status(kolvex::Path_From_Utf8(path), ec);
     if (!fs::exists(st))
         return r;
     if (fs::is_directory(st)) {
@@ -94,7 +87,7 @@ TRead_Result Load_Xml_File(const std::string& path, pugi::xml_document& doc) {
         return r;
     }
     std::string bytes;
-    kolvex::Status s = kolvex::Read_File(Fs_Path(path), bytes);
+    kolvex::Status s = kolvex::Read_File(kolvex::Path_From_Utf8(path), bytes);
     if (!s) {
         r.State = TFile_State::Unreadable;
         r.Reason = s.reason;
@@ -122,20 +115,20 @@ std::string Xml_To_Text(const pugi::xml_document& doc) {
 
 kolvex::Status Keep_Bad_Copy(const std::string& path) {
     std::string bytes;
-    kolvex::Status s = kolvex::Read_File(Fs_Path(path), bytes);
+    kolvex::Status s = kolvex::Read_File(kolvex::Path_From_Utf8(path), bytes);
     if (!s)
         return s;
-    return kolvex::Write_File_Atomic(Fs_Path(path + ".bad"), bytes);
+    return kolvex::Write_File_Atomic(kolvex::Path_From_Utf8(path + ".bad"), bytes);
 }
 
 kolvex::Status Save_Project_File(const std::string& path, std::string_view bytes, bool keep_bad) {
     std::error_code ec;
-    if (keep_bad && fs::is_regular_file(Fs_Path(path), ec)) {
+    if (keep_bad && fs::is_regular_file(kolvex::Path_From_Utf8(path), ec)) {
         kolvex::Status s = Keep_Bad_Copy(path);
         if (!s)
             return s;
     }
-    return kolvex::Write_File_Atomic(Fs_Path(path), bytes);
+    return kolvex::Write_File_Atomic(kolvex::Path_From_Utf8(path), bytes);
 }
 
 // ---------------------------------------------------------------------------

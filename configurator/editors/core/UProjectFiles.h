@@ -7,6 +7,8 @@
 // stays as typed); callers parse it with kolvex::Parse_Int* when they need it.
 // Readers take the document's first node as the root and read each item on its
 // own, so one missing item does not stop the others.
+#include "Utf8Path.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -42,11 +44,6 @@ struct TProject_Files {
     std::string File_RInfoCob;
     std::string File_TInfoCob;
 };
-
-// Paths travel as UTF-8 text; these convert for the file system (Windows would
-// otherwise take a std::string in the ANSI code page).
-std::filesystem::path Fs_Path(const std::string& utf8);
-std::string Utf8_Path(const std::filesystem::path& path);
 
 // The five file paths inside a project folder (platform separator).
 TProject_Files Project_Files(const std::string& dir_project);

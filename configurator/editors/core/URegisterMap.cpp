@@ -123,7 +123,7 @@ std::string Build_Csv(TDirection dir, const TLista_CAN_Frame& frames) {
 }
 
 kolvex::Status Export_Csv(const std::string& path, TDirection dir, const TLista_CAN_Frame& frames) {
-    return kolvex::Write_File_Atomic(Fs_Path(path), Build_Csv(dir, frames));
+    return kolvex::Write_File_Atomic(kolvex::Path_From_Utf8(path), Build_Csv(dir, frames));
 }
 
 namespace {
@@ -216,10 +216,10 @@ std::size_t Import_Csv_Text(std::string_view text, TDirection dir, TLista_CAN_Fr
 
 kolvex::Status Import_Csv(const std::string& path, TDirection dir, TLista_CAN_Frame& frames) {
     std::error_code ec;
-    if (std::filesystem::is_directory(Fs_Path(path), ec))
+    if (std::filesystem::is_directory(kolvex::Path_From_Utf8(path), ec))
         return kolvex::Status::Fail(path + ": is a folder, not a file");
     std::string bytes;
-    kolvex::Status s = kolvex::Read_File(Fs_Path(path), bytes);
+    kolvex::Status s = kolvex::Read_File(kolvex::Path_From_Utf8(path), bytes);
     if (!s)
         return s;
     Import_Csv_Text(bytes, dir, frames);

@@ -1,4 +1,5 @@
 #include "ULanguage_List.h"
+#include "Utf8Path.h"
 
 #include "UState.h"
 #include "UWorkspace.h"
@@ -24,7 +25,7 @@ bool Read_Only(const std::filesystem::directory_entry& e) {
 
 bool File_Exists(const std::string& path) {
     std::error_code ec;
-    return std::filesystem::is_regular_file(U8_Path(path), ec);
+    return std::filesystem::is_regular_file(kolvex::Path_From_Utf8(path), ec);
 }
 
 } // namespace
@@ -32,10 +33,10 @@ bool File_Exists(const std::string& path) {
 std::vector<std::string> List_Language_Files(const std::string& dir_language) {
     std::vector<std::string> files;
     std::error_code ec;
-    std::filesystem::directory_iterator it(U8_Path(dir_language), ec), end;
+    std::filesystem::directory_iterator it(kolvex::Path_From_Utf8(dir_language), ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code type_ec;
-        const std::string name = U8_String(it->path().filename());
+        const std::string name = kolvex::Utf8_From_Path(it->path().filename());
         if (name.size() > 4 && name.ends_with(".lng") && it->is_regular_file(type_ec) &&
             !Read_Only(*it))
             files.push_back(name);

@@ -1,7 +1,7 @@
 #pragma once
 // A window that takes its texts from the text table.
 class TLocalized {
-public:
+  public:
     virtual ~TLocalized() = default;
     virtual void Set_Lang() = 0;
 };

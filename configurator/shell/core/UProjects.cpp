@@ -1,4 +1,5 @@
 #include "UProjects.h"
+#include "Utf8Path.h"
 
 #include "UWorkspace.h"
 
@@ -58,9 +59,9 @@ int Create_Project(TKolvex_State& s, const std::string& name) {
     if (Folder_Exists(dir))
         return 106;
     std::error_code ec;
-    if (!std::filesystem::create_directory(U8_Path(dir), ec) || ec)
+    if (!std::filesystem::create_directory(kolvex::Path_From_Utf8(dir), ec) || ec)
         return 105;
-    std::filesystem::create_directories(U8_Path(Path_Join(dir, "bin")), ec);
+    std::filesystem::create_directories(kolvex::Path_From_Utf8(Path_Join(dir, "bin")), ec);
     Open_Project_Name(s, name);
     return 0;
 }
@@ -68,11 +69,11 @@ int Create_Project(TKolvex_State& s, const std::string& name) {
 std::vector<std::string> Load_Existing_Configuration(const std::string& dir_projects) {
     std::vector<std::string> sl;
     std::error_code ec;
-    std::filesystem::directory_iterator it(U8_Path(dir_projects), ec), end;
+    std::filesystem::directory_iterator it(kolvex::Path_From_Utf8(dir_projects), ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code type_ec;
         if (it->is_directory(type_ec))
-            sl.push_back(U8_String(it->path().filename()));
+            sl.push_back(kolvex::Utf8_From_Path(it->path().filename()));
     }
     return sl;
 }

@@ -1,4 +1,5 @@
 #include "USettings.h"
+#include "Utf8Path.h"
 
 #include <pugixml.hpp>
 
@@ -38,10 +39,6 @@ constexpr TFlag_Setting Flag_Settings[] = {
     {Flag_Group, "Double_Click_Auto_Size", &TKolvex_State::Enable_Auto_Size},
 };
 
-fs::path Utf8_Path(const std::string& s) {
-    return fs::path(std::u8string(s.begin(), s.end()));
-}
-
 void Set_Defaults(TKolvex_State& s) {
     for (const auto& t : Text_Settings)
         s.*t.field = t.def;
@@ -64,7 +61,7 @@ std::optional<std::string> Find_Value(pugi::xml_node root, const char* group, co
 
 kolvex::Status Read_Settings(const std::string& file, TKolvex_State& s) {
     Set_Defaults(s);
-    const fs::path path = Utf8_Path(file);
+    const fs::path path = kolvex::Path_From_Utf8(file);
     std::error_code ec;
     if (!fs::exists(path, ec))
         return kolvex::Status::Ok();
@@ -112,5 +109,5 @@ std::string Settings_Document(const TKolvex_State& s) {
 }
 
 kolvex::Status Write_Settings(const std::string& file, const TKolvex_State& s) {
-    return kolvex::Write_File_Atomic(Utf8_Path(file), Settings_Document(s));
+    return kolvex::Write_File_Atomic(kolvex::Path_From_Utf8(file), Settings_Document(s));
 }

@@ -1,19 +1,11 @@
 #include "UWorkspace.h"
+#include "Utf8Path.h"
 
 #include "USettings.h"
 
-std::filesystem::path U8_Path(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string U8_String(const std::filesystem::path& path) {
-    const std::u8string s = path.u8string();
-    return std::string(s.begin(), s.end());
-}
-
 bool Folder_Exists(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_directory(U8_Path(path), ec);
+    return !path.empty() && std::filesystem::is_directory(kolvex::Path_From_Utf8(path), ec);
 }
 
 void Prepare_Workspace(TKolvex_State& s, const std::string& dir_program) {
@@ -23,7 +15,7 @@ void Prepare_Workspace(TKolvex_State& s, const std::string& dir_program) {
     s.Dir_Language = Path_Join(dir_program, "LANGUAGE");
     for (const std::string* dir : {&s.Dir_Master, &s.Dir_Projects, &s.Dir_Language}) {
         std::error_code ec;
-        std::filesystem::create_directory(U8_Path(*dir), ec);
+        std::filesystem::create_directory(kolvex::Path_From_Utf8(*dir), ec);
     }
     s.Project_Name.clear();
 }

@@ -2,13 +2,10 @@
 // The workspace beside the executable and the start-up steps that need no
 // window: folders, restoring the remembered project, arming the version check.
 #include "UState.h"
+#include "Utf8Path.h"
 
 #include <filesystem>
 #include <string>
-
-// UTF-8 text <-> file-system path, the same on every platform.
-std::filesystem::path U8_Path(const std::string& utf8);
-std::string U8_String(const std::filesystem::path& path);
 
 bool Folder_Exists(const std::string& path);
 
