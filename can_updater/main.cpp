@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
         args.erase(args.begin());
         return kolvex::can::Run_Can_Batch(args, std::cout, std::cerr);
     }
+    platform::Release_Own_Console();
     QApplication app(argc, argv);
     TFMain window(args);
     window.FormCreate();

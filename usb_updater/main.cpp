@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
         args.erase(args.begin());
         return Run_Batch(args, std::cout, std::cerr);
     }
+    platform::Release_Own_Console();
     QApplication app(argc, argv);
     TFUpdate window(args);
     if (!window.FormCreate())

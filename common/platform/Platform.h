@@ -55,6 +55,11 @@ std::vector<std::string> Utf8_Arguments(int argc, char** argv);
 // page, so there the name goes over as UTF-16.
 std::FILE* Open_File(const std::string& utf8_path, const char* mode);
 
+// A window program that is built as a console program (so scripts can wait for
+// its batch mode and read its output) gives up a console window that was made
+// just for it, when it was started from a desktop rather than a console.
+void Release_Own_Console();
+
 // Opens a web address with the user's browser; false when nothing could take it.
 bool Open_Url(const std::string& url);
 

@@ -102,6 +102,8 @@ std::FILE* Open_File(const std::string& utf8_path, const char* mode) {
     return std::fopen(utf8_path.c_str(), mode);
 }
 
+void Release_Own_Console() {} // a terminal here is never made for one program
+
 bool Open_Url(const std::string& url) {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }

@@ -176,6 +176,13 @@ std::vector<std::string> Utf8_Arguments(int argc, char** argv) {
     return args;
 }
 
+void Release_Own_Console() {
+    DWORD processes[2];
+    // Alone on its console: the console was opened for this program, not by a user's shell.
+    if (GetConsoleProcessList(processes, 2) == 1)
+        FreeConsole();
+}
+
 std::FILE* Open_File(const std::string& utf8_path, const char* mode) {
     return _wfopen(Wide(utf8_path).c_str(), Wide(mode).c_str());
 }
