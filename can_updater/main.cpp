@@ -11,6 +11,7 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
+    platform::Use_Utf8_Console(); // file names in batch messages are UTF-8
     std::vector<std::string> args = platform::Program_Arguments(argc, argv);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         std::cout << kolvex::can::Can_Usage_Text();

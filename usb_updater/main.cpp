@@ -10,6 +10,7 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
+    platform::Use_Utf8_Console(); // file names in batch messages are UTF-8
     std::vector<std::string> args = platform::Program_Arguments(argc, argv);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         std::cout << Usage_Text();

@@ -60,6 +60,10 @@ std::FILE* Open_File(const std::string& utf8_path, const char* mode);
 // just for it, when it was started from a desktop rather than a console.
 void Release_Own_Console();
 
+// Text this program prints is UTF-8; a Windows console shows it as such only
+// when told so.
+void Use_Utf8_Console();
+
 // Opens a web address with the user's browser; false when nothing could take it.
 bool Open_Url(const std::string& url);
 

@@ -104,6 +104,8 @@ std::FILE* Open_File(const std::string& utf8_path, const char* mode) {
 
 void Release_Own_Console() {} // a terminal here is never made for one program
 
+void Use_Utf8_Console() {} // terminals here take UTF-8 already
+
 bool Open_Url(const std::string& url) {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }

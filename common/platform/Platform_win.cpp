@@ -183,6 +183,10 @@ void Release_Own_Console() {
         FreeConsole();
 }
 
+void Use_Utf8_Console() {
+    SetConsoleOutputCP(CP_UTF8);
+}
+
 std::FILE* Open_File(const std::string& utf8_path, const char* mode) {
     return _wfopen(Wide(utf8_path).c_str(), Wide(mode).c_str());
 }

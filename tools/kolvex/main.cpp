@@ -48,6 +48,7 @@ const TCommand_Entry Commands[] = {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::Use_Utf8_Console();
     std::vector<std::string> args = platform::Utf8_Arguments(argc, argv);
     if (args.empty()) {
         std::cerr << Tool_Usage;
