@@ -7,6 +7,7 @@
 #include "UpdateArgs.h"
 #include "UpdateSequence.h"
 
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,28 @@ inline std::filesystem::path Temp_Folder(const std::string& name) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+// A firmware image and three bank files in a fresh folder, laid out as the
+// configurator leaves them; `sizes` are firmware, ParGen, CAN and REG.
+struct TUpdate_Folder {
+    std::filesystem::path dir;
+    std::string firmware, pargen, can, reg;
+    std::string Firmware_Path() const { return (dir / "sim93817.sim").string(); }
+    std::string Bin() const { return (dir / "bin").string() + "/"; }
+};
+
+inline TUpdate_Folder Make_Update_Folder(const std::string& name,
+                                         const std::array<std::size_t, 4>& sizes, unsigned seed) {
+    TUpdate_Folder f{Temp_Folder(name), Random_Bytes(sizes[0], seed),
+                     Random_Bytes(sizes[1], seed + 1), Random_Bytes(sizes[2], seed + 2),
+                     Random_Bytes(sizes[3], seed + 3)};
+    Write(f.dir / "sim93817.sim", f.firmware);
+    std::filesystem::create_directories(f.dir / "bin");
+    Write(f.dir / "bin" / "bank_ParGen.bin", f.pargen);
+    Write(f.dir / "bin" / "bank_CAN.bin", f.can);
+    Write(f.dir / "bin" / "bank_REG.bin", f.reg);
+    return f;
 }
 
 } // namespace can_test

@@ -17,22 +17,10 @@ namespace {
 
 const QString Out_Dir = QStringLiteral(KOLVEX_OUTPUT_DIR);
 
-struct TFolder {
-    std::filesystem::path dir;
-    std::string firmware, pargen, can, reg;
-    std::string Firmware_Path() const { return (dir / "sim93817.sim").string(); }
-    std::string Bin() const { return (dir / "bin").string() + "/"; }
-};
+using TFolder = TUpdate_Folder;
 
 TFolder Make_Folder(const std::string& name) {
-    TFolder f{Temp_Folder(name), Random_Bytes(150, 21), Random_Bytes(40, 22), Random_Bytes(70, 23),
-              Random_Bytes(64, 24)};
-    Write(f.dir / "sim93817.sim", f.firmware);
-    std::filesystem::create_directories(f.dir / "bin");
-    Write(f.dir / "bin" / "bank_ParGen.bin", f.pargen);
-    Write(f.dir / "bin" / "bank_CAN.bin", f.can);
-    Write(f.dir / "bin" / "bank_REG.bin", f.reg);
-    return f;
+    return Make_Update_Folder(name, {150, 40, 70, 64}, 21);
 }
 
 // converter-sim can, running until the test ends.

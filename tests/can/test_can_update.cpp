@@ -16,24 +16,14 @@ struct TRun {
     sim::TCan_Trace trace;
 };
 
-struct TFiles {
-    std::filesystem::path dir;
-    std::string firmware, pargen, can, reg;
-};
+using TFiles = TUpdate_Folder;
 
 TFiles Make_Files(const std::string& name) {
-    TFiles f{Temp_Folder(name), Random_Bytes(200, 11), Random_Bytes(70, 12), Random_Bytes(64, 13),
-             Random_Bytes(100, 14)};
-    Write(f.dir / "sim93817.sim", f.firmware);
-    std::filesystem::create_directories(f.dir / "bin");
-    Write(f.dir / "bin" / "bank_ParGen.bin", f.pargen);
-    Write(f.dir / "bin" / "bank_CAN.bin", f.can);
-    Write(f.dir / "bin" / "bank_REG.bin", f.reg);
-    return f;
+    return Make_Update_Folder(name, {200, 70, 64, 100}, 11);
 }
 
 bootlink::TUpdate_Request Request(const TFiles& f, bool fw, bool fr, bool pw, bool pr) {
-    return {fw, fr, pw, pr, (f.dir / "sim93817.sim").string(), (f.dir / "bin").string() + "/"};
+    return {fw, fr, pw, pr, f.Firmware_Path(), f.Bin()};
 }
 
 TRun Run_Update(TSim_Rig& rig, const bootlink::TUpdate_Request& request, int index = 8) {
