@@ -41,6 +41,14 @@ bool Process_Running(long long handle);
 // Releases the handle; the process goes on by itself.
 void Release_Process(long long handle);
 
+// Runs `program` with `args` (each one argument, as the system's usual rule
+// reads them back), with its standard output and error going to the files
+// `out_path` and `err_path` (UTF-8 names), and waits for its end. Returns its
+// exit code, or -1 when it could not be started or did not end by itself.
+// For scripted runs of the command-line tools.
+int Run_Captured(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& out_path, const std::string& err_path);
+
 // The arguments of this program as the update programs read them: on Windows
 // the raw command line after the program name, split by kolvex::Split_Command_Line;
 // elsewhere argv[1..] as given.

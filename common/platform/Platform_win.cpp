@@ -60,6 +60,30 @@ bool Is_Com_Name(const std::string& port) {
     return true;
 }
 
+// One argument as the C run-time and CommandLineToArgvW read it back:
+// quoted, backslashes doubled only where a quote follows them.
+std::wstring Quote_Argument(const std::wstring& arg) {
+    std::wstring q = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        q.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        q += c;
+    }
+    q.append(backslashes * 2, L'\\');
+    return q + L"\"";
+}
+
+HANDLE Open_For_Child(const std::string& utf8_path) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return CreateFileW(Wide(utf8_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 HANDLE To_Handle(long long handle) {
     return reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle));
 }
@@ -135,6 +159,39 @@ bool Process_Running(long long handle) {
 void Release_Process(long long handle) {
     if (handle >= 0)
         CloseHandle(To_Handle(handle));
+}
+
+int Run_Captured(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& out_path, const std::string& err_path) {
+    std::wstring line = Quote_Argument(Wide(program));
+    for (const std::string& a : args)
+        line += L" " + Quote_Argument(Wide(a));
+    HANDLE out = Open_For_Child(out_path);
+    HANDLE err = Open_For_Child(err_path);
+    int code = -1;
+    if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = INVALID_HANDLE_VALUE;
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        PROCESS_INFORMATION process{};
+        if (CreateProcessW(Wide(program).c_str(), line.data(), nullptr, nullptr, TRUE,
+                           CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+            DWORD exit_code = 0;
+            if (WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                GetExitCodeProcess(process.hProcess, &exit_code))
+                code = int(exit_code);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        }
+    }
+    if (out != INVALID_HANDLE_VALUE)
+        CloseHandle(out);
+    if (err != INVALID_HANDLE_VALUE)
+        CloseHandle(err);
+    return code;
 }
 
 std::vector<std::string> Program_Arguments(int argc, char** argv) {

@@ -41,7 +41,7 @@ void Put_Worked_Example(const TTemp_Project& p) {
 
 TBank_Images Compile_Ok(const TTemp_Project& p) {
     TBank_Images images;
-    kolvex::Status s = Compile_Banks(Project_Files(p.Dir().string()), images);
+    kolvex::Status s = Compile_Banks(Project_Files(p.Folder()), images);
     EXPECT_TRUE(s) << s.reason;
     return images;
 }
@@ -74,7 +74,7 @@ TEST(Compiler, EmptyProjectGivesDefaultParametersAndEmptyTables) {
     EXPECT_TRUE(img.CAN.empty());
     EXPECT_TRUE(img.REG.empty());
 
-    ASSERT_TRUE(Write_Bank_Files(p.Dir().string(), img)); // creates bin
+    ASSERT_TRUE(Write_Bank_Files(p.Folder(), img)); // creates bin
     EXPECT_EQ(p.Get("bin/bank_ParGen.bin").size(), 2048u);
     EXPECT_TRUE(p.Has("bin/bank_CAN.bin"));
     EXPECT_EQ(p.Get("bin/bank_CAN.bin").size(), 0u);
@@ -111,7 +111,7 @@ TEST(Compiler, WorkedExample) {
         ASSERT_EQ(img.ParGen[at], 0) << "offset " << at;
     EXPECT_EQ(TBytes(img.ParGen.begin() + 2044, img.ParGen.end()), (TBytes{0xA7, 0x05, 0, 0}));
 
-    ASSERT_TRUE(Write_Bank_Files(p.Dir().string(), img));
+    ASSERT_TRUE(Write_Bank_Files(p.Folder(), img));
     EXPECT_EQ(p.Get("bin/bank_CAN.bin"), std::string(img.CAN.begin(), img.CAN.end()));
     EXPECT_EQ(p.Get("bin/bank_REG.bin"), std::string(img.REG.begin(), img.REG.end()));
     EXPECT_EQ(p.Get("bin/bank_ParGen.bin"), std::string(img.ParGen.begin(), img.ParGen.end()));
@@ -262,12 +262,12 @@ TEST(Compiler, StopsWithReadableReason) {
         p.Put(c.file, c.bytes);
         TBank_Images img;
         img.CAN = {1, 2, 3};
-        kolvex::Status s = Compile_Banks(Project_Files(p.Dir().string()), img);
+        kolvex::Status s = Compile_Banks(Project_Files(p.Folder()), img);
         EXPECT_FALSE(s) << c.bytes;
         EXPECT_NE(s.reason.find(p.Path(c.file)), std::string::npos) << s.reason;
         EXPECT_NE(s.reason.find(c.words), std::string::npos) << s.reason;
         EXPECT_TRUE(img.ParGen.empty() && img.CAN.empty() && img.REG.empty());
-        EXPECT_FALSE(Write_Bank_Files(p.Dir().string(), img)); // nothing to write
+        EXPECT_FALSE(Write_Bank_Files(p.Folder(), img)); // nothing to write
         EXPECT_FALSE(p.Has("bin"));
     }
 }
@@ -312,7 +312,7 @@ TEST(Compiler, RefusesWhatDoesNotFit) {
         p.Put(Name_TCobDef, rows(c.tx));
         p.Put(Name_RInfoCob, map(c.regs));
         TBank_Images img;
-        kolvex::Status s = Compile_Banks(Project_Files(p.Dir().string()), img);
+        kolvex::Status s = Compile_Banks(Project_Files(p.Folder()), img);
         EXPECT_FALSE(s);
         EXPECT_NE(s.reason.find(c.words), std::string::npos) << s.reason;
     }
@@ -332,7 +332,7 @@ TEST(Compiler, WriteFailureIsReported) {
     TTemp_Project p;
     p.Put("bin", "a file where the folder should be");
     TBank_Images img = Compile_Ok(p);
-    kolvex::Status s = Write_Bank_Files(p.Dir().string(), img);
+    kolvex::Status s = Write_Bank_Files(p.Folder(), img);
     EXPECT_FALSE(s);
     EXPECT_NE(s.reason.find("bin"), std::string::npos);
 }
@@ -352,7 +352,7 @@ TEST(Compiler, BitRateTables) {
 // Paths travel as UTF-8 text, also through the file system calls.
 TEST(Compiler, ProjectFolderWithAccentedName) {
     TTemp_Project p;
-    const std::string dir = p.Dir().string() + "/Impianto \xC3\xA8";
+    const std::string dir = p.Folder() + "/Impianto \xC3\xA8";
     p.Put("Impianto \xC3\xA8/RCobDef.xml", "<COBID><row CobID=\"7\"/></COBID>");
     TBank_Images img;
     ASSERT_TRUE(Compile_Banks(Project_Files(dir), img));

@@ -1,10 +1,8 @@
 // Runs the built kolvex tool as a user would.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sys/wait.h>
-
 #include "../projectfiles/ProjectFixture.h"
+#include "Platform.h"
 #include "UProjectFiles.h"
 
 namespace {
@@ -14,22 +12,12 @@ struct TRun {
     std::string out, err;
 };
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 TRun Kolvex(const std::vector<std::string>& args) {
     static TTemp_Project scratch;
-    std::string cmd = Quote(std::string(KOLVEX_OUTPUT_DIR) + "/kolvex");
-    for (const std::string& a : args)
-        cmd += " " + Quote(a);
-    cmd += " >" + Quote(scratch.Path("out")) + " 2>" + Quote(scratch.Path("err"));
-    int status = std::system(cmd.c_str());
     TRun r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.code = platform::Run_Captured(std::string(KOLVEX_OUTPUT_DIR) + "/" +
+                                        platform::Program_File_Name("kolvex"),
+                                    args, scratch.Path("out"), scratch.Path("err"));
     r.out = scratch.Get("out");
     r.err = scratch.Get("err");
     return r;
@@ -63,11 +51,7 @@ void Put_Worked_Example(const TTemp_Project& p) {
 
 } // namespace
 
-TEST(Kolvex, CompileWritesTheWorkedExample) {
-    TTemp_Project p;
-    Put_Worked_Example(p);
-    TRun r = Kolvex({"compile", p.Dir().string()});
-    ASSERT_EQ(r.code, 0) << r.err;
+void Expect_Worked_Example_Banks(const TTemp_Project& p) {
     EXPECT_EQ(p.Get("bin/bank_CAN.bin"), Bytes({0x81, 0x01, 0x00, 0x00, 0x08, 0x11, 0x00, 0x00,
                                                 0x01, 0x02, 0x00, 0x80, 0x04, 0x00, 0x00, 0x00}));
     EXPECT_EQ(p.Get("bin/bank_REG.bin"), Bytes({0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x06,
@@ -77,6 +61,14 @@ TEST(Kolvex, CompileWritesTheWorkedExample) {
     EXPECT_EQ(pargen.substr(0, 12),
               Bytes({0x90, 0xD0, 0x03, 0, 0x90, 0xD0, 0x03, 0, 0x00, 0xC2, 0x01, 0x00}));
     EXPECT_EQ(pargen.substr(2044), Bytes({0xA7, 0x05, 0, 0}));
+}
+
+TEST(Kolvex, CompileWritesTheWorkedExample) {
+    TTemp_Project p;
+    Put_Worked_Example(p);
+    TRun r = Kolvex({"compile", p.Folder()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    Expect_Worked_Example_Banks(p);
 
     TRun d = Kolvex({"dump", p.Path("bin/bank_ParGen.bin"), p.Path("bin/bank_CAN.bin"),
                      p.Path("bin/bank_REG.bin")});
@@ -88,9 +80,24 @@ TEST(Kolvex, CompileWritesTheWorkedExample) {
         EXPECT_TRUE(Contains(d.out, words)) << words << "\n" << d.out;
 }
 
+// Folder names beyond ASCII (and beyond the Windows ANSI code page) reach the
+// file system intact, from the command line to the bank files.
+TEST(Kolvex, CompileInFoldersWithNonAsciiNames) {
+    for (const char* folder : {"Pr\xC3\xBC"
+                               "fstand",
+                               "\xD0\xA1\xD1\x82\xD0\xB5\xD0\xBD\xD0\xB4 "
+                               "\xE6\xB5\x8B\xE8\xAF\x95"}) {
+        TTemp_Project p(folder);
+        Put_Worked_Example(p);
+        TRun r = Kolvex({"compile", p.Folder()});
+        ASSERT_EQ(r.code, 0) << folder << "\n" << r.err;
+        Expect_Worked_Example_Banks(p);
+    }
+}
+
 TEST(Kolvex, CompileEmptyProjectCreatesBin) {
     TTemp_Project p;
-    TRun r = Kolvex({"compile", p.Dir().string()});
+    TRun r = Kolvex({"compile", p.Folder()});
     ASSERT_EQ(r.code, 0) << r.err;
     std::string pargen = p.Get("bin/bank_ParGen.bin");
     ASSERT_EQ(pargen.size(), 2048u);
@@ -108,7 +115,7 @@ TEST(Kolvex, CompileErrorWritesNothing) {
     p.Put("bin/bank_ParGen.bin", "old");
     p.Put("bin/bank_CAN.bin", "old");
     p.Put(Name_RInfoCob, "<RInfoCob>\n<row Index=\"1\" NrPdo=\"1\">\n</RInfoCob>");
-    TRun r = Kolvex({"compile", p.Dir().string()});
+    TRun r = Kolvex({"compile", p.Folder()});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(Contains(r.err, "RInfoCob.xml: not well-formed")) << r.err;
     EXPECT_TRUE(Contains(r.err, "line 3")) << r.err;
@@ -124,7 +131,7 @@ TEST(Kolvex, WrongUseIsExplained) {
         int code;
         const char* words;
     };
-    const std::string dir = p.Dir().string();
+    const std::string dir = p.Folder();
     const TCase cases[] = {
         {{}, 2, "Usage: kolvex COMMAND"},
         {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
@@ -164,7 +171,7 @@ TEST(Kolvex, HelpOnEveryCommand) {
 
 TEST(Kolvex, DumpShowsBrokenBanks) {
     TTemp_Project p;
-    ASSERT_EQ(Kolvex({"compile", p.Dir().string()}).code, 0);
+    ASSERT_EQ(Kolvex({"compile", p.Folder()}).code, 0);
     std::string pargen = p.Get("bin/bank_ParGen.bin");
     pargen[100] = 1;
     p.Put("bin/bank_ParGen.bin", pargen);
@@ -185,7 +192,7 @@ TEST(Kolvex, DumpShowsBrokenBanks) {
 TEST(Kolvex, CheckListsEveryProblem) {
     TTemp_Project p;
     Put_Worked_Example(p);
-    TRun r = Kolvex({"check", p.Dir().string()});
+    TRun r = Kolvex({"check", p.Folder()});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, "0 error(s), 0 warning(s)"));
 
@@ -193,7 +200,7 @@ TEST(Kolvex, CheckListsEveryProblem) {
                         "<row CobID=\"1\" Dimensin=\"2\" Type=\"CAN 2.0A 11bits\"/></COBID>");
     p.Put(Name_RInfoCob, "<RInfoCob><row Index=\"10\" NrPdo=\"2\" PosComp=\"0\"/>"
                          "<row Index=\"$A\" NrPdo=\"3\" PosComp=\"18\"/></RInfoCob>");
-    r = Kolvex({"check", p.Dir().string()});
+    r = Kolvex({"check", p.Folder()});
     EXPECT_EQ(r.code, 1);
     for (const char* words :
          {"RCobDef.xml row 1: error: CobID \"0x800\"", "RCobDef.xml row 1: error: Dimension \"9\"",
@@ -209,10 +216,10 @@ TEST(Kolvex, CheckReportsTheCompilersLimits) {
         rows +=
             "<row CobID=\"" + std::to_string(i) + "\" Dimensin=\"8\" Type=\"CAN 2.0B 29bits\"/>";
     p.Put(Name_RCobDef, "<COBID>" + rows + "</COBID>");
-    TRun r = Kolvex({"check", p.Dir().string()});
+    TRun r = Kolvex({"check", p.Folder()});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(Contains(r.out, "512 frame records")) << r.out;
-    r = Kolvex({"compile", p.Dir().string()});
+    r = Kolvex({"compile", p.Folder()});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(Contains(r.err, "512 frame records")) << r.err;
     EXPECT_FALSE(p.Has("bin"));
@@ -221,17 +228,17 @@ TEST(Kolvex, CheckReportsTheCompilersLimits) {
 TEST(Kolvex, CsvExportAndImport) {
     TTemp_Project p;
     Put_Worked_Example(p);
-    TRun r = Kolvex({"export-csv", p.Dir().string(), "transmit"});
+    TRun r = Kolvex({"export-csv", p.Folder(), "transmit"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(p.Get("TInfoCob.csv"),
               "Index MODBUS;Index CAN Frame;High Byte;Low Byte;Send CAN;\r\n20;1;0;3;1;\r\n");
-    r = Kolvex({"export-csv", p.Dir().string(), "receive", p.Path("mine.csv")});
+    r = Kolvex({"export-csv", p.Folder(), "receive", p.Path("mine.csv")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(p.Get("mine.csv"),
               "Index MODBUS;Index CAN Frame;High Byte;Low Byte;\r\n10;1;1;2;\r\n");
 
     p.Put("in.csv", "header\r\n$64;1;1;2;\r\n5;1;2\r\n9;2;1;1;\r\n");
-    r = Kolvex({"import-csv", p.Dir().string(), "receive", p.Path("in.csv")});
+    r = Kolvex({"import-csv", p.Folder(), "receive", p.Path("in.csv")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(p.Get(Name_RInfoCob), "<RInfoCob><row Index=\"100\" NrPdo=\"1\" PosComp=\"18\"/>"
                                     "<row Index=\"5\" NrPdo=\"1\" PosComp=\"2\"/></RInfoCob>"
@@ -247,7 +254,7 @@ TEST(Kolvex, ImportOfHugeCsvAndOfABrokenMap) {
         csv += std::to_string(i) + ";1;0;" + std::to_string(i % 9) + ";0;\r\n";
     p.Put("big.csv", csv);
     p.Put(Name_TInfoCob, "<TInfoCob><row");
-    TRun r = Kolvex({"import-csv", p.Dir().string(), "transmit", p.Path("big.csv")});
+    TRun r = Kolvex({"import-csv", p.Folder(), "transmit", p.Path("big.csv")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(p.Get(std::string(Name_TInfoCob) + ".bad"), "<TInfoCob><row");
     std::string map = p.Get(Name_TInfoCob);
@@ -256,7 +263,7 @@ TEST(Kolvex, ImportOfHugeCsvAndOfABrokenMap) {
                   0),
         0u);
     // Exported back, then compiled: more registers than the converter holds.
-    r = Kolvex({"compile", p.Dir().string()});
+    r = Kolvex({"compile", p.Folder()});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(Contains(r.err, "4096 register records")) << r.err;
 }

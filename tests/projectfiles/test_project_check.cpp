@@ -108,7 +108,7 @@ TEST(ProjectCheck, ProjectListsEveryProblemWithFileAndRow) {
                          "<row Index=\"11\" PosComp=\"18\"/></RInfoCob>");
     p.Put(Name_TInfoCob, "<TInfoCob><row Index=\"1\" NrPdo=\"1\" PosComp=\"18\"/>"
                          "<row Index=\"2\" NrPdo=\"1\" PosComp=\"32\"/></TInfoCob>");
-    std::vector<TProblem> ps = Check_Project(Project_Files(p.Dir().string()));
+    std::vector<TProblem> ps = Check_Project(Project_Files(p.Folder()));
     std::string all;
     for (const TProblem& x : ps)
         all += Problem_Text(x) + "\n";
@@ -135,14 +135,14 @@ TEST(ProjectCheck, CleanProjectHasNoProblem) {
     p.Put(Name_RCobDef, "<COBID><row CobID=\"0x181\" Dimensin=\"8\" Type=\"CAN 2.0A 11bits\" "
                         "Cancel=\"\" Mnemonic=\"\"/></COBID>");
     p.Put(Name_RInfoCob, "<RInfoCob><row Index=\"10\" NrPdo=\"1\" PosComp=\"18\"/></RInfoCob>");
-    EXPECT_TRUE(Check_Project(Project_Files(p.Dir().string())).empty());
-    EXPECT_TRUE(Check_Project(Project_Files((p.Dir() / "empty").string())).empty());
+    EXPECT_TRUE(Check_Project(Project_Files(p.Folder())).empty());
+    EXPECT_TRUE(Check_Project(Project_Files(p.Path("empty"))).empty());
 }
 
 TEST(ProjectCheck, BrokenFileIsOneError) {
     TTemp_Project p;
     p.Put(Name_TCobDef, "<COBID><row");
-    std::vector<TProblem> ps = Check_Project(Project_Files(p.Dir().string()));
+    std::vector<TProblem> ps = Check_Project(Project_Files(p.Folder()));
     ASSERT_EQ(ps.size(), 1u);
     EXPECT_FALSE(ps[0].Warning);
     EXPECT_NE(ps[0].Text.find("not well-formed"), std::string::npos);

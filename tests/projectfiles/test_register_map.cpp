@@ -81,7 +81,7 @@ TEST(RegisterMap, UnreadableImportFileLeavesTheMap) {
     EXPECT_FALSE(s);
     EXPECT_NE(s.reason.find("none.csv"), std::string::npos);
     EXPECT_EQ(frames, before);
-    EXPECT_FALSE(Import_Csv(p.Dir().string(), TDirection::Receive, frames)); // a folder
+    EXPECT_FALSE(Import_Csv(p.Folder(), TDirection::Receive, frames)); // a folder
     EXPECT_EQ(frames, before);
 }
 

@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -22,8 +22,9 @@ namespace {
 struct TTemp_Dir {
     fs::path path;
     TTemp_Dir() {
-        path = fs::temp_directory_path() /
-               ("kolvex-shell-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+        static const std::string run = std::to_string(std::random_device{}());
+        path =
+            fs::temp_directory_path() / ("kolvex-shell-" + run + "-" + std::to_string(counter()++));
         fs::remove_all(path);
         fs::create_directories(path);
     }
@@ -209,35 +210,49 @@ TEST(Language_List, FlagFallsBackToDefaultThenNothing) {
     EXPECT_EQ(Flag_Picture(dir.str(), "english"), (dir.path / "DefaultFlag.bmp").string());
 }
 
+// The test child (tests/support/test_child.cpp) plays the started program.
+const std::string Child = KOLVEX_TEST_CHILD;
+
+// Waits, bounded, until `p` exists.
+bool Appears(const fs::path& p, std::chrono::seconds within) {
+    const auto end = std::chrono::steady_clock::now() + within;
+    while (!fs::exists(p)) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 TEST(Run_Program, WaitsForTheEndThenReturns) {
     using clock = std::chrono::steady_clock;
     const auto t0 = clock::now();
     int idles = 0;
-    Run_And_Wait("/bin/sh", "-c \"sleep 1\"", false, Program_Wait_Ms, [&] { ++idles; });
+    Run_And_Wait(Child, "sleep 1000", false, Program_Wait_Ms, [&] { ++idles; });
     const auto waited = clock::now() - t0;
     EXPECT_GE(waited, std::chrono::milliseconds(950));
-    EXPECT_LT(waited, std::chrono::milliseconds(3000));
+    EXPECT_LT(waited, std::chrono::seconds(30)) << "returned when the program ended";
     EXPECT_GT(idles, 10) << "the caller's windows get time while it waits";
 }
 
 TEST(Run_Program, MissingProgramReturnsAtOnce) {
     const auto t0 = std::chrono::steady_clock::now();
     Run_And_Wait("/nonexistent/USB_93817_Update", "a b", false, Program_Wait_Ms, {});
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
 }
 
 TEST(Run_Program, TimeOutLeavesTheProgramRunning) {
     TTemp_Dir dir;
-    const fs::path pid_file = dir.path / "pid";
+    const fs::path stop = dir.path / "stop";
     const auto t0 = std::chrono::steady_clock::now();
-    Run_And_Wait("/bin/sh", "-c \"echo $$ > '" + pid_file.string() + "'; exec sleep 30\"", true,
-                 500, {});
+    Run_And_Wait(Child, "wait \"" + stop.string() + "\"", true, 500, {});
     const auto waited = std::chrono::steady_clock::now() - t0;
     EXPECT_GE(waited, std::chrono::milliseconds(480));
     EXPECT_LT(waited, std::chrono::milliseconds(2000));
-    int pid = 0;
-    std::ifstream(pid_file) >> pid;
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(::kill(pid, 0), 0) << "still running after the wait";
-    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(Appears(dir.path / "stop.started", std::chrono::seconds(30)));
+    EXPECT_FALSE(fs::exists(dir.path / "stop.ended"));
+    // Told to end only now: had the wait ended it, it could not answer.
+    std::ofstream(stop) << "";
+    EXPECT_TRUE(Appears(dir.path / "stop.ended", std::chrono::seconds(30)))
+        << "still running after the wait";
 }

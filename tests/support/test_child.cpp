@@ -1,0 +1,29 @@
+// A program for tests that start programs: it behaves the same on every system.
+//   test_child sleep MS       ends after MS milliseconds
+//   test_child wait FILE      writes FILE.started, waits until FILE exists
+//                             (at most a minute), then writes FILE.ended
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+int main(int argc, char** argv) {
+    using namespace std::chrono;
+    const std::string mode = argc > 2 ? argv[1] : "";
+    if (mode == "sleep") {
+        std::this_thread::sleep_for(milliseconds(std::atoi(argv[2])));
+        return 0;
+    }
+    if (mode == "wait") {
+        const std::filesystem::path stop = argv[2];
+        std::ofstream(stop.string() + ".started") << "";
+        const auto end = steady_clock::now() + minutes(1);
+        while (!std::filesystem::exists(stop) && steady_clock::now() < end)
+            std::this_thread::sleep_for(milliseconds(20));
+        std::ofstream(stop.string() + ".ended") << "";
+        return 0;
+    }
+    return 2;
+}
