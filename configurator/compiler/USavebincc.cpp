@@ -289,18 +289,13 @@ kolvex::Status Write_Bank_Files(const std::string& dir_project, const TBank_Imag
     if (ec)
         return kolvex::Status::Fail("Cannot create the folder " + kolvex::Utf8_From_Path(bin) +
                                     ": " + ec.message());
-    const std::pair<const char*, const std::vector<std::uint8_t>*> files[] = {
-        {Bank_ParGen_Name, &images.ParGen},
-        {Bank_CAN_Name, &images.CAN},
-        {Bank_REG_Name, &images.REG}};
-    std::string failures;
-    for (const auto& [name, bytes] : files) {
-        std::string_view view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        kolvex::Status s = kolvex::Write_File_Atomic(bin / name, view);
-        if (!s)
-            failures += (failures.empty() ? "" : "\n") + s.reason;
-    }
-    if (!failures.empty())
-        return kolvex::Status::Fail(failures);
-    return kolvex::Status::Ok();
+    // The three files are replaced together: a converter loaded with a new
+    // frame table and an old register table would map registers onto the
+    // wrong frames.
+    auto view = [](const std::vector<std::uint8_t>& bytes) {
+        return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    return kolvex::Write_Files_Together({{bin / Bank_ParGen_Name, view(images.ParGen)},
+                                         {bin / Bank_CAN_Name, view(images.CAN)},
+                                         {bin / Bank_REG_Name, view(images.REG)}});
 }

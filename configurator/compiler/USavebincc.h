@@ -57,9 +57,9 @@ std::uint32_t Serial_Bit_Rate(std::int32_t code);
 kolvex::Status Compile_Banks(const TProject_Files& files, TBank_Images& images);
 
 // Writes the images to <dir_project>/bin/bank_ParGen.bin, bank_CAN.bin and
-// bank_REG.bin, in that order, creating "bin" when missing. Each file is
-// replaced atomically. Every file is attempted; a failure is reported (all
-// reasons joined), never ignored.
+// bank_REG.bin, creating "bin" when missing. The three are replaced together:
+// after a failure (reported, never ignored) the previous three files are all
+// still there, never a mix of old and new.
 kolvex::Status Write_Bank_Files(const std::string& dir_project, const TBank_Images& images);
 
 // The path <dir_project>/bin.

@@ -1,6 +1,7 @@
 #include "UCAN_Frames_Table.h"
 
 #include "UComon.h"
+#include "UEditor_Texts.h"
 #include "UEditor_Widgets.h"
 #include "UMessage.h"
 #include "UProjectCheck.h"
@@ -59,7 +60,7 @@ bool TFrame_Grid::eventFilter(QObject* watched, QEvent* event) {
 // ---- the window ----
 
 TCAN_Frames_Table::TCAN_Frames_Table(const TFrames_Table_Params& params, QWidget* parent)
-    : QDialog(parent), Params(params) {
+    : TEditor_Dialog(parent), Params(params) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
@@ -113,7 +114,7 @@ TCAN_Frames_Table::TCAN_Frames_Table(const TFrames_Table_Params& params, QWidget
     for (QPushButton* b : {Btn_OK, Btn_Cancel, Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow})
         b->setAutoDefault(false); // Enter belongs to the table
     connect(Btn_OK, &QPushButton::clicked, this, &TCAN_Frames_Table::Btn_OKClick);
-    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &TCAN_Frames_Table::reject);
     connect(Btn_DelRow, &QPushButton::clicked, this, &TCAN_Frames_Table::Btn_DelRowClick);
     connect(Btn_InsRow, &QPushButton::clicked, this, &TCAN_Frames_Table::Btn_InsRowClick);
     connect(Btn_CopyRow, &QPushButton::clicked, this, &TCAN_Frames_Table::Btn_CopyRowClick);
@@ -163,10 +164,21 @@ void TCAN_Frames_Table::FormShow() {
     if (r.Failed())
         rows.clear();
     Load_Rows(rows);
+    Row_Origins.Reset(Row_Count, int(rows.size()));
+    Loaded_Rows = Table_Rows();
+    Loaded_Origins = Row_Origins.Of_Rows();
     Do_Copy = false;
     ASG->setCurrentCell(0, 0);
     ASG->scrollToTop();
     Report_Read_Failure(this, r, Bad_File ? Kolvex.*Params.File : std::string());
+    if (rows.size() > std::size_t(Row_Count))
+        Show_Info(this, Txt(Text_File_Too_Many_Frames)
+                            .arg(QString::fromStdString(Kolvex.*Params.File))
+                            .arg(rows.size()));
+}
+
+bool TCAN_Frames_Table::Has_Changes() const {
+    return Table_Rows() != Loaded_Rows || Row_Origins.Of_Rows() != Loaded_Origins;
 }
 
 void TCAN_Frames_Table::Load_Rows(const std::vector<TCob_Row>& rows) {
@@ -196,17 +208,55 @@ bool TCAN_Frames_Table::Controllo_dati() {
     return false;
 }
 
-void TCAN_Frames_Table::Btn_OKClick() {
-    if (!Controllo_dati())
-        return;
+bool TCAN_Frames_Table::Close_Gap_Rows() {
+    std::vector<TCob_Row> rows = Table_Rows();
+    std::vector<int> below = Rows_Below_Gap(rows);
+    if (below.empty())
+        return true;
+    if (!Ask_Yes(this, Txt(Text_Rows_Below_Gap).arg(QString::fromStdString(Row_List_Text(below)))))
+        return false;
+    std::vector<int> origins = Row_Origins.Of_Rows();
+    Close_Gaps(rows, origins);
+    Load_Rows(rows);
+    Row_Origins.Set(std::move(origins));
+    return true;
+}
+
+bool TCAN_Frames_Table::Accept_Dropped_File_Rows() {
+    if (Row_Origins.File_Rows() <= Row_Count)
+        return true;
+    return Ask_Yes(this, Txt(Text_Ok_Drops_Frames).arg(Row_Origins.File_Rows()));
+}
+
+bool TCAN_Frames_Table::Save_With_Map() {
     std::vector<TCob_Row> rows = Table_Rows();
     rows.resize(Frame_Rows_Used(rows));
-    kolvex::Status s = Write_Cob_File(Kolvex.*Params.File, Params.Direction, rows, Bad_File);
+    std::vector<int> saved(Row_Origins.Of_Rows().begin(),
+                           Row_Origins.Of_Rows().begin() + std::ptrdiff_t(rows.size()));
+    const std::string& map_path = Kolvex.*Params.Map_File;
+    TMap_Follow map = Follow_Frames(map_path, Frame_Renumbering(saved, Row_Origins.File_Rows()));
+    if (map.Map_File.Failed()) {
+        Show_Error(this, Txt(Text_Map_Cannot_Follow) + QLatin1Char('\n') +
+                             QString::fromStdString(map.Map_File.Reason));
+        return false;
+    }
+    if (map.Dropped > 0 && !Ask_Yes(this, Txt(Text_Registers_Of_Deleted_Frames)
+                                              .arg(map.Dropped)
+                                              .arg(QString::fromStdString(map_path))))
+        return false;
+    kolvex::Status s =
+        Save_Frames_With_Map(Params.Direction, Kolvex.*Params.File, rows, Bad_File, map_path, map);
     if (!s) {
         Report_Write_Failure(this, s);
-        return;
+        return false;
     }
     Bad_File = false;
+    return true;
+}
+
+void TCAN_Frames_Table::Btn_OKClick() {
+    if (!Close_Gap_Rows() || !Accept_Dropped_File_Rows() || !Controllo_dati() || !Save_With_Map())
+        return;
     accept();
 }
 
@@ -214,13 +264,18 @@ void TCAN_Frames_Table::Btn_DelRowClick() {
     int row = ASG->currentRow();
     if (row < 0)
         return;
-    if (Ask_Yes(this, Txt(Txt_Index(30)) + QString::number(row + 1)))
+    if (Ask_Yes(this, Txt(Txt_Index(30)) + QString::number(row + 1))) {
         Grid_Delete_Row(row, *ASG);
+        Row_Origins.Delete_Row(row);
+    }
 }
 
 void TCAN_Frames_Table::Btn_InsRowClick() {
-    if (ASG->currentRow() >= 0)
-        Grid_Insert_Row(ASG->currentRow(), *ASG);
+    int row = ASG->currentRow();
+    if (row < 0)
+        return;
+    Grid_Insert_Row(row, *ASG);
+    Row_Origins.Insert_Row(row);
 }
 
 void TCAN_Frames_Table::Btn_CopyRowClick() {
@@ -231,5 +286,11 @@ void TCAN_Frames_Table::Btn_CopyRowClick() {
 }
 
 void TCAN_Frames_Table::Btn_PasteRowClick() {
-    Grid_Paste_Row(*ASG, ASG->currentRow(), Do_Copy);
+    int row = ASG->currentRow();
+    std::vector<TCob_Row> before = Table_Rows();
+    Grid_Paste_Row(*ASG, row, Do_Copy);
+    // A row pasted over holds another frame now: the registers made for the
+    // one it held do not belong to it.
+    if (row >= 0 && Table_Rows()[std::size_t(row)] != before[std::size_t(row)])
+        Row_Origins.Replace_Row(row);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "UEditor_Widgets.h"
+#include "UFrame_Rows.h"
 #include "ULocalized.h"
 #include "UProjectFiles.h"
 #include "UState.h"
@@ -43,12 +45,13 @@ struct TFrame_Column {
 // What tells the two frame tables apart.
 struct TFrames_Table_Params {
     TDirection Direction;
-    int Text_Base;                    // 1100 receive, 1200 transmit
-    std::string TKolvex_State::*File; // &TKolvex_State::File_RCobDef / File_TCobDef
+    int Text_Base;                        // 1100 receive, 1200 transmit
+    std::string TKolvex_State::*File;     // &TKolvex_State::File_RCobDef / File_TCobDef
+    std::string TKolvex_State::*Map_File; // File_RInfoCob / File_TInfoCob: follows the frames
     TFrame_Column Columns[5];
 };
 
-class TCAN_Frames_Table : public QDialog, public TLocalized {
+class TCAN_Frames_Table : public TEditor_Dialog, public TLocalized {
     Q_OBJECT
   public:
     static constexpr int Row_Count = Max_Frame_Rows;
@@ -60,6 +63,8 @@ class TCAN_Frames_Table : public QDialog, public TLocalized {
     bool Controllo_dati();
     // The frames in the table, one per row (all 250 rows).
     std::vector<TCob_Row> Table_Rows() const;
+    // Which frame of the file each row holds; row operations keep it up to date.
+    const TFrame_Origins& Origins() const { return Row_Origins; }
 
     TTitle_Band* P_Title;
     TFrame_Grid* ASG;
@@ -76,9 +81,16 @@ class TCAN_Frames_Table : public QDialog, public TLocalized {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    bool Has_Changes() const override;
 
   private:
     void FormShow();
+    // The steps of OK before the check; false to go back to the table.
+    bool Close_Gap_Rows();
+    bool Accept_Dropped_File_Rows();
+    // Saves the rows and makes the register map follow them; false when the
+    // window must stay open.
+    bool Save_With_Map();
     void Load_Rows(const std::vector<TCob_Row>& rows);
     void Btn_OKClick();
     void Btn_DelRowClick();
@@ -89,4 +101,7 @@ class TCAN_Frames_Table : public QDialog, public TLocalized {
 
     TFrames_Table_Params Params;
     bool Bad_File = false; // the frame file was not well-formed at opening
+    TFrame_Origins Row_Origins;
+    std::vector<TCob_Row> Loaded_Rows; // the table as it was opened
+    std::vector<int> Loaded_Origins;
 };

@@ -1,5 +1,6 @@
 #include "UCAN_Map_Editor.h"
 
+#include "UEditor_Texts.h"
 #include "UEditor_Widgets.h"
 #include "UFile_Dialog.h"
 #include "UMessage.h"
@@ -57,7 +58,7 @@ void Select_Value(QComboBox* list, int base_count, int value, const QString& tex
 } // namespace
 
 TCAN_Map_Editor::TCAN_Map_Editor(const TMap_Editor_Params& params, QWidget* parent)
-    : QDialog(parent), Params(params) {
+    : TEditor_Dialog(parent), Params(params) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     Apply_Window_Style(this);
@@ -121,7 +122,7 @@ TCAN_Map_Editor::TCAN_Map_Editor(const TMap_Editor_Params& params, QWidget* pare
     connect(Btn_Copy, &QPushButton::clicked, this, &TCAN_Map_Editor::Copy_Mod_Reg);
     connect(Btn_Paste, &QPushButton::clicked, this, &TCAN_Map_Editor::Paste_Mod_Reg);
     connect(Btn_OK, &QPushButton::clicked, this, &TCAN_Map_Editor::Btn_OKClick);
-    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &TCAN_Map_Editor::reject);
     connect(Btn_Export, &QPushButton::clicked, this, &TCAN_Map_Editor::Btn_ExportClick);
     connect(Btn_Import, &QPushButton::clicked, this, &TCAN_Map_Editor::Btn_ImportClick);
 
@@ -185,6 +186,7 @@ void TCAN_Map_Editor::FormShow() {
 
     TRegister_Map_Load load = Load_Register_Map(Params.Direction, frame_path, map_path);
     Lista_CAN_Frame = std::move(load.Frames);
+    Loaded_Frames = Lista_CAN_Frame;
     // Without its frames the map cannot be read, and OK would replace it by an
     // empty one: the old map is then kept aside as it is for a broken map.
     std::error_code ec;
@@ -195,6 +197,10 @@ void TCAN_Map_Editor::FormShow() {
     Refresh_All();
     Report_Read_Failure(this, load.Frame_File, frames_lost ? map_path : std::string());
     Report_Read_Failure(this, load.Map_File, Keep_Map_Copy ? map_path : std::string());
+}
+
+bool TCAN_Map_Editor::Has_Changes() const {
+    return Lista_CAN_Frame != Loaded_Frames;
 }
 
 void TCAN_Map_Editor::Refresh_All() {
@@ -267,10 +273,16 @@ void TCAN_Map_Editor::Aggiorna_Lista_ModReg() {
     int f = Selected_Frame();
     if (f < 0)
         return;
-    for (const TMod_Reg& reg : Lista_CAN_Frame[std::size_t(f)].Lista_Mod_Reg)
-        LB_Modbus_Regs->addItem(QString::fromStdString(reg.Ind_Mod) + QStringLiteral("; ") +
-                                Byte_Text(reg.HiPart) + QStringLiteral("; ") +
-                                Byte_Text(reg.LoPart) + QLatin1Char(';'));
+    const TCAN_Frame& frame = Lista_CAN_Frame[std::size_t(f)];
+    for (const TMod_Reg& reg : frame.Lista_Mod_Reg) {
+        QString entry = QString::fromStdString(reg.Ind_Mod) + QStringLiteral("; ") +
+                        Byte_Text(reg.HiPart) + QStringLiteral("; ") + Byte_Text(reg.LoPart) +
+                        QLatin1Char(';');
+        // Kept as loaded, but never silently: such bytes do not exist.
+        if (Beyond_Frame(reg, frame))
+            entry += Txt(Text_Beyond_Mark);
+        LB_Modbus_Regs->addItem(entry);
+    }
     LB_Modbus_Regs->setCurrentRow(-1);
 }
 
@@ -318,11 +330,27 @@ std::int64_t TCAN_Map_Editor::Checked_Address(int frame_pos, int reg_pos) {
         Show_Error(this, Txt(Params.Texts.Range_Error));
         return -1;
     }
-    if (Check_Mod_Reg_in_Use(Lista_CAN_Frame, address, frame_pos, reg_pos)) {
-        Show_Error(this, Txt(Params.Texts.Used_Error));
+    int holder = Frame_Using_Address(Lista_CAN_Frame, address, frame_pos, reg_pos);
+    if (holder >= 0) {
+        Show_Error(this, Txt(Params.Texts.Used_Error) + QLatin1Char('\n') +
+                             Txt(Text_Address_Used_By)
+                                 .arg(QString::fromStdString(
+                                     Frame_Label(Lista_CAN_Frame[std::size_t(holder)]))));
         return -1;
     }
     return address;
+}
+
+bool TCAN_Map_Editor::Checked_Bytes() {
+    int num_byte = Selected_Num_Byte();
+    for (QComboBox* list : {CB_Byte_High_Part, CB_Byte_Low_Part}) {
+        int byte = Byte_Of(list);
+        if (byte > num_byte) {
+            Show_Error(this, Txt(Text_Byte_Beyond).arg(byte).arg(num_byte));
+            return false;
+        }
+    }
+    return true;
 }
 
 TMod_Reg TCAN_Map_Editor::Fields_Reg() const {
@@ -337,7 +365,7 @@ TMod_Reg TCAN_Map_Editor::Fields_Reg() const {
 
 void TCAN_Map_Editor::Add_Mod_Reg() {
     int f = Selected_Frame();
-    if (f < 0 || Checked_Address(-1, -1) < 0)
+    if (f < 0 || Checked_Address(-1, -1) < 0 || !Checked_Bytes())
         return;
     Lista_CAN_Frame[std::size_t(f)].Lista_Mod_Reg.push_back(Fields_Reg());
     Aggiorna_Lista_ModReg();
@@ -346,7 +374,7 @@ void TCAN_Map_Editor::Add_Mod_Reg() {
 void TCAN_Map_Editor::Modify_Mod_Reg() {
     int f = Selected_Frame();
     int r = Selected_Reg();
-    if (f < 0 || r < 0 || Checked_Address(f, r) < 0)
+    if (f < 0 || r < 0 || Checked_Address(f, r) < 0 || !Checked_Bytes())
         return;
     Lista_CAN_Frame[std::size_t(f)].Lista_Mod_Reg[std::size_t(r)] = Fields_Reg();
     Aggiorna_Lista_ModReg();
@@ -399,7 +427,16 @@ void TCAN_Map_Editor::Btn_ExportClick() {
     kolvex::Status s = Export_Csv(path, Params.Direction, Lista_CAN_Frame);
     if (!s)
         Report_Write_Failure(this, s);
+    else
+        Show_Info(this, Txt(Text_Csv_Exported).arg(QString::fromStdString(path)));
 }
+
+namespace {
+
+// The longest report shown in one message box; the rest is counted.
+constexpr std::size_t Report_Lines_Shown = 30;
+
+} // namespace
 
 void TCAN_Map_Editor::Btn_ImportClick() {
     if (!Ask_Yes(this, Txt(Params.Texts.Import_Question)))
@@ -409,9 +446,23 @@ void TCAN_Map_Editor::Btn_ImportClick() {
                        QStringLiteral("CSV File (*.csv)"));
     if (path.isEmpty())
         return;
-    // A file that cannot be read leaves the map as it was.
-    kolvex::Status s = Import_Csv(path.toStdString(), Params.Direction, Lista_CAN_Frame);
-    if (!s)
-        Report_Write_Failure(this, s);
+    // A file that cannot be read, or of which no line can be read, leaves the
+    // map as it was.
+    TCsv_Import_Report report;
+    kolvex::Status s = Import_Csv(path.toStdString(), Params.Direction, Lista_CAN_Frame, &report);
+    if (!s) {
+        Show_Error(this, Txt(Text_Csv_Not_Imported) + QLatin1Char('\n') +
+                             QString::fromStdString(s.reason));
+        return;
+    }
     Refresh_All();
+    QStringList lines;
+    for (const std::string& l :
+         Csv_Report_Lines(report, path.toStdString(), Text_Table, Report_Lines_Shown))
+        lines << QString::fromStdString(l);
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (report.Imported == 0)
+        Show_Error(this, text);
+    else
+        Show_Info(this, text);
 }

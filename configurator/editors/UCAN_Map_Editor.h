@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <string>
 
+#include "UEditor_Widgets.h"
 #include "ULocalized.h"
 #include "URegisterMap.h"
 #include "UState.h"
@@ -33,7 +34,7 @@ struct TMap_Editor_Params {
     TMap_Texts Texts;
 };
 
-class TCAN_Map_Editor : public QDialog, public TLocalized {
+class TCAN_Map_Editor : public TEditor_Dialog, public TLocalized {
     Q_OBJECT
   public:
     TCAN_Map_Editor(const TMap_Editor_Params& params, QWidget* parent);
@@ -82,6 +83,7 @@ class TCAN_Map_Editor : public QDialog, public TLocalized {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    bool Has_Changes() const override;
 
   private:
     void FormShow();
@@ -107,6 +109,8 @@ class TCAN_Map_Editor : public QDialog, public TLocalized {
     int Selected_Num_Byte() const;
     // The address field checked for range and use; -1 after a refusal.
     std::int64_t Checked_Address(int frame_pos, int reg_pos);
+    // The byte lists checked against the selected frame's length.
+    bool Checked_Bytes();
     TMod_Reg Fields_Reg() const;
     void Select_Byte(QComboBox* list, int byte);
     void Select_Write(int write);
@@ -114,5 +118,6 @@ class TCAN_Map_Editor : public QDialog, public TLocalized {
 
     TMap_Editor_Params Params;
     TLista_CAN_Frame Lista_CAN_Frame;
-    bool Keep_Map_Copy = false; // the old map file is kept as ".bad" at OK
+    TLista_CAN_Frame Loaded_Frames; // as opened, to see unsaved changes
+    bool Keep_Map_Copy = false;     // the old map file is kept as ".bad" at OK
 };

@@ -1,10 +1,14 @@
 #include "UEditor_Widgets.h"
 
+#include "UEditor_Texts.h"
+
 #include "UMessage.h"
+#include "UText.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QPushButton>
 
@@ -32,18 +36,32 @@ void Set_Base_Colour(QWidget* w, const QColor& colour) {
 void Report_Read_Failure(QWidget* parent, const TRead_Result& r, const std::string& kept_file) {
     if (!r.Failed())
         return;
-    QString text = QString::fromStdString(r.Reason);
-    text +=
-        QStringLiteral("\n\nNothing could be read from this file; the window shows what it holds "
-                       "without it.");
+    QString text = QString::fromStdString(r.Reason) + QStringLiteral("\n\n") + Txt(Text_Not_Read);
     if (!kept_file.empty()) {
         QString name = QFileInfo(QString::fromStdString(kept_file)).fileName();
-        text +=
-            QStringLiteral(" OK keeps the old \"%1\" beside the new one as \"%1.bad\".").arg(name);
+        text += QLatin1Char(' ') + Txt(Text_Kept_Bad).arg(name);
     }
     Show_Error(parent, text);
 }
 
 void Report_Write_Failure(QWidget* parent, const kolvex::Status& s) {
     Show_Error(parent, QString::fromStdString(s.reason));
+}
+
+void TEditor_Dialog::reject() {
+    if (isVisible() && Has_Changes() && !Ask_Yes(this, Leave_Question()))
+        return;
+    QDialog::reject();
+}
+
+QString TEditor_Dialog::Leave_Question() const {
+    return Txt(Text_Leave_Unsaved);
+}
+
+void TEditor_Dialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

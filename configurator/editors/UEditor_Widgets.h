@@ -2,6 +2,7 @@
 // Small pieces the editor windows share: their buttons, coloured fields, the
 // report of a project file that could not be read, and the report of a failed save.
 #include <QColor>
+#include <QDialog>
 #include <QString>
 
 #include "UProjectFiles.h"
@@ -29,3 +30,21 @@ void Report_Read_Failure(QWidget* parent, const TRead_Result& r, const std::stri
 
 // Tells the user that a file could not be written; the window stays open.
 void Report_Write_Failure(QWidget* parent, const kolvex::Status& s);
+
+// Base of the editor windows: leaving by Cancel, Escape or the close box asks
+// before unsaved changes are dropped, and Enter in a field never closes the
+// window (it would save, or drop, a technician's work by one key).
+class TEditor_Dialog : public QDialog {
+    Q_OBJECT
+  public:
+    using QDialog::QDialog;
+    // Cancel, Escape and the close box all come here.
+    void reject() override;
+
+  protected:
+    // Whether the window holds changes that are not saved.
+    virtual bool Has_Changes() const = 0;
+    // The question asked before dropping them.
+    virtual QString Leave_Question() const;
+    void keyPressEvent(QKeyEvent* event) override;
+};

@@ -67,7 +67,7 @@ void Select_Position(QComboBox* box, int pos, int def) {
 
 } // namespace
 
-TFParGen::TFParGen(QWidget* parent) : QDialog(parent) {
+TFParGen::TFParGen(QWidget* parent) : TEditor_Dialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     Apply_Window_Style(this);
@@ -101,7 +101,9 @@ TFParGen::TFParGen(QWidget* parent) : QDialog(parent) {
 
     Btn_OK = Make_Button(this, 71, 0, 112, 28, "ok");
     Btn_Cancel = Make_Button(this, 192, 0, 112, 28, "cancel");
-    Btn_OK->setDefault(true);
+    // Enter in a field must not save and close the window.
+    for (QPushButton* b : {Btn_OK, Btn_Cancel})
+        b->setAutoDefault(false);
 
     for (QComboBox* c : {CB_CAN_Baud, CB_ModbusSlave_Baud, CB_ModbusSlave_Parity})
         connect(c, &QComboBox::currentIndexChanged, this, &TFParGen::On_Change);
@@ -233,9 +235,11 @@ void TFParGen::Btn_OKClick() {
 }
 
 void TFParGen::Btn_CancelClick() {
-    if (Is_Change && !Ask_Yes(this, Txt(416)))
-        return;
-    reject();
+    reject(); // asks text 416 when something changed
+}
+
+QString TFParGen::Leave_Question() const {
+    return Txt(416);
 }
 
 void TFParGen::Set_Group_Expanded(QGroupBox* group, bool expanded) {

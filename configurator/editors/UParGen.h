@@ -3,6 +3,7 @@
 // the converter's Modbus slave side.
 #include <QDialog>
 
+#include "UEditor_Widgets.h"
 #include "ULocalized.h"
 #include "UProjectFiles.h"
 
@@ -15,7 +16,7 @@ class QPushButton;
 class QToolButton;
 class TTitle_Band;
 
-class TFParGen : public QDialog, public TLocalized {
+class TFParGen : public TEditor_Dialog, public TLocalized {
     Q_OBJECT
   public:
     explicit TFParGen(QWidget* parent = nullptr);
@@ -61,6 +62,8 @@ class TFParGen : public QDialog, public TLocalized {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    bool Has_Changes() const override { return Is_Change; }
+    QString Leave_Question() const override;
 
   private:
     void FormShow();

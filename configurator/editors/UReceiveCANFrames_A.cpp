@@ -8,6 +8,7 @@ const TFrames_Table_Params Receive_Params{
     TDirection::Receive,
     1100,
     &TKolvex_State::File_RCobDef,
+    &TKolvex_State::File_RInfoCob,
     {
         {&TCob_Row::CobID, TFrame_Column_Kind::Text, Light_Blue_Colour, 100},
         {&TCob_Row::Dimensin, TFrame_Column_Kind::Text, Light_Blue_Colour, 100},

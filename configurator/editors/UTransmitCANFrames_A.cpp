@@ -8,6 +8,7 @@ const TFrames_Table_Params Transmit_Params{
     TDirection::Transmit,
     1200,
     &TKolvex_State::File_TCobDef,
+    &TKolvex_State::File_TInfoCob,
     {
         {&TCob_Row::CobID, TFrame_Column_Kind::Text, Light_Blue_Colour, 100},
         {&TCob_Row::Dimensin, TFrame_Column_Kind::Text, Light_Blue_Colour, 100},

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace kolvex;
@@ -46,4 +48,67 @@ TEST_F(AtomicFile, NamesBeyondAsciiStayUtf8) {
     const Status s = Write_File_Atomic(dir / Path_From_Utf8(name) / "a.xml", "x");
     EXPECT_FALSE(s.ok);
     EXPECT_NE(s.reason.find(name), std::string::npos) << s.reason;
+}
+
+// Every message names the user's file, never the temporary one beside it.
+TEST_F(AtomicFile, MessagesNameTheUsersFile) {
+    Status s = Write_File_Atomic(dir / "missing" / "x.csv", "x");
+    ASSERT_FALSE(s.ok);
+    EXPECT_NE(s.reason.find("x.csv:"), std::string::npos) << s.reason;
+    EXPECT_EQ(s.reason.find(".tmp"), std::string::npos) << s.reason;
+}
+
+// Several files change together or not at all: here the last one cannot take
+// its name (a folder stands there), so the first ones keep their old content;
+// the same when the last one cannot even be written.
+TEST_F(AtomicFile, FilesWrittenTogetherAllKeepTheirOldContentOnFailure) {
+    ASSERT_TRUE(Write_File_Atomic(dir / "a.bin", "old a"));
+    ASSERT_TRUE(Write_File_Atomic(dir / "b.bin", "old b"));
+    fs::create_directories(dir / "c.bin" / "inside");
+    Status s = Write_Files_Together(
+        {{dir / "a.bin", "new a"}, {dir / "b.bin", "new b"}, {dir / "c.bin", "new c"}});
+    EXPECT_FALSE(s.ok);
+    EXPECT_NE(s.reason.find("c.bin"), std::string::npos) << s.reason;
+    std::string got;
+    ASSERT_TRUE(Read_File(dir / "a.bin", got));
+    EXPECT_EQ(got, "old a");
+    ASSERT_TRUE(Read_File(dir / "b.bin", got));
+    EXPECT_EQ(got, "old b");
+    // Nothing else is left behind: no temporary and no set-aside copy.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+
+    s = Write_Files_Together({{dir / "a.bin", "new a"}, {dir / "no" / "c.bin", "new c"}});
+    EXPECT_FALSE(s.ok);
+    ASSERT_TRUE(Read_File(dir / "a.bin", got));
+    EXPECT_EQ(got, "old a");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+
+    fs::remove_all(dir / "c.bin");
+    ASSERT_TRUE(Write_Files_Together(
+        {{dir / "a.bin", "new a"}, {dir / "b.bin", "new b"}, {dir / "c.bin", "new c"}}));
+    ASSERT_TRUE(Read_File(dir / "c.bin", got));
+    EXPECT_EQ(got, "new c");
+    ASSERT_TRUE(Read_File(dir / "a.bin", got));
+    EXPECT_EQ(got, "new a");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+}
+
+// Only regular files are read: a pipe would block, a device would fill the memory.
+TEST_F(AtomicFile, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir / "loop", dir / "loop");
+    fs::create_directories(dir / "folder");
+    const fs::path cases[] = {dir / "fifo", "/dev/zero", dir / "loop", dir / "folder"};
+    for (const fs::path& p : cases) {
+        std::string got;
+        Status s = Read_File(p, got);
+        EXPECT_FALSE(s.ok) << p;
+        EXPECT_NE(s.reason.find(p.filename().string()), std::string::npos) << s.reason;
+        EXPECT_EQ(Path_Kind(p), TPath_Kind::Other) << p;
+    }
+    EXPECT_EQ(Path_Kind(dir / "none"), TPath_Kind::Missing);
+    ASSERT_TRUE(Write_File_Atomic(dir / "big", std::string(100, 'x')));
+    std::string got;
+    EXPECT_FALSE(Read_File(dir / "big", got, 99).ok);
+    EXPECT_TRUE(Read_File(dir / "big", got, 100).ok);
 }

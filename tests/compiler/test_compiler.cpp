@@ -337,6 +337,24 @@ TEST(Compiler, WriteFailureIsReported) {
     EXPECT_NE(s.reason.find("bin"), std::string::npos);
 }
 
+// The three bank files are replaced together: a failure on the last one leaves
+// the previous three, never new frames with old registers.
+TEST(Compiler, BankFilesAreReplacedTogether) {
+    TTemp_Project p;
+    p.Put("bin/bank_ParGen.bin", "old pargen");
+    p.Put("bin/bank_CAN.bin", "old can");
+    std::filesystem::create_directories(p.Dir() / "bin" / "bank_REG.bin" / "x");
+    TBank_Images img = Compile_Ok(p);
+    kolvex::Status s = Write_Bank_Files(p.Dir().string(), img);
+    EXPECT_FALSE(s);
+    EXPECT_NE(s.reason.find("bank_REG.bin"), std::string::npos) << s.reason;
+    EXPECT_EQ(p.Get("bin/bank_ParGen.bin"), "old pargen");
+    EXPECT_EQ(p.Get("bin/bank_CAN.bin"), "old can");
+    std::filesystem::remove_all(p.Dir() / "bin" / "bank_REG.bin");
+    ASSERT_TRUE(Write_Bank_Files(p.Dir().string(), img));
+    EXPECT_EQ(p.Get("bin/bank_ParGen.bin").size(), 2048u);
+}
+
 TEST(Compiler, BitRateTables) {
     const std::uint32_t can[] = {10000,  20000,  50000,  62500,  100000,
                                  125000, 250000, 500000, 800000, 1000000};

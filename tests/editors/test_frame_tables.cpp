@@ -57,7 +57,14 @@ TEST_F(Frames_Test, Typed_Rows_Are_Saved_As_Typed) {
     Type_Cell(Rec.ASG, 2, Col_CobID, "0x1FFFFFFF");
     Type_Cell(Rec.ASG, 2, Col_Dim, "1");
     Choose_Cell(Rec.ASG, 2, Col_Rec_Type, 1); // box never touched: empty
-    Type_Cell(Rec.ASG, 4, Col_CobID, "5");    // below an empty CobID: not saved
+    Type_Cell(Rec.ASG, 4, Col_CobID, "5");    // below an empty CobID: OK asks first
+    Rec.Btn_OK->click();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("rows 5."), std::string::npos) << Messages[0];
+    EXPECT_TRUE(Rec.isVisible()); // No goes back, nothing saved
+    EXPECT_FALSE(Exists(Kolvex.File_RCobDef));
+    Messages.clear();
+    Grid_Set_Cell(*Rec.ASG, 4, Col_CobID, "");
     Rec.Btn_OK->click();
     ASSERT_TRUE(Messages.empty()) << Last_Message();
     EXPECT_EQ(Rec.result(), QDialog::Accepted);
@@ -120,36 +127,69 @@ TEST_F(Frames_Test, Check_Messages_Name_The_Row) {
             EXPECT_EQ(Last_Message(), c.message) << c.cobid;
             EXPECT_TRUE(Rec.isVisible());
             EXPECT_EQ(Read_Bytes(Kolvex.File_RCobDef), Rows_File(2)); // nothing written
+            Answers = {QMessageBox::Yes};                             // leave without saving
             Rec.Btn_Cancel->click();
         }
     }
 }
 
-TEST_F(Frames_Test, Blank_CobID_Ends_The_List) {
+TEST_F(Frames_Test, Ok_Never_Drops_The_Rows_Below_An_Empty_CobID_Silently) {
     Write_Bytes(Kolvex.File_RCobDef, Rows_File(5));
     Open(Rec);
     Grid_Set_Cell(*Rec.ASG, 2, Col_CobID, "   ");
-    Grid_Set_Cell(*Rec.ASG, 3, Col_Rec_Type, "wrong, but never looked at");
-    Rec.Btn_OK->click();
-    EXPECT_TRUE(Messages.empty());
-    EXPECT_EQ(Read_Bytes(Kolvex.File_RCobDef),
-              Rows_File(2)); // rows 3..5 dropped
+    Rec.Btn_OK->click(); // the question is answered No: back to the table
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Kinds[0], TMsg_Kind::Question);
+    EXPECT_NE(Messages[0].find("rows 4, 5."), std::string::npos) << Messages[0];
+    EXPECT_TRUE(Rec.isVisible());
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RCobDef), Rows_File(5));
 
-    Open(Rec);
-    Grid_Set_Cell(*Rec.ASG, 0, Col_CobID, "");
+    Answers = {QMessageBox::Yes}; // close the gap
     Rec.Btn_OK->click();
+    EXPECT_FALSE(Rec.isVisible());
+    std::string rows;
+    for (int i : {1, 2, 4, 5})
+        rows += "<row CobID=\"" + std::to_string(i) +
+                "\" Dimensin=\"8\" Type=\"CAN 2.0A 11bits\" Cancel=\"\" Mnemonic=\"f" +
+                std::to_string(i) + "\"/>";
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RCobDef), Rec_File(rows));
+
+    // Nothing below the empty row: nothing to ask, the list simply ends.
+    Messages.clear();
+    Open(Rec);
+    for (int r = 0; r < 4; ++r)
+        Grid_Set_Cell(*Rec.ASG, r, Col_CobID, "");
+    Rec.Btn_OK->click();
+    EXPECT_TRUE(Messages.empty()) << Last_Message();
     EXPECT_EQ(Read_Bytes(Kolvex.File_RCobDef), Rec_File(""));
 }
 
-TEST_F(Frames_Test, Loading_Shows_At_Most_250_Rows_And_Cancel_Keeps_The_File) {
+TEST_F(Frames_Test, A_File_With_More_Than_250_Rows_Is_Said_At_Opening_And_Asked_At_Ok) {
     Write_Bytes(Kolvex.File_RCobDef, Rows_File(251));
     Open(Rec);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("251 frames"), std::string::npos) << Messages[0];
     EXPECT_EQ(Cell(Rec, 249, Col_Mnemonic), "f250");
     EXPECT_EQ(Rec.ASG->rowCount(), 250);
-    Grid_Set_Cell(*Rec.ASG, 0, Col_CobID, "99");
-    Rec.Btn_Cancel->click();
-    EXPECT_TRUE(Messages.empty());
+    Rec.Btn_OK->click(); // No: nothing dropped
+    EXPECT_NE(Last_Message().find("251"), std::string::npos);
+    EXPECT_TRUE(Rec.isVisible());
     EXPECT_EQ(Read_Bytes(Kolvex.File_RCobDef), Rows_File(251));
+    Answers = {QMessageBox::Yes};
+    Rec.Btn_OK->click();
+    EXPECT_FALSE(Rec.isVisible());
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RCobDef), Rows_File(250));
+}
+
+TEST_F(Frames_Test, Cancel_Keeps_The_File) {
+    Write_Bytes(Kolvex.File_RCobDef, Rows_File(3));
+    Open(Rec);
+    Grid_Set_Cell(*Rec.ASG, 0, Col_CobID, "99");
+    Answers = {QMessageBox::Yes};
+    Rec.Btn_Cancel->click();
+    EXPECT_EQ(Last_Message(), "Do you want to exit without saving changes?");
+    EXPECT_FALSE(Rec.isVisible());
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RCobDef), Rows_File(3));
     Open(Rec); // reopening reloads the file
     EXPECT_EQ(Cell(Rec, 0, Col_CobID), "1");
 }
@@ -277,4 +317,120 @@ TEST_F(Frames_Test, A_File_That_Cannot_Be_Written_Is_Reported_And_The_Window_Sta
     EXPECT_NE(Messages[0].find("RCobDef.xml"), std::string::npos);
     EXPECT_TRUE(Rec.isVisible());
     EXPECT_NE(Rec.result(), QDialog::Accepted);
+}
+
+// The register maps name frames by position: when rows move, the map moves
+// with them, in the same replacement as the frame file.
+class Frames_Map_Test : public Frames_Test {
+  protected:
+    static std::string Map(TDirection dir, const std::vector<std::pair<int, int>>& index_frame) {
+        std::string rows;
+        for (auto [index, frame] : index_frame)
+            rows += "<row Index=\"" + std::to_string(index) + "\" NrPdo=\"" +
+                    std::to_string(frame) + "\" PosComp=\"18\"" +
+                    (dir == TDirection::Transmit ? " Write_CAN_Frame=\"0\"" : "") + "/>";
+        return dir == TDirection::Receive
+                   ? "<RInfoCob>" + rows + "</RInfoCob><!--SW_VERSION = 2.004-->"
+                   : "<TInfoCob>" + rows + "</TInfoCob>";
+    }
+};
+
+TEST_F(Frames_Map_Test, Deleting_A_Frame_Asks_For_Its_Registers_And_Moves_The_Others) {
+    Write_Bytes(Kolvex.File_RCobDef, Rows_File(3));
+    const std::string map = Map(TDirection::Receive, {{100, 1}, {101, 1}, {200, 2}, {300, 3}});
+    Write_Bytes(Kolvex.File_RInfoCob, map);
+    Open(Rec);
+    Rec.ASG->setCurrentCell(0, 0);
+    Answers = {QMessageBox::Yes, QMessageBox::No}; // delete row 1; keep its registers
+    Rec.Btn_DelRow->click();
+    Rec.Btn_OK->click();
+    EXPECT_NE(Last_Message().find("2 Modbus registers"), std::string::npos) << Last_Message();
+    EXPECT_TRUE(Rec.isVisible());
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RCobDef), Rows_File(3)); // neither file changed
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob), map);
+
+    Answers = {QMessageBox::Yes};
+    Rec.Btn_OK->click();
+    EXPECT_FALSE(Rec.isVisible());
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob), Map(TDirection::Receive, {{200, 1}, {300, 2}}));
+    EXPECT_NE(Read_Bytes(Kolvex.File_RCobDef).find("<row CobID=\"2\""), std::string::npos);
+}
+
+TEST_F(Frames_Map_Test, Inserted_And_Pasted_Rows_Keep_Every_Register_On_Its_Frame) {
+    Write_Bytes(Kolvex.File_TCobDef, Rows_File(3));
+    Write_Bytes(Kolvex.File_TInfoCob, Map(TDirection::Transmit, {{10, 1}, {20, 2}, {30, 3}}));
+    Open(Tra);
+    Tra.ASG->setCurrentCell(1, 0);
+    Tra.Btn_InsRow->click(); // frames 2 and 3 become 3 and 4
+    Grid_Set_Cell(*Tra.ASG, 1, Col_CobID, "0x300");
+    Grid_Set_Cell(*Tra.ASG, 1, Col_Dim, "8");
+    Grid_Set_Cell(*Tra.ASG, 1, Col_Tra_Type, "CAN 2.0A 11bits");
+    Tra.Btn_OK->click();
+    EXPECT_TRUE(Messages.empty()) << Last_Message();
+    EXPECT_EQ(Read_Bytes(Kolvex.File_TInfoCob),
+              Map(TDirection::Transmit, {{10, 1}, {20, 3}, {30, 4}}));
+
+    // Pasting over a frame puts another frame there: its registers are asked for.
+    Open(Tra);
+    Tra.ASG->setCurrentCell(0, 0);
+    Tra.Btn_CopyRow->click();
+    Tra.ASG->setCurrentCell(3, 0);
+    Answers = {QMessageBox::Yes, QMessageBox::Yes}; // overwrite the row; drop its register
+    Tra.Btn_PasteRow->click();
+    Tra.Btn_OK->click();
+    EXPECT_NE(Last_Message().find("1 Modbus registers"), std::string::npos) << Last_Message();
+    EXPECT_EQ(Read_Bytes(Kolvex.File_TInfoCob), Map(TDirection::Transmit, {{10, 1}, {20, 3}}));
+}
+
+TEST_F(Frames_Map_Test, Closing_A_Gap_Moves_The_Registers_Too) {
+    Write_Bytes(Kolvex.File_RCobDef, Rows_File(3));
+    Write_Bytes(Kolvex.File_RInfoCob, Map(TDirection::Receive, {{1, 1}, {3, 3}}));
+    Open(Rec);
+    Grid_Set_Cell(*Rec.ASG, 1, Col_CobID, "");
+    Answers = {QMessageBox::Yes}; // close the gap; frame 2 had no register
+    Rec.Btn_OK->click();
+    EXPECT_EQ(Messages.size(), 1u) << Last_Message();
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob), Map(TDirection::Receive, {{1, 1}, {3, 2}}));
+}
+
+TEST_F(Frames_Map_Test, A_Map_That_Cannot_Be_Read_Stops_A_Save_That_Moves_Frames) {
+    Write_Bytes(Kolvex.File_RCobDef, Rows_File(2));
+    Write_Bytes(Kolvex.File_RInfoCob, "<RInfoCob><row");
+    Open(Rec);
+    Rec.ASG->setCurrentCell(0, 0);
+    Answers = {QMessageBox::Yes};
+    Rec.Btn_DelRow->click();
+    Rec.Btn_OK->click();
+    EXPECT_NE(Last_Message().find("nothing was saved"), std::string::npos) << Last_Message();
+    EXPECT_NE(Last_Message().find("RInfoCob.xml"), std::string::npos);
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RCobDef), Rows_File(2));
+
+    // Without moving frames the map is not touched at all.
+    Answers = {QMessageBox::Yes};
+    Rec.Btn_Cancel->click();
+    Messages.clear();
+    Open(Rec);
+    Grid_Set_Cell(*Rec.ASG, 0, Col_Mnemonic, "renamed");
+    Rec.Btn_OK->click();
+    EXPECT_TRUE(Messages.empty()) << Last_Message();
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob), "<RInfoCob><row");
+}
+
+TEST_F(Frames_Map_Test, Escape_And_Enter_In_The_Table) {
+    Write_Bytes(Kolvex.File_RCobDef, Rows_File(1));
+    Open(Rec);
+    Rec.ASG->setCurrentCell(0, Col_Mnemonic);
+    QTest::keyClick(Rec.ASG, Qt::Key_Return); // jump option off: nothing happens
+    EXPECT_TRUE(Rec.isVisible());
+    QTest::keyClick(Rec.ASG, Qt::Key_Escape); // nothing changed: leaves at once
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_FALSE(Rec.isVisible());
+    Open(Rec);
+    Rec.ASG->setCurrentCell(0, 0);
+    Rec.Btn_InsRow->click(); // a moved row is a change, even with the same texts
+    Rec.Btn_DelRow->click(); // asked, No
+    Messages.clear();
+    Rec.close();
+    EXPECT_EQ(Last_Message(), "Do you want to exit without saving changes?");
+    EXPECT_TRUE(Rec.isVisible());
 }

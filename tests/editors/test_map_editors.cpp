@@ -83,7 +83,9 @@ TEST_F(Map_Test, Address_Checks) {
     Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "8"}, {"2", "8"}}));
     Open(Rec);
     const std::string range = "Error!! Index of Modbus Register must be between 0 and 65535";
-    const std::string used = "Error!! Index of Modbus Register is already used";
+    // The message says which frame holds the address, as the list shows it.
+    const std::string used = "Error!! Index of Modbus Register is already used\n"
+                             "It is used by the CAN frame 1.";
     struct Case {
         int frame;
         const char* address;
@@ -115,7 +117,8 @@ TEST_F(Map_Test, Address_Checks) {
     Rec.LB_Modbus_Regs->setCurrentRow(1);
     Type_Into(Rec.E_Index_Modbus, "0");
     Rec.Btn_Modify->click();
-    EXPECT_EQ(Last_Message(), used);
+    EXPECT_EQ(Last_Message(), "Error!! Index of Modbus Register is already used\n"
+                              "It is used by the CAN frame 2.");
 }
 
 TEST_F(Map_Test, Byte_Lists_Follow_The_Frame_Length) {
@@ -129,36 +132,47 @@ TEST_F(Map_Test, Byte_Lists_Follow_The_Frame_Length) {
     EXPECT_EQ(Rec.CB_Byte_Low_Part->itemText(8), "Byte 8");
 }
 
-TEST_F(Map_Test, A_Byte_Beyond_The_Frame_Length_Stays_Visible_And_Is_Stored) {
+TEST_F(Map_Test, A_Byte_Beyond_The_Frame_Length_Is_Marked_Kept_And_Refused) {
     Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "2"}}));
     Write_Bytes(Kolvex.File_RInfoCob, Rec_Map("<row Index=\"7\" NrPdo=\"1\" PosComp=\"82\"/>"));
     Open(Rec);
     Rec.LB_CAN_Frames->setCurrentRow(0);
-    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs), QStringList{"7; Byte 5; Byte 2;"});
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs),
+              QStringList{"7; Byte 5; Byte 2; (beyond the frame's length)"});
     Rec.LB_Modbus_Regs->setCurrentRow(0);
     EXPECT_EQ(Rec.CB_Byte_High_Part->currentText(), "Byte 5");
     EXPECT_EQ(Rec.CB_Byte_Low_Part->currentText(), "Byte 2");
+    const std::string beyond =
+        "Error!! Byte 5 is beyond the 2 data bytes of the selected CAN frame";
     Rec.Btn_Copy->click();
     Rec.Btn_Modify->click();
+    EXPECT_EQ(Last_Message(), beyond);
     Rec.Btn_Paste->click();
     Type_Into(Rec.E_Index_Modbus, "8");
+    Messages.clear();
     Rec.Btn_Create->click();
-    EXPECT_TRUE(Messages.empty()) << Last_Message();
+    EXPECT_EQ(Last_Message(), beyond);
+    EXPECT_EQ(Rec.LB_Modbus_Regs->count(), 1);
+    // The loaded register keeps its value until the user changes it.
     Rec.Btn_OK->click();
     EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob),
-              Rec_Map("<row Index=\"7\" NrPdo=\"1\" PosComp=\"82\"/>"
-                      "<row Index=\"8\" NrPdo=\"1\" PosComp=\"82\"/>"));
+              Rec_Map("<row Index=\"7\" NrPdo=\"1\" PosComp=\"82\"/>"));
     // Choosing another register gives the list back its own entries.
     Open(Rec);
     Rec.LB_CAN_Frames->setCurrentRow(0);
     Rec.LB_Modbus_Regs->setCurrentRow(0);
     EXPECT_EQ(Rec.CB_Byte_High_Part->count(), 4);
+    Rec.CB_Byte_High_Part->setCurrentIndex(1);
+    Messages.clear();
+    Rec.Btn_Modify->click();
+    EXPECT_TRUE(Messages.empty()) << Last_Message();
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs), QStringList{"7; Byte 1; Byte 2;"});
+    Answers = {QMessageBox::Yes};
     Rec.Btn_Cancel->click();
     Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "2"}, {"2", "2"}}));
     Open(Rec);
     Rec.LB_CAN_Frames->setCurrentRow(0);
     Rec.LB_Modbus_Regs->setCurrentRow(0);
-    EXPECT_EQ(Rec.CB_Byte_High_Part->count(), 4);
     Rec.LB_CAN_Frames->setCurrentRow(1);
     EXPECT_EQ(Entries(Rec.CB_Byte_High_Part), (QStringList{"None", "Byte 1", "Byte 2"}));
 }
@@ -293,7 +307,8 @@ TEST_F(Map_Test, Export_Writes_The_Map_Held_In_The_Window) {
     Create(Tra, 1, "100", 1, 2);
     Create(Tra, 0, "0x10", 0, 8);
     Tra.Btn_Export->click();
-    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(Messages, std::vector<std::string>{"The Modbus registers were exported to " +
+                                                 Path("TInfoCob.csv")});
     EXPECT_EQ(Read_Bytes(Path("TInfoCob.csv")),
               "Index MODBUS;Index CAN Frame;High Byte;Low Byte;Send CAN;\r\n"
               "0x10;1;0;8;0;\r\n100;2;1;2;0;\r\n");
@@ -322,4 +337,45 @@ TEST_F(Map_Test, Broken_Files_Are_Reported_And_The_Map_Kept_Aside) {
     EXPECT_NE(Messages[0].find("RInfoCob.xml.bad"), std::string::npos);
     Rec.Btn_OK->click();
     EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob + ".bad"), map);
+}
+
+TEST_F(Map_Test, Import_Reports_What_It_Did_And_Never_Empties_The_Map_For_Nothing) {
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "8"}}));
+    Write_Bytes(Kolvex.File_RInfoCob, Rec_Map("<row Index=\"9\" NrPdo=\"1\" PosComp=\"18\"/>"));
+    Open(Rec);
+    Write_Bytes(Path("in.csv"), "h\r\n5;1;1;2;\r\n6;3;1;2;\r\n");
+    Chosen_File = QString::fromStdString(Path("in.csv"));
+    Answers = {QMessageBox::Yes};
+    Rec.Btn_Import->click();
+    EXPECT_EQ(Kinds.back(), TMsg_Kind::Information);
+    EXPECT_EQ(Last_Message(), "Imported 1 Modbus registers from " + Path("in.csv") +
+                                  ".\nLine 3 skipped: there is no CAN frame 3");
+    Rec.LB_CAN_Frames->setCurrentRow(0);
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs), QStringList{"5; Byte 1; Byte 2;"});
+
+    Write_Bytes(Path("bad.csv"), "h\r\nIndex,Frame\r\n1,9,1,2\r\n");
+    Chosen_File = QString::fromStdString(Path("bad.csv"));
+    Answers = {QMessageBox::Yes};
+    Rec.Btn_Import->click();
+    EXPECT_EQ(Kinds.back(), TMsg_Kind::Error);
+    EXPECT_NE(Last_Message().find("left as they were"), std::string::npos) << Last_Message();
+    EXPECT_NE(Last_Message().find("\",\""), std::string::npos) << Last_Message();
+    Rec.LB_CAN_Frames->setCurrentRow(0);
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs), QStringList{"5; Byte 1; Byte 2;"});
+}
+
+TEST_F(Map_Test, Escape_And_Close_Box_Ask_Before_Dropping_Registers_And_Enter_Does_Not_Close) {
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "8"}}));
+    Open(Rec);
+    Create(Rec, 0, "10", 1, 2);
+    QTest::keyClick(Rec.E_Index_Modbus, Qt::Key_Return);
+    EXPECT_TRUE(Rec.isVisible());
+    EXPECT_FALSE(Exists(Kolvex.File_RInfoCob));
+    QTest::keyClick(Rec.E_Index_Modbus, Qt::Key_Escape); // No
+    EXPECT_EQ(Last_Message(), "Do you want to exit without saving changes?");
+    EXPECT_TRUE(Rec.isVisible());
+    Answers = {QMessageBox::Yes};
+    Rec.close();
+    EXPECT_FALSE(Rec.isVisible());
+    EXPECT_FALSE(Exists(Kolvex.File_RInfoCob));
 }

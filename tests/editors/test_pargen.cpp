@@ -110,6 +110,34 @@ TEST_F(ParGen_Test, Cancel_Asks_Only_After_A_Change) {
     EXPECT_FALSE(Exists(Kolvex.File_ParGen));
 }
 
+// Escape and the close box are Cancel with its question; Enter in a field
+// neither saves nor closes.
+TEST_F(ParGen_Test, Escape_Close_Box_And_Enter_Never_Lose_Or_Save_By_Themselves) {
+    Open();
+    QTest::keyClicks(W.E_CAN_TO, "5");
+    QTest::keyClick(W.E_CAN_TO, Qt::Key_Return);
+    EXPECT_TRUE(Messages.empty()) << Last_Message();
+    EXPECT_TRUE(W.isVisible());
+    EXPECT_FALSE(Exists(Kolvex.File_ParGen));
+    QTest::keyClick(W.E_CAN_TO, Qt::Key_Escape); // No
+    EXPECT_EQ(Last_Message(), "Do you want to exit without saving changes?");
+    EXPECT_TRUE(W.isVisible());
+    Messages.clear();
+    W.close(); // the close box: No
+    EXPECT_EQ(Last_Message(), "Do you want to exit without saving changes?");
+    EXPECT_TRUE(W.isVisible());
+    Answers = {QMessageBox::Yes};
+    W.close();
+    EXPECT_FALSE(W.isVisible());
+    EXPECT_FALSE(Exists(Kolvex.File_ParGen));
+
+    Messages.clear();
+    Open(); // nothing changed: Escape leaves without a question
+    QTest::keyClick(W.E_CAN_TO, Qt::Key_Escape);
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_FALSE(W.isVisible());
+}
+
 TEST_F(ParGen_Test, Stored_Values_The_Lists_Cannot_Show_Give_The_Defaults) {
     Write_Bytes(Kolvex.File_ParGen,
                 "<GeneralParameter><BaudRateCAN>15</BaudRateCAN><Write_CAN_on_Req>true"

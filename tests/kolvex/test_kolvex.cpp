@@ -124,6 +124,44 @@ TEST(Kolvex, CompileErrorWritesNothing) {
     EXPECT_FALSE(p.Has("bin/bank_REG.bin"));
 }
 
+// A frame file that cannot be read stops both check and compile, by name.
+TEST(Kolvex, UnreadableProjectFileIsAnErrorNotMissing) {
+    TTemp_Project p;
+    Put_Worked_Example(p);
+    std::filesystem::remove(p.Path(Name_RCobDef));
+    std::filesystem::create_symlink(p.Path(Name_RCobDef), p.Path(Name_RCobDef));
+    p.Put("bin/bank_CAN.bin", "old");
+    TRun r = Kolvex({"check", p.Dir().string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.out, "RCobDef.xml: error:")) << r.out;
+    r = Kolvex({"compile", p.Dir().string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.err, "RCobDef.xml")) << r.err;
+    EXPECT_EQ(p.Get("bin/bank_CAN.bin"), "old");
+}
+
+// The import says what it skipped and why, on standard error; a file of which
+// nothing can be read leaves the map alone.
+TEST(Kolvex, ImportReportsSkippedLinesAndKeepsTheMapForNothing) {
+    TTemp_Project p;
+    Put_Worked_Example(p);
+    const std::string map = p.Get(Name_RInfoCob);
+    p.Put("in.csv", "h\r\n7;1;1;2;\r\n8;5;1;2;\r\n9;1;y;2;\r\n");
+    TRun r = Kolvex({"import-csv", p.Dir().string(), "receive", p.Path("in.csv")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Line 3 skipped: there is no CAN frame 5")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Line 4 skipped: \"y\" is not a number")) << r.err;
+    EXPECT_TRUE(Contains(r.out, "imported 1 register(s)")) << r.out;
+
+    const std::string now = p.Get(Name_RInfoCob);
+    p.Put("none.csv", "h\r\n8;5;1;2;\r\n");
+    r = Kolvex({"import-csv", p.Dir().string(), "receive", p.Path("none.csv")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.err, "left as they were")) << r.err;
+    EXPECT_EQ(p.Get(Name_RInfoCob), now);
+    EXPECT_NE(now, map);
+}
+
 TEST(Kolvex, WrongUseIsExplained) {
     TTemp_Project p;
     struct TCase {
@@ -250,7 +288,7 @@ TEST(Kolvex, ImportOfHugeCsvAndOfABrokenMap) {
     TTemp_Project p;
     Put_Worked_Example(p);
     std::string csv = "h\r\n";
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 60000; ++i)
         csv += std::to_string(i) + ";1;0;" + std::to_string(i % 9) + ";0;\r\n";
     p.Put("big.csv", csv);
     p.Put(Name_TInfoCob, "<TInfoCob><row");

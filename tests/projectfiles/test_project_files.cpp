@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -193,6 +195,31 @@ TEST(ProjectFiles, FolderInPlaceOfFileIsUnreadable) {
     TRead_Result r = Read_ParGen(p.Path(Name_ParGen), g);
     EXPECT_EQ(r.State, TFile_State::Unreadable);
     EXPECT_NE(r.Reason.find(Name_ParGen), std::string::npos);
+}
+
+// A project file that exists but cannot be read is an error naming it, never
+// "missing": a pipe, a device link, a link loop, a file without permission.
+TEST(ProjectFiles, FilesThatCannotBeReadAreNeverMissing) {
+    TTemp_Project p;
+    ASSERT_EQ(::mkfifo(p.Path(Name_RCobDef).c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", p.Dir() / Name_TCobDef);
+    std::filesystem::create_symlink(p.Dir() / Name_RInfoCob, p.Dir() / Name_RInfoCob);
+    p.Put(Name_ParGen, "<GeneralParameter/>");
+    std::filesystem::permissions(p.Dir() / Name_ParGen, std::filesystem::perms::none);
+    std::vector<TCob_Row> rows;
+    std::vector<TInfo_Row> info;
+    TParGen g;
+    const TRead_Result results[] = {
+        Read_Cob_File(p.Path(Name_RCobDef), rows), Read_Cob_File(p.Path(Name_TCobDef), rows),
+        Read_Info_File(p.Path(Name_RInfoCob), info), Read_ParGen(p.Path(Name_ParGen), g)};
+    const char* names[] = {Name_RCobDef, Name_TCobDef, Name_RInfoCob, Name_ParGen};
+    for (int i = 0; i < 4; ++i) {
+        if (i == 3 && ::geteuid() == 0)
+            continue; // root reads any file
+        EXPECT_EQ(results[i].State, TFile_State::Unreadable) << names[i];
+        EXPECT_NE(results[i].Reason.find(names[i]), std::string::npos) << results[i].Reason;
+    }
+    std::filesystem::permissions(p.Dir() / Name_ParGen, std::filesystem::perms::owner_all);
 }
 
 // Row k is the k-th child node of the root, whatever it is; a missing attribute

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProjectFixture.h"
+#include "ULanguage.h"
 #include "URegisterMap.h"
 
 namespace {
@@ -29,7 +30,9 @@ TEST(RegisterMap, CsvImportLineIsCutAsTheEditorDoes) {
         {"100;3;1;2;1", T, {100, 3, 1, 2, 1}},
         {"$64;0x2;x1;2;", R, {100, 2, 1, 2, 0}},
         {"  7 ; 2 ; 3 ;4;  ", R, {7, 2, 3, 4, 0}},
-        {"7;2;3;4 ;", R, {7, 2, 3, 0, 0}}, // field 4 is not trimmed: trailing blank
+        {"7;2;3;4 ;", R, {7, 2, 3, 4, 0}}, // blanks around a field never change it
+        {"300;3;1;2 ;", T, {300, 3, 1, 2, 0}},
+        {"7,2,3,4,1", T, {0, 0, 0, 0, 0}}, // read with ";": one field, not a number
         {"7;2;3; 4;", R, {7, 2, 3, 4, 0}}, // leading blanks are integer text
         {"abc;1;1;1;", R, {0, 1, 1, 1, 0}},
         {"", T, {0, 0, 0, 0, 0}},
@@ -49,26 +52,108 @@ TEST(RegisterMap, ImportReplacesEveryRegister) {
                              "6;0;1;1;\r"   // frame 0: skipped; CR only
                              "7;4;1;1;\r\n" // frame 4 of 3: skipped
                              "8;3;0;0;";    // no line end at the close
-    EXPECT_EQ(Import_Csv_Text(text, TDirection::Receive, frames), 3u);
+    TCsv_Import_Report r = Import_Csv_Text(text, TDirection::Receive, frames);
+    EXPECT_EQ(r.Imported, 3u);
+    EXPECT_EQ(r.Skipped, (std::vector<TCsv_Skip>{{4, TCsv_Skip_Reason::Unknown_Frame, "0", 0},
+                                                 {5, TCsv_Skip_Reason::Unknown_Frame, "4", 0}}));
     EXPECT_EQ(frames[0].Lista_Mod_Reg, (std::vector<TMod_Reg>{{"5", 0, 2, 0}}));
     EXPECT_EQ(frames[1].Lista_Mod_Reg, (std::vector<TMod_Reg>{{"100", 1, 2, 0}}));
     EXPECT_EQ(frames[2].Lista_Mod_Reg, (std::vector<TMod_Reg>{{"8", 0, 0, 0}}));
+}
 
-    EXPECT_EQ(Import_Csv_Text("Index MODBUS;Index CAN Frame;High Byte;Low Byte;\r\n",
-                              TDirection::Receive, frames),
-              0u);
-    for (const TCAN_Frame& f : frames)
-        EXPECT_TRUE(f.Lista_Mod_Reg.empty());
+// A file of which no line can be read never empties the map.
+TEST(RegisterMap, ImportWithNothingReadableLeavesTheMap) {
+    TLista_CAN_Frame frames = Three_Frames();
+    frames[1].Lista_Mod_Reg.push_back({"9", 1, 1, 0});
+    const TLista_CAN_Frame before = frames;
+    for (const char* text : {"Index MODBUS;Index CAN Frame;High Byte;Low Byte;\r\n",
+                             "h\r\n1;9;1;1;\r\nx;1;1;1;\r\n", ""}) {
+        TCsv_Import_Report r = Import_Csv_Text(text, TDirection::Receive, frames);
+        EXPECT_EQ(r.Imported, 0u) << text;
+        EXPECT_EQ(frames, before) << text;
+    }
+}
+
+TEST(RegisterMap, ImportSaysWhyEachLineIsSkipped) {
+    TLista_CAN_Frame frames = Three_Frames();
+    frames[1].Num_Byte = 2;
+    const std::string text = "h\r\n"
+                             "1;1;1;2;\r\n"
+                             "2;7;1;2;\r\n"     // line 3: no frame 7
+                             "3;1;x;2;\r\n"     // line 4: not a number
+                             "4;1;16;2;\r\n"    // line 5: byte out of 0..15
+                             "0x1;2;1;1;\r\n"   // line 6: address 1 again
+                             "70000;1;1;1;\r\n" // line 7: address beyond 65535
+                             "\r\n"             // line 8: blank, ignored
+                             "8;2;3;1;\r\n";    // line 9: kept, byte 3 of a 2-byte frame
+    TCsv_Import_Report r = Import_Csv_Text(text, TDirection::Receive, frames);
+    EXPECT_EQ(r.Imported, 2u);
+    using R = TCsv_Skip_Reason;
+    EXPECT_EQ(r.Skipped, (std::vector<TCsv_Skip>{{3, R::Unknown_Frame, "7", 0},
+                                                 {4, R::Not_A_Number, "x", 0},
+                                                 {5, R::Byte_Range, "16", 0},
+                                                 {6, R::Address_Twice, "1", 2},
+                                                 {7, R::Address_Range, "70000", 0}}));
+    EXPECT_EQ(r.Beyond, (std::vector<TCsv_Beyond>{{9, 3, 2, 2}}));
+    EXPECT_EQ(frames[1].Lista_Mod_Reg, (std::vector<TMod_Reg>{{"8", 3, 1, 0}}));
+
+    Load_Default_Texts();
+    std::vector<std::string> lines = Csv_Report_Lines(r, "map.csv", Text_Table, 4);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Imported 2 Modbus registers from map.csv.",
+                                        "Line 3 skipped: there is no CAN frame 7",
+                                        "Line 4 skipped: \"x\" is not a number",
+                                        "Line 5 skipped: byte 16 is not between 0 and 15",
+                                        "Line 6 skipped: address 1 is already given in line 2",
+                                        "... and 2 more lines."}));
+    lines = Csv_Report_Lines(r, "map.csv", Text_Table);
+    EXPECT_EQ(lines.back(), "Line 9: byte 3 is beyond the 2 data bytes of frame 2; the register "
+                            "is kept and marked.");
+}
+
+// A spreadsheet in an English locale saves commas; a tab-separated export too.
+TEST(RegisterMap, ImportReadsCommaAndTabSeparatedFiles) {
+    for (const char* sep : {",", "\t"}) {
+        TLista_CAN_Frame frames = Three_Frames();
+        std::string text = std::string("Index MODBUS") + sep + "Index CAN Frame" + sep + "H" + sep +
+                           "L" + sep + "S\r\n100" + sep + "2" + sep + "1" + sep + "2" + sep +
+                           "1\r\n";
+        TCsv_Import_Report r = Import_Csv_Text(text, TDirection::Transmit, frames);
+        EXPECT_EQ(r.Separator, sep[0]);
+        EXPECT_EQ(frames[1].Lista_Mod_Reg, (std::vector<TMod_Reg>{{"100", 1, 2, 1}}));
+        Load_Default_Texts();
+        EXPECT_NE(Csv_Report_Lines(r, "x.csv", Text_Table)[1].find(sep[0] == ',' ? "\",\"" : "TAB"),
+                  std::string::npos);
+    }
+}
+
+TEST(RegisterMap, ImportRefusesFilesLargerThanAnyMap) {
+    TTemp_Project p;
+    TLista_CAN_Frame frames = Three_Frames();
+    frames[0].Lista_Mod_Reg.push_back({"9", 1, 1, 0});
+    const TLista_CAN_Frame before = frames;
+    std::string many = "h\n";
+    for (std::size_t i = 0; i <= Csv_Max_Lines; ++i)
+        many += "\n";
+    p.Put("many.csv", many);
+    kolvex::Status s = Import_Csv(p.Path("many.csv"), TDirection::Receive, frames);
+    EXPECT_FALSE(s);
+    EXPECT_NE(s.reason.find("many.csv"), std::string::npos);
+    p.Put("big.csv", std::string(std::size_t(Csv_Max_Bytes) + 1, '1'));
+    s = Import_Csv(p.Path("big.csv"), TDirection::Receive, frames);
+    EXPECT_FALSE(s);
+    EXPECT_NE(s.reason.find("too large"), std::string::npos);
+    EXPECT_EQ(frames, before);
 }
 
 TEST(RegisterMap, ImportOfHugeFileIsLinear) {
     TLista_CAN_Frame frames = Three_Frames();
     std::string text = "h\r\n";
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 60000; ++i)
         text += std::to_string(i) + ";" + std::to_string(i % 5) + ";1;2;1;\r\n";
-    std::size_t made = Import_Csv_Text(text, TDirection::Transmit, frames);
-    EXPECT_EQ(made, 60000u); // frame numbers 1..3 of 0..4
-    EXPECT_EQ(frames[0].Lista_Mod_Reg.size(), 20000u);
+    std::size_t made = Import_Csv_Text(text, TDirection::Transmit, frames).Imported;
+    EXPECT_EQ(made, 36000u); // frame numbers 1..3 of 0..4
+    EXPECT_EQ(frames[0].Lista_Mod_Reg.size(), 12000u);
     EXPECT_EQ(frames[2].Lista_Mod_Reg.back().Write, 1);
 }
 
@@ -88,13 +173,13 @@ TEST(RegisterMap, UnreadableImportFileLeavesTheMap) {
 TEST(RegisterMap, ExportWritesHeaderAndLinesWithCrLf) {
     TLista_CAN_Frame frames = Three_Frames();
     frames[0].Lista_Mod_Reg = {{"$64", 1, 2, 1}, {"7", 0, 8, 0}};
-    frames[2].Lista_Mod_Reg = {{"100", 1, 2, 1}};
+    frames[2].Lista_Mod_Reg = {{"101", 1, 2, 1}};
     EXPECT_EQ(Build_Csv(TDirection::Receive, frames),
               "Index MODBUS;Index CAN Frame;High Byte;Low Byte;\r\n"
-              "$64;1;1;2;\r\n7;1;0;8;\r\n100;3;1;2;\r\n");
+              "$64;1;1;2;\r\n7;1;0;8;\r\n101;3;1;2;\r\n");
     EXPECT_EQ(Build_Csv(TDirection::Transmit, frames),
               "Index MODBUS;Index CAN Frame;High Byte;Low Byte;Send CAN;\r\n"
-              "$64;1;1;2;1;\r\n7;1;0;8;0;\r\n100;3;1;2;1;\r\n");
+              "$64;1;1;2;1;\r\n7;1;0;8;0;\r\n101;3;1;2;1;\r\n");
 
     // What is exported imports back to the same registers (addresses in decimal).
     TLista_CAN_Frame back = Three_Frames();

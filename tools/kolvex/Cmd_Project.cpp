@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "ULanguage.h"
 #include "UProjectCheck.h"
 #include "UProjectFiles.h"
 #include "URegisterMap.h"
@@ -45,9 +46,13 @@ constexpr const char* Import_Usage = R"(Usage: kolvex import-csv PROJECT_DIR rec
 
 Replaces the receive or transmit register map of the project with the lines of
 FILE, parsed exactly as the register-map editor's import does (first line
-skipped, lines naming no frame skipped, addresses written in decimal), and
-writes RInfoCob.xml or TInfoCob.xml. A map file that was not well-formed is
-kept beside the new one as <name>.bad.
+skipped, addresses written in decimal; fields separated by ";", or by "," or a
+tab in a file that holds no ";"), and writes RInfoCob.xml or TInfoCob.xml.
+Every line that is skipped (no such frame, not a number, byte outside 0..15,
+address outside 0..65535 or given twice) is listed on standard error with its
+line number. When no line can be imported, or the file is larger than 16 MiB
+or 100000 lines, the map is left as it was and the exit status is 1. A map
+file that was not well-formed is kept beside the new one as <name>.bad.
 )";
 
 bool Wants_Help(const TArgs& args) {
@@ -200,16 +205,29 @@ int Cmd_Import_Csv(const TArgs& args, std::ostream& out, std::ostream& err) {
     auto dir = Parse_Direction(pos[1]);
     if (!dir)
         return Usage_Error("import-csv", "say receive or transmit, not \"" + pos[1] + "\"", err);
-    std::error_code ec;
-    if (!fs::is_regular_file(kolvex::Path_From_Utf8(pos[2]), ec))
+    if (kolvex::Path_Kind(kolvex::Path_From_Utf8(pos[2])) == kolvex::TPath_Kind::Missing)
         return Failed("import-csv", "no such file " + pos[2], err);
     TProject_Files files = Project_Files(pos[0]);
     TRegister_Map_Load map = Load_Register_Map(*dir, Cob_Path(files, *dir), Map_Path(files, *dir));
     if (map.Frame_File.Failed())
         return Failed("import-csv", map.Frame_File.Reason, err);
-    kolvex::Status s = Import_Csv(pos[2], *dir, map.Frames);
+    TCsv_Import_Report report;
+    kolvex::Status s = Import_Csv(pos[2], *dir, map.Frames, &report);
     if (!s)
         return Failed("import-csv", s.reason, err);
+    // The report goes to standard error in the configurator's own words.
+    Load_Default_Texts();
+    const std::vector<std::string> lines = Csv_Report_Lines(report, pos[2], Text_Table);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        err << "kolvex import-csv: " << lines[i] << "\n";
+    if (map.Frames.empty())
+        return Failed("import-csv",
+                      std::string("the project has no ") +
+                          (*dir == TDirection::Receive ? "receive" : "transmit") +
+                          " frames, so no line could be imported; the map is left as it was",
+                      err);
+    if (report.Imported == 0)
+        return Failed("import-csv", lines[0], err);
     // The map is read only when there are frames; a broken one is kept either way.
     std::vector<TInfo_Row> old_rows;
     const bool keep_bad =
@@ -217,15 +235,9 @@ int Cmd_Import_Csv(const TArgs& args, std::ostream& out, std::ostream& err) {
     s = Save_Register_Map(*dir, Map_Path(files, *dir), map.Frames, keep_bad);
     if (!s)
         return Failed("import-csv", s.reason, err);
-    std::size_t n = 0;
-    for (const TCAN_Frame& f : map.Frames)
-        n += f.Lista_Mod_Reg.size();
-    if (map.Frames.empty())
-        err << "kolvex import-csv: warning: the project has no "
-            << (*dir == TDirection::Receive ? "receive" : "transmit")
-            << " frames, so every line was skipped\n";
     if (keep_bad)
         out << "kept the old map as " << Map_Path(files, *dir) << ".bad\n";
-    out << "imported " << n << " register(s) into " << Map_Path(files, *dir) << "\n";
+    out << "imported " << report.Imported << " register(s) into " << Map_Path(files, *dir) << " ("
+        << report.Skipped.size() << " line(s) skipped)\n";
     return Exit_Ok;
 }

@@ -77,15 +77,10 @@ TRead_Result Load_Root(const std::string& path, pugi::xml_document& doc, pugi::x
 TRead_Result Load_Xml_File(const std::string& path, pugi::xml_document& doc) {
     doc.reset();
     TRead_Result r;
-    std::error_code ec;
-    fs::file_status st = fs::status(kolvex::Path_From_Utf8(path), ec);
-    if (!fs::exists(st))
+    // Only "no such file" reads as missing: a folder, a pipe, a device or a
+    // link loop is a file the user has and that cannot be read.
+    if (kolvex::Path_Kind(kolvex::Path_From_Utf8(path)) == kolvex::TPath_Kind::Missing)
         return r;
-    if (fs::is_directory(st)) {
-        r.State = TFile_State::Unreadable;
-        r.Reason = path + ": is a folder, not a file";
-        return r;
-    }
     std::string bytes;
     kolvex::Status s = kolvex::Read_File(kolvex::Path_From_Utf8(path), bytes);
     if (!s) {

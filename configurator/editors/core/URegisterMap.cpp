@@ -1,8 +1,12 @@
 #include "URegisterMap.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 
 #include "IntText.h"
+#include "UEditor_Texts.h"
 
 int Map_Row_Frame_Number(const TInfo_Row& row) {
     return row.NrPdo ? kolvex::Str_To_Int_Def(*row.NrPdo, -1) : -1;
@@ -17,6 +21,7 @@ TLista_CAN_Frame Frames_From_Rows(const std::vector<TCob_Row>& rows) {
         TCAN_Frame f;
         f.Cob_ID = row.CobID;
         f.CobType = row.Type;
+        f.Mnemonic = row.Mnemonic;
         f.Num_Byte = kolvex::Str_To_Int_Def(row.Dimensin, 8);
         frames.push_back(std::move(f));
     }
@@ -81,18 +86,30 @@ std::int64_t Mod_Address(std::string_view text) {
     return v >= 0 && v <= 65535 ? v : -1;
 }
 
-bool Check_Mod_Reg_in_Use(const TLista_CAN_Frame& frames, std::int64_t address, int frame_pos,
-                          int reg_pos) {
+int Frame_Using_Address(const TLista_CAN_Frame& frames, std::int64_t address, int frame_pos,
+                        int reg_pos) {
     for (std::size_t f = 0; f < frames.size(); ++f) {
         const auto& regs = frames[f].Lista_Mod_Reg;
         for (std::size_t r = 0; r < regs.size(); ++r) {
             if (int(f) == frame_pos && int(r) == reg_pos)
                 continue;
             if (kolvex::Str_To_Int64_Def(regs[r].Ind_Mod, -1) == address)
-                return true;
+                return int(f);
         }
     }
-    return false;
+    return -1;
+}
+
+bool Check_Mod_Reg_in_Use(const TLista_CAN_Frame& frames, std::int64_t address, int frame_pos,
+                          int reg_pos) {
+    return Frame_Using_Address(frames, address, frame_pos, reg_pos) >= 0;
+}
+
+std::string Frame_Label(const TCAN_Frame& frame) {
+    std::string out = frame.Cob_ID;
+    if (!Trim_Blanks(frame.Mnemonic).empty())
+        out += " (" + frame.Mnemonic + ")";
+    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -128,45 +145,52 @@ kolvex::Status Export_Csv(const std::string& path, TDirection dir, const TLista_
 
 namespace {
 
-// Fields 1 to 3: the text before the first ";" (trimmed) when there is one,
-// else empty with the rest left for the next field.
-std::string_view Cut_Leading_Field(std::string_view& rest) {
-    std::size_t semi = rest.find(';');
-    if (semi == std::string_view::npos)
+// Fields 1 to 3: the text before the first separator when there is one, else
+// empty with the rest left for the next field.
+std::string_view Cut_Leading_Field(std::string_view& rest, char sep) {
+    std::size_t at = rest.find(sep);
+    if (at == std::string_view::npos)
         return {};
-    std::string_view field = Trim_Blanks(rest.substr(0, semi));
-    rest = Trim_Blanks(rest.substr(semi + 1));
+    std::string_view field = Trim_Blanks(rest.substr(0, at));
+    rest = Trim_Blanks(rest.substr(at + 1));
     return field;
 }
 
-// Fields 4 and 5: the text before the first ";" (untrimmed), else the whole rest.
-std::string_view Cut_Trailing_Field(std::string_view& rest) {
-    std::size_t semi = rest.find(';');
-    if (semi == std::string_view::npos) {
-        std::string_view field = rest;
+// Fields 4 and 5: the text before the first separator, else the whole rest.
+std::string_view Cut_Trailing_Field(std::string_view& rest, char sep) {
+    std::size_t at = rest.find(sep);
+    if (at == std::string_view::npos) {
+        std::string_view field = Trim_Blanks(rest);
         rest = {};
         return field;
     }
-    std::string_view field = rest.substr(0, semi);
-    rest = Trim_Blanks(rest.substr(semi + 1));
+    std::string_view field = Trim_Blanks(rest.substr(0, at));
+    rest = Trim_Blanks(rest.substr(at + 1));
     return field;
 }
 
-int Field_Value(std::string_view field) {
-    return kolvex::Str_To_Int_Def(field, 0);
+int Field_Value(std::string_view field, std::string* bad_field) {
+    auto v = kolvex::Parse_Int(field);
+    if (!v && !field.empty() && bad_field && bad_field->empty())
+        *bad_field = std::string(field);
+    return v ? *v : 0;
 }
 
 } // namespace
 
-TCsv_Line Parse_Csv_Import_Line(std::string_view line, TDirection dir) {
+TCsv_Line Parse_Csv_Import_Line(std::string_view line, TDirection dir, char sep,
+                                std::string* bad_field) {
     std::string_view rest = Trim_Blanks(line);
+    std::string none;
+    std::string* bad = bad_field ? bad_field : &none;
+    bad->clear();
     TCsv_Line out;
-    out.Address = Field_Value(Cut_Leading_Field(rest));
-    out.NrPdo = Field_Value(Cut_Leading_Field(rest));
-    out.HiPart = Field_Value(Cut_Leading_Field(rest));
-    out.LoPart = Field_Value(Cut_Trailing_Field(rest));
+    out.Address = Field_Value(Cut_Leading_Field(rest, sep), bad);
+    out.NrPdo = Field_Value(Cut_Leading_Field(rest, sep), bad);
+    out.HiPart = Field_Value(Cut_Leading_Field(rest, sep), bad);
+    out.LoPart = Field_Value(Cut_Trailing_Field(rest, sep), bad);
     if (dir == TDirection::Transmit)
-        out.Write = Field_Value(Cut_Trailing_Field(rest));
+        out.Write = Field_Value(Cut_Trailing_Field(rest, sep), bad);
     return out;
 }
 
@@ -190,38 +214,161 @@ bool Next_Line(std::string_view& text, std::string_view& line) {
     return true;
 }
 
+std::size_t Count_Lines(std::string_view text) {
+    std::size_t n = 0;
+    std::string_view line;
+    while (Next_Line(text, line))
+        ++n;
+    return n;
+}
+
 } // namespace
 
-std::size_t Import_Csv_Text(std::string_view text, TDirection dir, TLista_CAN_Frame& frames) {
-    for (TCAN_Frame& f : frames)
-        f.Lista_Mod_Reg.clear();
-    std::size_t made = 0;
+char Csv_Separator(std::string_view text) {
+    if (text.find(';') != std::string_view::npos)
+        return ';';
+    for (char c : {',', '\t'})
+        if (text.find(c) != std::string_view::npos)
+            return c;
+    return ';';
+}
+
+TCsv_Import_Report Import_Csv_Text(std::string_view text, TDirection dir,
+                                   TLista_CAN_Frame& frames) {
+    TCsv_Import_Report report;
+    report.Separator = Csv_Separator(text);
+    std::vector<std::vector<TMod_Reg>> made(frames.size());
+    std::map<std::int64_t, std::size_t> address_line;
     std::string_view line;
+    std::size_t line_no = 1;
     if (!Next_Line(text, line))
-        return 0; // header only: skipped whatever it holds
+        return report; // the header, skipped whatever it holds
+    auto skip = [&](TCsv_Skip_Reason why, std::string value, std::size_t other = 0) {
+        report.Skipped.push_back({line_no, why, std::move(value), other});
+    };
     while (Next_Line(text, line)) {
-        TCsv_Line l = Parse_Csv_Import_Line(line, dir);
-        if (l.NrPdo < 1 || std::size_t(l.NrPdo) > frames.size())
+        ++line_no;
+        if (Trim_Blanks(line).empty())
             continue;
+        std::string bad;
+        TCsv_Line l = Parse_Csv_Import_Line(line, dir, report.Separator, &bad);
+        if (!bad.empty()) {
+            skip(TCsv_Skip_Reason::Not_A_Number, bad);
+            continue;
+        }
+        if (l.NrPdo < 1 || std::size_t(l.NrPdo) > frames.size()) {
+            skip(TCsv_Skip_Reason::Unknown_Frame, std::to_string(l.NrPdo));
+            continue;
+        }
+        if (l.HiPart < 0 || l.HiPart > 15 || l.LoPart < 0 || l.LoPart > 15) {
+            bool hi_bad = l.HiPart < 0 || l.HiPart > 15;
+            skip(TCsv_Skip_Reason::Byte_Range, std::to_string(hi_bad ? l.HiPart : l.LoPart));
+            continue;
+        }
+        if (l.Address < 0 || l.Address > 65535) {
+            skip(TCsv_Skip_Reason::Address_Range, std::to_string(l.Address));
+            continue;
+        }
+        auto [it, fresh] = address_line.emplace(l.Address, line_no);
+        if (!fresh) {
+            skip(TCsv_Skip_Reason::Address_Twice, std::to_string(l.Address), it->second);
+            continue;
+        }
+        const int num_byte = frames[std::size_t(l.NrPdo - 1)].Num_Byte;
+        for (int b : {l.HiPart, l.LoPart})
+            if (b > num_byte) {
+                report.Beyond.push_back({line_no, b, num_byte, l.NrPdo});
+                break;
+            }
         TMod_Reg reg;
         reg.Ind_Mod = std::to_string(l.Address);
         reg.HiPart = l.HiPart;
         reg.LoPart = l.LoPart;
         reg.Write = dir == TDirection::Transmit ? l.Write : 0;
-        frames[std::size_t(l.NrPdo - 1)].Lista_Mod_Reg.push_back(std::move(reg));
-        ++made;
+        made[std::size_t(l.NrPdo - 1)].push_back(std::move(reg));
+        ++report.Imported;
     }
-    return made;
+    // A file of which nothing could be read must not empty the map.
+    if (report.Imported > 0)
+        for (std::size_t f = 0; f < frames.size(); ++f)
+            frames[f].Lista_Mod_Reg = std::move(made[f]);
+    return report;
 }
 
-kolvex::Status Import_Csv(const std::string& path, TDirection dir, TLista_CAN_Frame& frames) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(kolvex::Path_From_Utf8(path), ec))
-        return kolvex::Status::Fail(path + ": is a folder, not a file");
+kolvex::Status Import_Csv(const std::string& path, TDirection dir, TLista_CAN_Frame& frames,
+                          TCsv_Import_Report* report) {
     std::string bytes;
-    kolvex::Status s = kolvex::Read_File(kolvex::Path_From_Utf8(path), bytes);
+    kolvex::Status s = kolvex::Read_File(kolvex::Path_From_Utf8(path), bytes, Csv_Max_Bytes);
     if (!s)
         return s;
-    Import_Csv_Text(bytes, dir, frames);
+    std::size_t lines = Count_Lines(bytes);
+    if (lines > Csv_Max_Lines)
+        return kolvex::Status::Fail(path + ": the file is too large (" + std::to_string(lines) +
+                                    " lines, at most " + std::to_string(Csv_Max_Lines) + ")");
+    TCsv_Import_Report r = Import_Csv_Text(bytes, dir, frames);
+    if (report)
+        *report = std::move(r);
     return kolvex::Status::Ok();
+}
+
+std::string Fill_Text(std::string text, const std::vector<std::string>& args) {
+    // From the highest number down, so "%1" does not eat the start of "%10".
+    for (std::size_t i = args.size(); i-- > 0;) {
+        const std::string mark = "%" + std::to_string(i + 1);
+        for (std::size_t at = text.find(mark); at != std::string::npos;
+             at = text.find(mark, at + args[i].size())) {
+            text.replace(at, mark.size(), args[i]);
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> Csv_Report_Lines(const TCsv_Import_Report& report, const std::string& file,
+                                          const std::vector<std::string>& texts,
+                                          std::size_t max_lines) {
+    auto t = [&](int i) { return std::size_t(i) < texts.size() ? texts[std::size_t(i)] : ""; };
+    std::vector<std::string> out;
+    out.push_back(Fill_Text(t(report.Imported > 0 ? Text_Csv_Imported : Text_Csv_Nothing_Read),
+                            {std::to_string(report.Imported), file}));
+    if (report.Separator != ';')
+        out.push_back(Fill_Text(
+            t(Text_Csv_Separator),
+            {report.Separator == '\t' ? std::string("TAB") : std::string(1, report.Separator)}));
+    std::vector<std::pair<std::size_t, std::string>> lines;
+    for (const TCsv_Skip& s : report.Skipped) {
+        std::string why;
+        switch (s.Reason) {
+        case TCsv_Skip_Reason::Unknown_Frame:
+            why = Fill_Text(t(Text_Csv_Unknown_Frame), {s.Value});
+            break;
+        case TCsv_Skip_Reason::Not_A_Number:
+            why = Fill_Text(t(Text_Csv_Not_A_Number), {s.Value});
+            break;
+        case TCsv_Skip_Reason::Byte_Range:
+            why = Fill_Text(t(Text_Csv_Byte_Range), {s.Value});
+            break;
+        case TCsv_Skip_Reason::Address_Range:
+            why = Fill_Text(t(Text_Csv_Address_Range), {s.Value});
+            break;
+        case TCsv_Skip_Reason::Address_Twice:
+            why = Fill_Text(t(Text_Csv_Address_Twice), {s.Value, std::to_string(s.Other_Line)});
+            break;
+        }
+        lines.push_back(
+            {s.Line, Fill_Text(t(Text_Csv_Line_Skipped), {std::to_string(s.Line), why})});
+    }
+    for (const TCsv_Beyond& b : report.Beyond)
+        lines.push_back({b.Line, Fill_Text(t(Text_Csv_Beyond),
+                                           {std::to_string(b.Line), std::to_string(b.Byte),
+                                            std::to_string(b.Num_Byte), std::to_string(b.Frame)})});
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i == max_lines) {
+            out.push_back(Fill_Text(t(Text_More_Lines), {std::to_string(lines.size() - i)}));
+            break;
+        }
+        out.push_back(lines[i].second);
+    }
+    return out;
 }

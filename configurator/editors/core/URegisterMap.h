@@ -19,9 +19,10 @@ struct TMod_Reg {
 };
 
 struct TCAN_Frame {
-    std::string Cob_ID;  // "CobID" as stored
-    std::string CobType; // "Type" as stored
-    int Num_Byte = 8;    // "Dimensin", 8 when it is not an integer
+    std::string Cob_ID;   // "CobID" as stored
+    std::string CobType;  // "Type" as stored
+    std::string Mnemonic; // "Mnemonic" as stored, to name the frame in messages
+    int Num_Byte = 8;     // "Dimensin", 8 when it is not an integer
     std::vector<TMod_Reg> Lista_Mod_Reg;
     bool operator==(const TCAN_Frame&) const = default;
 };
@@ -90,6 +91,19 @@ inline bool Mod_Address_Valid(std::string_view text) {
 // parsed as integer text, so 100, 0x64 and $64 are the same address.
 bool Check_Mod_Reg_in_Use(const TLista_CAN_Frame& frames, std::int64_t address, int frame_pos,
                           int reg_pos);
+// The same search, giving the 0-based position of the frame that holds the
+// address (-1 when none).
+int Frame_Using_Address(const TLista_CAN_Frame& frames, std::int64_t address, int frame_pos,
+                        int reg_pos);
+
+// How a frame is named to the user: its CobID and, when it has one, its
+// mnemonic in brackets ("0x181 (Motor)").
+std::string Frame_Label(const TCAN_Frame& frame);
+
+// Whether a register uses a byte beyond its frame's data length.
+inline bool Beyond_Frame(const TMod_Reg& reg, const TCAN_Frame& frame) {
+    return reg.HiPart > frame.Num_Byte || reg.LoPart > frame.Num_Byte;
+}
 
 // ---------------------------------------------------------------------------
 // CSV exchange files (plain 8-bit text, CR LF)
@@ -111,13 +125,73 @@ struct TCsv_Line {
     bool operator==(const TCsv_Line&) const = default;
 };
 
-TCsv_Line Parse_Csv_Import_Line(std::string_view line, TDirection dir);
+// Blanks around a field never change its value. `bad_field`, when given,
+// receives the first field that holds text but no integer.
+TCsv_Line Parse_Csv_Import_Line(std::string_view line, TDirection dir, char separator = ';',
+                                std::string* bad_field = nullptr);
+
+// Sizes no real register map comes near; a larger file is refused before it
+// is read whole.
+inline constexpr std::uintmax_t Csv_Max_Bytes = 16u * 1024u * 1024u;
+inline constexpr std::size_t Csv_Max_Lines = 100000;
+
+enum class TCsv_Skip_Reason {
+    Unknown_Frame,
+    Not_A_Number,
+    Byte_Range,
+    Address_Range,
+    Address_Twice
+};
+
+struct TCsv_Skip {
+    std::size_t Line = 0; // 1-based line of the file
+    TCsv_Skip_Reason Reason = TCsv_Skip_Reason::Unknown_Frame;
+    std::string Value;          // the frame number, field, byte or address at fault
+    std::size_t Other_Line = 0; // Address_Twice: the line that gave it first
+    bool operator==(const TCsv_Skip&) const = default;
+};
+
+// A register taken although one of its bytes lies beyond its frame's length:
+// it is kept (and shown marked), as a register loaded from a file would be.
+struct TCsv_Beyond {
+    std::size_t Line = 0;
+    int Byte = 0;
+    int Num_Byte = 0;
+    int Frame = 0;
+    bool operator==(const TCsv_Beyond&) const = default;
+};
+
+struct TCsv_Import_Report {
+    std::size_t Imported = 0; // registers made
+    char Separator = ';';     // the separator the file was read with
+    std::vector<TCsv_Skip> Skipped;
+    std::vector<TCsv_Beyond> Beyond;
+};
+
+// The field separator of an exchange file: ";" unless the file holds none and
+// its lines are cut by "," or a tab instead (as spreadsheets in some locales
+// save them).
+char Csv_Separator(std::string_view text);
 
 // Replaces every register of `frames` with the lines of `text` (first line
-// skipped; lines naming no frame skipped; Ind_Mod = address in decimal).
-// Returns the number of registers made.
-std::size_t Import_Csv_Text(std::string_view text, TDirection dir, TLista_CAN_Frame& frames);
+// skipped; blank lines ignored; Ind_Mod = address in decimal). A line is
+// skipped, with its reason, when it names no frame, holds a field that is not
+// a number, a byte outside 0..15, an address outside 0..65535 or an address
+// an earlier line gave. When no line could be taken the map is left as it was.
+TCsv_Import_Report Import_Csv_Text(std::string_view text, TDirection dir, TLista_CAN_Frame& frames);
 
-// Reads `path` and imports it. When the file cannot be read the map is left as
-// it was and the reason is returned.
-kolvex::Status Import_Csv(const std::string& path, TDirection dir, TLista_CAN_Frame& frames);
+// Reads `path` and imports it. When the file cannot be read, or is larger than
+// Csv_Max_Bytes or Csv_Max_Lines, the map is left as it was and the reason is
+// returned.
+kolvex::Status Import_Csv(const std::string& path, TDirection dir, TLista_CAN_Frame& frames,
+                          TCsv_Import_Report* report = nullptr);
+
+// The report as lines of text, worded by `texts` (the text table): one line
+// for the count, then one per skipped line (at most `max_lines`, then a line
+// saying how many more). `file` is the imported file's name.
+std::vector<std::string> Csv_Report_Lines(const TCsv_Import_Report& report, const std::string& file,
+                                          const std::vector<std::string>& texts,
+                                          std::size_t max_lines = SIZE_MAX);
+
+// Fills "%1", "%2" ... of a text with `args`.
+std::string Fill_Text(std::string text, const std::vector<std::string>& args);

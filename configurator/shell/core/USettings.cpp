@@ -62,8 +62,9 @@ std::optional<std::string> Find_Value(pugi::xml_node root, const char* group, co
 kolvex::Status Read_Settings(const std::string& file, TKolvex_State& s) {
     Set_Defaults(s);
     const fs::path path = kolvex::Path_From_Utf8(file);
-    std::error_code ec;
-    if (!fs::exists(path, ec))
+    // Anything but "no such file" is read, so a folder, a pipe or a link loop
+    // is reported by Read_File instead of passing for a missing file.
+    if (kolvex::Path_Kind(path) == kolvex::TPath_Kind::Missing)
         return kolvex::Status::Ok();
 
     std::string bytes;

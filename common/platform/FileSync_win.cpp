@@ -1,0 +1,30 @@
+#include "FileSync.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace platform {
+
+bool Sync_File(const std::filesystem::path& path, std::string& reason) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        reason = "cannot open it to flush it (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    bool ok = FlushFileBuffers(h) != 0;
+    if (!ok)
+        reason = "cannot flush it to the disk (error " + std::to_string(GetLastError()) + ")";
+    CloseHandle(h);
+    return ok;
+}
+
+// A rename on NTFS is journalled with the file system's metadata.
+void Sync_Folder(const std::filesystem::path&) {}
+
+} // namespace platform
