@@ -83,6 +83,9 @@ class TBoot_Link {
     std::atomic<std::uint8_t> Transfer_Failed{0};
     // Result of the last protection read; all ones while that read runs.
     std::atomic<std::uint32_t> Protection_Word{0};
+    // Set by a protection read that got no byte back at all (nothing answers
+    // on the port), as opposed to one whose answer was spoiled.
+    std::atomic<std::uint8_t> No_Answer{0};
 
     // ---- Operations the update sequence uses ----
 
@@ -102,6 +105,8 @@ class TBoot_Link {
     // The serial link sends it itself at the end of the firmware transfer.
     virtual TStart_Result Write_Info_Block() { return TStart_Result::Start(); }
     virtual void Jump_Application() = 0;
+    // Ends the running transfer from outside and closes its file.
+    virtual void Stop_Transfer() = 0;
     // Errors are swallowed.
     virtual void Close_Port() = 0;
 

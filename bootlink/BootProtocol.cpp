@@ -49,6 +49,20 @@ std::uint32_t Region_Start(TRegion_Kind kind) {
     return Firmware_Start;
 }
 
+std::uint32_t Region_Size(TRegion_Kind kind) {
+    switch (kind) {
+    case TRegion_Kind::Firmware:
+        return Bank_CAN_Start - Firmware_Start;
+    case TRegion_Kind::CAN:
+        return Bank_REG_Start - Bank_CAN_Start;
+    case TRegion_Kind::REG:
+        return Bank_ParGen_Start - Bank_REG_Start;
+    case TRegion_Kind::ParGen:
+        return Protection_Address - Bank_ParGen_Start;
+    }
+    return 0;
+}
+
 std::string_view Bank_File_Name(TRegion_Kind kind) {
     switch (kind) {
     case TRegion_Kind::ParGen:

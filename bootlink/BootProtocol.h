@@ -41,6 +41,9 @@ inline constexpr std::size_t Info_Block_Size = 12;
 enum class TRegion_Kind : int { Firmware = 0, ParGen = 1, CAN = 2, REG = 3 };
 
 std::uint32_t Region_Start(TRegion_Kind kind);
+// Bytes a file may have in the region of `kind`: up to the next region (the
+// firmware up to the CAN bank, the parameter bank up to the protection word).
+std::uint32_t Region_Size(TRegion_Kind kind);
 // "bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"; empty for the firmware.
 std::string_view Bank_File_Name(TRegion_Kind kind);
 // The three banks in the order they are written.

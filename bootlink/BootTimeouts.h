@@ -60,5 +60,11 @@ inline constexpr milliseconds Step_Pause{500};
 inline constexpr milliseconds Can_Info_Block_Pause{1000};
 inline constexpr milliseconds End_Pause{100};
 inline constexpr milliseconds Transfer_Wait_Poll{10};
+// A protection read ends by itself within its link's answer time-out (about
+// 0.5 s over USB, 11 s over CAN); the sequence waits for that end, and this
+// bound only guards against a worker that never comes back.
+inline constexpr milliseconds Protection_Read_Bound{30000};
+// A spoiled answer to the protection read is read this many times in all.
+inline constexpr int Protection_Read_Tries = 2;
 
 } // namespace bootlink

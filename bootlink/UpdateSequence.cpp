@@ -12,6 +12,8 @@
 
 namespace bootlink {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 struct TStatus_Entry {
@@ -24,7 +26,9 @@ constexpr TRgb Black{0, 0, 0}, Lime{0, 255, 0}, Red{255, 0, 0}, Gray{128, 128, 1
 
 constexpr TStatus_Entry Other{"Error", Gray};
 
-constexpr std::array<TStatus_Entry, 10> Init_Table{{
+constexpr TStatus_Entry Not_Done{"Not Done", Gray};
+
+constexpr std::array<TStatus_Entry, 13> Init_Table{{
     {"Waiting...", Black},
     {"OK", Lime},
     {"Device Not Found", Red},
@@ -35,9 +39,12 @@ constexpr std::array<TStatus_Entry, 10> Init_Table{{
     Other,
     Other,
     Other,
+    Not_Done,
+    {"Port Error", Red},
+    {"No Valid Answer", Red},
 }};
 
-constexpr std::array<TStatus_Entry, 10> Firmware_Table{{
+constexpr std::array<TStatus_Entry, 13> Firmware_Table{{
     {"Not Used", Gray},
     {"Waiting...", Black},
     {"OK", Lime},
@@ -48,9 +55,12 @@ constexpr std::array<TStatus_Entry, 10> Firmware_Table{{
     {"File Firmware not found", Red},
     {"PROTECTION", Red},
     Other,
+    Not_Done,
+    {"File Too Large", Red},
+    {"File Empty", Red},
 }};
 
-constexpr std::array<TStatus_Entry, 10> Project_Table{{
+constexpr std::array<TStatus_Entry, 13> Project_Table{{
     {"Not Used", Gray},
     {"Waiting...", Black},
     {"OK", Lime},
@@ -61,10 +71,13 @@ constexpr std::array<TStatus_Entry, 10> Project_Table{{
     {"File Project not found", Red},
     {"Erase Memory", Yellow},
     {"PROTECTION", Red},
+    Not_Done,
+    {"File Too Large", Red},
+    Other,
 }};
 
 const TStatus_Entry& Entry(TStatus_Line line, int code) {
-    if (code < 0 || code > 9)
+    if (code < 0 || code >= int(Init_Table.size()))
         return Other;
     switch (line) {
     case TStatus_Line::Init:
@@ -90,6 +103,14 @@ int Failure_Exit_Code(int result) {
     default:
         return exit_code::Write_Error;
     }
+}
+
+std::string Hex_Word(std::uint32_t word) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string s(8, '0');
+    for (int i = 7; i >= 0; --i, word >>= 4)
+        s[std::size_t(i)] = digits[word & 0xF];
+    return s;
 }
 
 bool File_Exists(const std::string& path) {
@@ -129,7 +150,6 @@ TUpdate_Params TUpdate_Params::Can(std::uint32_t expected_protection) {
     p.expected_protection = expected_protection;
     p.timing.protection_wait = Can_Protection_Wait;
     p.timing.progress_tick = Can_Progress_Tick;
-    p.failed_protection_read_accepted = false;
     p.not_found_by_connected = false;
     p.info_block_by_sequence = true;
     p.jump = TJump_Policy::After_Failure_Or_Project;
@@ -144,8 +164,14 @@ bool TUpdate_Outcome::Succeeded() const {
 int Exit_Code(const TUpdate_Outcome& o) {
     if (o.port_error)
         return exit_code::Port_Error;
+    if (o.files_checked_bad)
+        return o.files_refused ? exit_code::File_Refused : exit_code::File_Not_Found;
     if (o.init == status::Init_Protection)
         return exit_code::Protection_Refused;
+    if (o.init == status::Init_No_Valid_Answer)
+        return exit_code::No_Valid_Answer;
+    if (o.stopped)
+        return exit_code::Write_Error;
     if (o.init != status::Ok_Or_Waiting)
         return exit_code::Device_Not_Found;
     if (o.fw_requested && o.firmware_result != status::Ok)
@@ -197,6 +223,76 @@ bool Compare_Files(const std::string& source, const std::string& readback) {
     return equal;
 }
 
+// ---- Checks before the converter is touched ------------------------------------------
+
+namespace {
+
+std::string Size_Text(std::uint64_t bytes) {
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+} // namespace
+
+std::string Check_File_For_Limit(const std::string& file, std::uint64_t limit, bool empty_refused) {
+    const fs::path path = kolvex::Path_From_Utf8(file);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        const std::string name = kolvex::Utf8_From_Path(path.filename());
+        const std::string folder = kolvex::Utf8_From_Path(path.parent_path());
+        return (name.empty() ? file : name) + " not found in " +
+               (folder.empty() ? std::string(".") : folder);
+    }
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec)
+        return "Cannot read the length of " + file + ": " + ec.message();
+    if (size == 0 && empty_refused)
+        return "The firmware image " + file + " is empty (0 bytes); it is not written.";
+    if (size > limit)
+        return file + " has " + Size_Text(size) + ", more than its memory region holds (" +
+               Size_Text(limit) + "); it is not written.";
+    return {};
+}
+
+std::string Check_File_For_Region(const std::string& file, TRegion_Kind kind) {
+    return Check_File_For_Limit(file, Region_Size(kind), kind == TRegion_Kind::Firmware);
+}
+
+TFile_Check Check_Update_Files(const TUpdate_Request& req) {
+    TFile_Check c;
+    c.firmware = req.fw ? status::Ok_Or_Waiting : status::Waiting;
+    c.project = req.pw ? status::Ok_Or_Waiting : status::Waiting;
+    auto code_for = [](const std::string& file, const std::string& why) {
+        std::error_code ec;
+        if (!fs::is_regular_file(kolvex::Path_From_Utf8(file), ec))
+            return status::File_Not_Found;
+        return why.find("is empty") != std::string::npos ? status::File_Empty
+                                                         : status::File_Too_Large;
+    };
+    if (req.fw) {
+        const std::string why = Check_File_For_Region(req.firmware_file, TRegion_Kind::Firmware);
+        if (!why.empty()) {
+            c.firmware = code_for(req.firmware_file, why);
+            c.messages.push_back(why);
+        }
+    }
+    if (req.pw) {
+        for (TRegion_Kind kind : Bank_Order) {
+            const std::string file = req.bin_folder + std::string(Bank_File_Name(kind));
+            const std::string why = Check_File_For_Region(file, kind);
+            if (why.empty())
+                continue;
+            const int code = code_for(file, why);
+            // Not found is the stronger word for the line when both occur.
+            if (c.project != status::File_Not_Found)
+                c.project = code;
+            c.messages.push_back(why);
+        }
+    }
+    c.refused = c.firmware == status::File_Too_Large || c.firmware == status::File_Empty ||
+                c.project == status::File_Too_Large;
+    return c;
+}
+
 // ---- The sequence ---------------------------------------------------------------
 
 TAutomatic_Update::TAutomatic_Update(TBoot_Link& link, TUpdate_Sink& sink, TUpdate_Params params)
@@ -207,6 +303,11 @@ void TAutomatic_Update::Show(int init, int firmware, int project) {
     out_.firmware = firmware;
     out_.project = project;
     sink_.Show_Status(init, firmware, project);
+}
+
+void TAutomatic_Update::Message(std::string_view text) {
+    out_.message = std::string(text);
+    sink_.Show_Message(out_.message);
 }
 
 void TAutomatic_Update::Pause(milliseconds ms) {
@@ -228,6 +329,10 @@ void TAutomatic_Update::Wait_For_Transfer() {
     auto next_tick = clock::now() + params_.timing.progress_tick;
     for (;;) {
         sink_.Process_Messages();
+        if (Stopping()) {
+            link_.Stop_Transfer();
+            return;
+        }
         std::this_thread::sleep_for(params_.timing.transfer_poll);
         if (clock::now() < next_tick)
             continue;
@@ -247,6 +352,8 @@ bool TAutomatic_Update::Transfer(Start&& start, int code_on_start, bool firmware
         else
             Show(status::Ok_Or_Waiting, out_.firmware, code);
     };
+    if (Stopping())
+        return false;
     const TStart_Result r = start();
     if (!r.ok()) {
         show_line(status::Error);
@@ -254,25 +361,52 @@ bool TAutomatic_Update::Transfer(Start&& start, int code_on_start, bool firmware
     }
     show_line(code_on_start);
     Wait_For_Transfer();
-    // A transfer that gave up on a block is a failed step: its line shows
-    // "Error" and never turns to "OK" afterwards.
-    if (link_.Last_Transfer_Failed()) {
+    // A transfer that gave up on a block, or that was stopped, is a failed
+    // step: its line shows "Error" and never turns to "OK" afterwards.
+    if (link_.Last_Transfer_Failed() || Stopping()) {
         show_line(status::Error);
         return false;
     }
     return true;
 }
 
-bool TAutomatic_Update::Check_Protection() {
+TAutomatic_Update::TProtection TAutomatic_Update::Read_Protection_Once(bool& spoiled) {
+    spoiled = false;
     const TStart_Result r = link_.Read_Protection();
     Pause(params_.timing.protection_wait);
     // Refused means no read happened: the word is stale and proves nothing.
-    if (!r.ok())
-        return false;
-    if (!params_.failed_protection_read_accepted && link_.Error_Flag.load() != 0)
-        return false;
+    if (!r.ok()) {
+        spoiled = true;
+        return TProtection::No_Valid_Answer;
+    }
+    // The word counts only once the read has ended; how long that takes is
+    // the link's answer time-out, not the pause above.
+    const auto bound = std::chrono::steady_clock::now() + Protection_Read_Bound;
+    while (link_.Command.load() != cmd::Idle && std::chrono::steady_clock::now() < bound) {
+        sink_.Process_Messages();
+        std::this_thread::sleep_for(params_.timing.transfer_poll);
+    }
+    if (link_.Command.load() != cmd::Idle || link_.Error_Flag.load() != 0) {
+        if (link_.Command.load() == cmd::Idle && link_.No_Answer.load() != 0)
+            return TProtection::Not_Found;
+        spoiled = true;
+        return TProtection::No_Valid_Answer;
+    }
     const std::uint32_t word = link_.Protection_Word.load();
-    return word == params_.expected_protection || word == 0;
+    return word == params_.expected_protection || word == 0 ? TProtection::Accepted
+                                                            : TProtection::Refused;
+}
+
+TAutomatic_Update::TProtection TAutomatic_Update::Check_Protection() {
+    TProtection result = TProtection::No_Valid_Answer;
+    for (int attempt = 0; attempt < Protection_Read_Tries; ++attempt) {
+        bool spoiled = false;
+        result = Read_Protection_Once(spoiled);
+        // Something answered, but not readably: one more read before refusing.
+        if (!spoiled)
+            break;
+    }
+    return result;
 }
 
 int TAutomatic_Update::Readback_And_Compare(TRegion_Kind kind, const std::string& source,
@@ -359,6 +493,15 @@ int TAutomatic_Update::Project_Step(const TUpdate_Request& req) {
 }
 
 void TAutomatic_Update::End_Steps() {
+    // A firmware write that failed leaves no application worth starting: the
+    // converter stays in its boot loader, ready for another try. A stopped
+    // update is left the same way.
+    const bool firmware_failed = !Settled_Ok(out_.firmware_result);
+    if (firmware_failed || Stopping()) {
+        if (params_.close_port_at_end || Stopping())
+            link_.Close_Port();
+        return;
+    }
     if (params_.jump == TJump_Policy::Always) {
         Pause(params_.timing.end_pause);
         link_.Jump_Application();
@@ -371,6 +514,33 @@ void TAutomatic_Update::End_Steps() {
         link_.Close_Port();
 }
 
+bool TAutomatic_Update::Files_Ok(const TUpdate_Request& req) {
+    const TFile_Check check = Check_Update_Files(req);
+    if (check.Ok())
+        return true;
+    out_.files_checked_bad = true;
+    out_.files_refused = check.refused;
+    out_.firmware_result = check.firmware == status::Ok_Or_Waiting ? 0 : check.firmware;
+    out_.project_result = check.project == status::Ok_Or_Waiting ? 0 : check.project;
+    Show(status::Not_Done,
+         check.firmware == status::Ok_Or_Waiting ? status::Not_Done : check.firmware,
+         check.project == status::Ok_Or_Waiting ? status::Not_Done : check.project);
+    for (const std::string& m : check.messages)
+        Message(m);
+    Message("Nothing was sent to the converter.");
+    return false;
+}
+
+void TAutomatic_Update::Stop_Lines(int init) {
+    // Every requested line that will not run says so.
+    auto not_done = [](int code) {
+        return code == status::Ok_Or_Waiting || code == status::Writing || code == status::Reading
+                   ? status::Not_Done
+                   : code;
+    };
+    Show(init, not_done(out_.firmware), not_done(out_.project));
+}
+
 TUpdate_Outcome TAutomatic_Update::Run_Automatic_Update(const TUpdate_Request& request) {
     TUpdate_Request req = request;
     req.fr = req.fr && req.fw;
@@ -378,27 +548,49 @@ TUpdate_Outcome TAutomatic_Update::Run_Automatic_Update(const TUpdate_Request& r
     out_ = TUpdate_Outcome{};
     out_.fw_requested = req.fw;
     out_.pw_requested = req.pw;
+    running_ = true;
+    struct TDone {
+        bool& running;
+        ~TDone() { running = false; }
+    } done{running_};
     Show(status::Waiting, req.fw ? 1 : 0, req.pw ? 1 : 0);
+
+    // Everything the update needs is looked at before the boot loader is entered.
+    if (!Files_Ok(req))
+        return out_;
 
     const TBring_Up_Result up = link_.Bring_Up(sink_);
     if (up.outcome == TBring_Up_Result::Port_Error) {
         out_.port_error = true;
         out_.error = up.reason;
+        Stop_Lines(status::Init_Port_Error);
+        Message(message::Port_Error);
         sink_.Show_Error(up.reason);
         return out_;
     }
-    if (up.outcome == TBring_Up_Result::Not_Found) {
-        Show(status::Init_Not_Found, status::Firmware_Protection, status::Project_Protection);
-        return out_;
-    }
-    if (!Check_Protection()) {
+    const bool not_back =
+        params_.not_found_by_connected && link_.Connected.load() == 0; // serial: port not back
+    TProtection protection = TProtection::Not_Found;
+    if (up.outcome == TBring_Up_Result::Ready && !not_back)
+        protection = Check_Protection();
+    switch (protection) {
+    case TProtection::Accepted:
+        break;
+    case TProtection::Refused:
         // Nothing more is sent to a converter that is not ours.
         Show(status::Init_Protection, status::Firmware_Protection, status::Project_Protection);
+        Message("The converter's protection word " + Hex_Word(link_.Protection_Word.load()) +
+                " is not this edition's. Nothing was written.");
         return out_;
-    }
-    if (params_.not_found_by_connected && link_.Connected.load() == 0) {
-        Show(status::Init_Not_Found, out_.firmware, out_.project);
-        End_Steps();
+    case TProtection::Not_Found:
+    case TProtection::No_Valid_Answer:
+        // Nothing is known about what answers there: nothing more is sent.
+        Stop_Lines(protection == TProtection::Not_Found ? status::Init_Not_Found
+                                                        : status::Init_No_Valid_Answer);
+        Message(protection == TProtection::Not_Found ? message::Not_Found
+                                                     : message::No_Valid_Answer);
+        if (params_.close_port_at_end)
+            link_.Close_Port();
         return out_;
     }
     Show(status::Ok_Or_Waiting, out_.firmware, out_.project);
@@ -407,15 +599,19 @@ TUpdate_Outcome TAutomatic_Update::Run_Automatic_Update(const TUpdate_Request& r
     if (req.fw)
         out_.firmware_result = Firmware_Step(req);
     Pause(params_.timing.step_pause);
-    if (params_.jump == TJump_Policy::After_Failure_Or_Project &&
-        !Settled_Ok(out_.firmware_result)) {
-        Pause(params_.timing.step_pause);
-        link_.Jump_Application();
-        return out_;
-    }
-    if (req.pw && Settled_Ok(out_.firmware_result))
+    if (req.pw && Settled_Ok(out_.firmware_result) && !Stopping())
         out_.project_result = Project_Step(req);
+    out_.stopped = Stopping();
     End_Steps();
+    Stop_Lines(status::Ok_Or_Waiting);
+    if (out_.stopped)
+        Message(message::Stopped);
+    else if (!Settled_Ok(out_.firmware_result))
+        Message(message::Firmware_Failed);
+    else if (req.pw && out_.project_result != status::Ok)
+        Message(message::Project_Failed);
+    else
+        Message(message::Finished);
     return out_;
 }
 

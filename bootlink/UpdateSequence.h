@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace bootlink {
 
@@ -29,6 +31,14 @@ inline constexpr int Error_After_Read = 6;
 inline constexpr int File_Not_Found = 7;
 inline constexpr int Firmware_Protection = 8;
 inline constexpr int Project_Protection = 9;
+// A step that will not run after an earlier failure (all three lines).
+inline constexpr int Not_Done = 10;
+inline constexpr int Init_Port_Error = 11;
+// The protection read was answered, but spoiled twice.
+inline constexpr int Init_No_Valid_Answer = 12;
+// A file refused before the converter is touched (FIRMWARE / PROJECT).
+inline constexpr int File_Too_Large = 11;
+inline constexpr int File_Empty = 12;
 } // namespace status
 
 struct TRgb {
@@ -50,6 +60,9 @@ class TUpdate_Sink : public TEvent_Pump {
     virtual void Show_Progress(int percent) = 0;
     // The serial layer's error that stops the sequence (an error box in the window).
     virtual void Show_Error(const std::string& text) = 0;
+    // A line that says what the status lines cannot: which file was refused and
+    // why, how the update ended and what the technician may do now.
+    virtual void Show_Message(const std::string& text) { (void)text; }
 };
 
 // ---- Request and parameters -------------------------------------------------------
@@ -78,9 +91,8 @@ enum class TJump_Policy {
 struct TUpdate_Params {
     std::uint32_t expected_protection = 0;
     TSequence_Timing timing;
-    bool failed_protection_read_accepted = true; // CAN: false (Error_Flag must be clear)
-    bool not_found_by_connected = true;          // serial: Connected 0 after the protection read
-    bool info_block_by_sequence = false;         // CAN: Write_Info_Block + info_block_pause
+    bool not_found_by_connected = true;  // serial: Connected 0 after the boot entry
+    bool info_block_by_sequence = false; // CAN: Write_Info_Block + info_block_pause
     TJump_Policy jump = TJump_Policy::Always;
     bool close_port_at_end = true; // CAN: the port stays open
     std::string firmware_readback_prefix = "USB";
@@ -99,6 +111,11 @@ struct TUpdate_Outcome {
     bool fw_requested = false, pw_requested = false;
     bool port_error = false; // stopped by the serial layer's error
     std::string error;
+    // A file was missing or refused before the converter was touched.
+    bool files_checked_bad = false;
+    bool files_refused = false; // too large or empty (else only missing)
+    bool stopped = false;       // the user stopped the update
+    std::string message;        // the last Show_Message text
 
     // Every requested step ended "OK".
     bool Succeeded() const;
@@ -110,10 +127,12 @@ inline constexpr int Ok = 0;
 inline constexpr int Usage = 1;
 inline constexpr int Device_Not_Found = 2;
 inline constexpr int Protection_Refused = 3;
+inline constexpr int No_Valid_Answer = 4;
 inline constexpr int Write_Error = 5;
 inline constexpr int Readback_Differs = 6;
 inline constexpr int File_Not_Found = 7;
 inline constexpr int Port_Error = 8;
+inline constexpr int File_Refused = 9;
 } // namespace exit_code
 int Exit_Code(const TUpdate_Outcome& outcome);
 
@@ -135,6 +154,42 @@ std::string Readback_Name(const std::string& folder, const std::string& prefix);
 // them. Deletes `readback` in every outcome.
 bool Compare_Files(const std::string& source, const std::string& readback);
 
+// ---- Checks before the converter is touched ------------------------------------------
+
+// What the files of a request look like before anything is sent: each file
+// that will be written exists, the firmware image is not empty, and every
+// file fits its region. Lines: the FIRMWARE and PROJECT codes to show (0 or
+// 1 when that part is fine); messages: one readable line per problem.
+struct TFile_Check {
+    int firmware = status::Waiting, project = status::Waiting;
+    bool refused = false; // a file too large or empty (not only missing)
+    std::vector<std::string> messages;
+    bool Ok() const { return messages.empty(); }
+};
+TFile_Check Check_Update_Files(const TUpdate_Request& request);
+// One file against the region of `kind`: empty when it may be written, else
+// the readable reason (missing, empty firmware, too large).
+std::string Check_File_For_Region(const std::string& file, TRegion_Kind kind);
+// The same for a region of `limit` bytes; `empty_refused` for a firmware image.
+std::string Check_File_For_Limit(const std::string& file, std::uint64_t limit, bool empty_refused);
+
+// The closing lines the sequence shows.
+namespace message {
+inline constexpr std::string_view Finished = "Update finished: the converter may be disconnected.";
+inline constexpr std::string_view Firmware_Failed =
+    "The firmware was not written completely. The converter stays in its boot loader, "
+    "ready for another try: start the update again.";
+inline constexpr std::string_view Project_Failed =
+    "The configuration was not written completely: start the update again.";
+inline constexpr std::string_view Not_Found =
+    "The converter did not answer: check the port, the cable and the power. Nothing was written.";
+inline constexpr std::string_view No_Valid_Answer =
+    "The converter's answer to the protection read was spoiled twice. Nothing was written.";
+inline constexpr std::string_view Stopped =
+    "Update stopped. The converter stays in its boot loader: start the update again.";
+inline constexpr std::string_view Port_Error = "The port could not be used. Nothing was written.";
+} // namespace message
+
 // ---- The sequence ----------------------------------------------------------------
 
 class TAutomatic_Update {
@@ -144,10 +199,23 @@ class TAutomatic_Update {
     // Runs the whole sequence once; returns the final lines.
     TUpdate_Outcome Run_Automatic_Update(const TUpdate_Request& request);
 
+    // Asked from the window (closing it) while the sequence runs: the running
+    // transfer ends, nothing more is sent, no jump, and the port is closed.
+    void Request_Stop() { stop_requested_ = true; }
+    bool Running() const { return running_; }
+
   private:
+    enum class TProtection { Accepted, Refused, Not_Found, No_Valid_Answer };
+
     void Show(int init, int firmware, int project);
+    void Message(std::string_view text);
     void Pause(milliseconds ms);
-    bool Check_Protection();
+    bool Stopping() const { return stop_requested_; }
+    bool Files_Ok(const TUpdate_Request& request);
+    TProtection Check_Protection();
+    // One protection read, waited for until the link is idle again.
+    TProtection Read_Protection_Once(bool& spoiled);
+    void Stop_Lines(int init);
     // Starts a transfer and waits for it; false when refused or failed.
     template <typename Start> bool Transfer(Start&& start, int code_on_start, bool firmware_line);
     void Wait_For_Transfer();
@@ -161,6 +229,8 @@ class TAutomatic_Update {
     TUpdate_Sink& sink_;
     TUpdate_Params params_;
     TUpdate_Outcome out_;
+    bool stop_requested_ = false;
+    bool running_ = false;
 };
 
 } // namespace bootlink

@@ -47,16 +47,7 @@ update runs in a window that stays open until closed. With --batch it runs
 without a window and prints every status change as a line ("INIT: OK",
 "FIRMWARE: Write in Progress...", "PROGRESS: 42%").
 
-Exit codes of --batch:
-  0  every requested step ended "OK"
-  1  wrong arguments (neither FW nor PW requested)
-  2  device not found (it did not answer the boot request)
-  3  protection refused (the converter's protection word is not this edition's)
-  5  write error (a transfer was refused or a block failed 10 times in a row)
-  6  read-back differs from the file
-  7  file not found (firmware image or a bank file)
-  8  the serial port cannot be opened
-)";
+)" + bootlink::Batch_Help_Text();
 }
 
 } // namespace kolvex::can

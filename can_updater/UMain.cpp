@@ -8,11 +8,13 @@
 #include "Utf8Path.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <filesystem>
@@ -28,7 +30,8 @@ constexpr int Manual_Width = 378;
 constexpr int Manual_Height = 592;            // PROTECTION group hidden
 constexpr int Manual_Height_Protection = 681; // edition that shows it
 constexpr int Auto_Width = 402;
-constexpr int Auto_Height = 162;
+// Taller than the described 162 by the message line under the progress bar.
+constexpr int Auto_Height = TStatus_Panel::Panel_Height + 9;
 constexpr int Protection_Wait_Ms = 200;
 constexpr int Project_Read_Min_Ms = 100;
 constexpr int Info_Block_Pause_Ms = 1000;
@@ -124,8 +127,11 @@ void TFMain::Build_Manual() {
     LStatusCOMPort->setObjectName(QStringLiteral("LStatusCOMPort"));
     CB_CAN_Search = new QComboBox(GB_Update);
     CB_CAN_Search->setObjectName(QStringLiteral("CB_CAN_Search"));
-    CB_CAN_Search->addItem(QStringLiteral("Search Baudrate"));
-    CB_CAN_Search->addItems(Rate_Items());
+    // Only the rates the link can set; each item carries the rate index the
+    // link takes (5000 and 10000 bit/s are not offered: they would run at 250000).
+    CB_CAN_Search->addItem(QStringLiteral("Search Baudrate"), can::Search_Index);
+    for (int i = can::First_Search_Index; i <= can::Last_Search_Index; ++i)
+        CB_CAN_Search->addItem(QString::number(can::Rate_Of_Index(i)), i);
     CB_CAN_Search->setGeometry(16, 116, 160, 24);
     BtnSearchDevice = Button(GB_Update, "BtnSearchDevice", QStringLiteral("Search Device"),
                              QRect(186, 115, 160, 26), &TFMain::BtnSearchDeviceClick);
@@ -197,7 +203,7 @@ void TFMain::Build_Auto() {
     Panel_Auto =
         new TStatus_Panel(this, QStringLiteral("Ver. 1.000"), QStringLiteral("ProgressBar1"));
     Panel_Auto->setObjectName(QStringLiteral("Panel_Auto"));
-    Panel_Auto->setGeometry(0, 0, 401, 153);
+    Panel_Auto->setGeometry(0, 0, 401, TStatus_Panel::Panel_Height);
     Panel_Auto->setAutoFillBackground(true);
 }
 
@@ -243,9 +249,43 @@ void TFMain::T_Avvio_AutoTimer() {
     bootlink::TUpdate_Params params = bootlink::TUpdate_Params::Can(Edition.expected_protection);
     params.timing = Sequence_Timing;
     bootlink::TAutomatic_Update sequence(*Link, *Panel_Auto, params);
+    sequence_ = &sequence;
     Outcome = sequence.Run_Automatic_Update(parsed_.request);
+    sequence_ = nullptr;
     Sequence_Done = true;
     // The port stays open until the program ends.
+    Close_If_Asked();
+}
+
+const char* const TFMain::Close_Question =
+    "An update is running. Stop it and close the window?\n"
+    "The converter then stays in its boot loader until the update is started again.";
+
+void TFMain::closeEvent(QCloseEvent* event) {
+    const bool sequence_running = sequence_ && sequence_->Running();
+    const bool transfer_running = Link && Link->Command != bootlink::cmd::Idle;
+    if (close_after_stop_ || (!sequence_running && !transfer_running && busy_ == 0)) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (!Ask_Yes(this, QString::fromLatin1(Close_Question)))
+        return;
+    // The waiting sequence or action notices the stop, ends, and the window
+    // closes then: nothing is left running unseen.
+    close_after_stop_ = true;
+    if (sequence_running)
+        sequence_->Request_Stop();
+    else if (Link)
+        Link->Stop_Transfer();
+}
+
+void TFMain::Close_If_Asked() {
+    if (!close_after_stop_)
+        return;
+    if (Link)
+        Link->Close_Port();
+    close();
 }
 
 void TFMain::T_AutoTimer() {
@@ -264,8 +304,15 @@ void TFMain::T_AutoTimer() {
 // actions stay disabled: none of them may start, disconnect or free the link.
 class TFMain::TBusy {
   public:
-    explicit TBusy(TFMain& w) : w_(w) { Enable(false); }
-    ~TBusy() { Enable(true); }
+    explicit TBusy(TFMain& w) : w_(w) {
+        ++w_.busy_;
+        Enable(false);
+    }
+    ~TBusy() {
+        Enable(true);
+        if (--w_.busy_ == 0 && w_.close_after_stop_) // asked to close meanwhile
+            QTimer::singleShot(0, &w_, &TFMain::Close_If_Asked);
+    }
 
   private:
     void Enable(bool on) {
@@ -347,7 +394,7 @@ void TFMain::BtnSearchDeviceClick() {
     }
     Label7->setText(QStringLiteral("Searching..."));
     Label7->repaint();
-    const int index = CB_CAN_Search->currentIndex();
+    const int index = CB_CAN_Search->currentData().toInt();
     const can::TBoot_Result result = Link->Enter_Boot(index);
     if (!result.port_error.empty())
         Show_Error(this, Q(result.port_error));
@@ -355,8 +402,9 @@ void TFMain::BtnSearchDeviceClick() {
         Label7->setText(QStringLiteral("Error! Device Not Found"));
         return;
     }
-    Label7->setText(QStringLiteral("Device Found (@ ") + Q(can::Rate_Text(index)) +
-                    QStringLiteral(")"));
+    // The rate the converter answered at, also when it was searched for.
+    Label7->setText(QStringLiteral("Device Found (@ ") +
+                    QString::number(can::Rate_Of_Index(result.index)) + QStringLiteral(")"));
     Btn_Read_ProtectionClick();
 }
 
@@ -366,6 +414,11 @@ void TFMain::Btn_Read_ProtectionClick() {
     if (!Link->Read_Protection().ok())
         return;
     Wait_Ms(Protection_Wait_Ms);
+    {
+        // The word counts once the read has ended (bounded by the answer time-out).
+        TBusy busy(*this);
+        Wait_Small_Pass();
+    }
     if (Link->Error_Flag)
         return; // a failed read changes nothing
     const std::uint32_t word = Link->Protection_Word;
@@ -444,6 +497,18 @@ void TFMain::Btn_Write_FirmwareClick() {
     namespace fs = std::filesystem;
     const fs::path master = kolvex::Path_From_Utf8(Program_Folder) / "master";
     const std::string firmware = kolvex::Utf8_From_Path(master / "Sim93xxx.sim");
+    // The same check as before an automatic update; a missing image is left
+    // to the link, whose refusal the label reports.
+    std::error_code ec;
+    const std::string refused =
+        fs::is_regular_file(master / "Sim93xxx.sim", ec)
+            ? bootlink::Check_File_For_Region(firmware, TRegion_Kind::Firmware)
+            : std::string();
+    if (!refused.empty()) {
+        Label11->setText(QStringLiteral("Error in Write Firmware"));
+        Show_Error(this, Q(refused));
+        return;
+    }
     TBusy busy(*this);
     GPB->setValue(0);
     const TStart_Result written = Link->Write_File(TRegion_Kind::Firmware, firmware);
@@ -453,6 +518,8 @@ void TFMain::Btn_Write_FirmwareClick() {
     }
     Label11->setText(QStringLiteral("Write Firmware"));
     Wait_Transfer();
+    if (Stop_Asked())
+        return;
     // A write that gave up on a block, or an information block the converter
     // did not take, never ends as "Update Done".
     if (Link->Last_Transfer_Failed() || !Link->Write_Info_Block().ok()) {
@@ -474,6 +541,11 @@ void TFMain::Btn_Write_FirmwareClick() {
     }
     Label11->setText(QStringLiteral("Read Firmware"));
     Wait_Transfer();
+    if (Stop_Asked()) {
+        std::error_code gone;
+        fs::remove(kolvex::Path_From_Utf8(readback), gone); // a partial read-back is of no use
+        return;
+    }
     Label11->setText(bootlink::Compare_Files(firmware, readback)
                          ? QStringLiteral("Update Done")
                          : QStringLiteral("Error after read"));

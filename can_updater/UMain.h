@@ -87,8 +87,13 @@ class TFMain : public QWidget {
     void Btn_Read_ProtectionClick();
     void Btn_Write_ProtectionClick();
 
+    // The question asked when the window is closed while a transfer runs.
+    static const char* const Close_Question;
+
   protected:
     void showEvent(QShowEvent* event) override; // FormShow: the title
+    // Asks first while a transfer runs; on Yes stops it cleanly (port closed).
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     class TBusy;
@@ -105,6 +110,14 @@ class TFMain : public QWidget {
     // Waits for a state 10 or 11 pass; false when it failed.
     bool Wait_Small_Pass();
 
+    // Closing while something waits for the link: stop, then close once the
+    // waiting action has returned.
+    bool Stop_Asked() const { return close_after_stop_; }
+    void Close_If_Asked();
+
     std::vector<std::string> args_;
     kolvex::can::TCan_Arguments parsed_;
+    bootlink::TAutomatic_Update* sequence_ = nullptr; // while the sequence runs
+    int busy_ = 0;                                    // manual actions waiting for the link
+    bool close_after_stop_ = false;
 };

@@ -118,6 +118,14 @@ void TUSB_CAN::Close_Port() {
     Command = cmd::Idle;
 }
 
+void TUSB_CAN::Stop_Transfer() {
+    // The worker owns the file while a pass runs: it ends the transfer at its
+    // next pass, and the caller closes the port after this.
+    if (Command == cmd::Read_To_File || Command == cmd::Write_File)
+        stop_transfer_ = true;
+    wake_.notify_all();
+}
+
 void TUSB_CAN::Worker_Main() {
     Sleep_Ms(timing_.open_delay_ms);
     TPort port(Port_Name);
@@ -381,6 +389,7 @@ TStart_Result TUSB_CAN::Write_File(TRegion_Kind kind, const std::string& file) {
     Error_Flag = 0;
     Transfer_Failed = 0;
     consecutive_failures_ = 0;
+    stop_transfer_ = false;
     Start_Command(cmd::Write_File);
     return TStart_Result::Start(length);
 }
@@ -400,6 +409,7 @@ TStart_Result TUSB_CAN::Read_To_File(TRegion_Kind kind, std::uint32_t length,
     Error_Flag = 0;
     Transfer_Failed = 0;
     consecutive_failures_ = 0;
+    stop_transfer_ = false;
     Start_Command(cmd::Read_To_File);
     return TStart_Result::Start();
 }
@@ -409,6 +419,7 @@ TStart_Result TUSB_CAN::Read_Protection() {
         return TStart_Result::Refuse_Busy();
     Protection_Word = 0xFFFFFFFF;
     Error_Flag = 0;
+    No_Answer = 0;
     Done_Flag = 0;
     Address = bootlink::Protection_Address;
     Start_Address = Address.load();
@@ -458,6 +469,11 @@ TStart_Result TUSB_CAN::Write_Small(int length, std::uint32_t offset, int kind) 
 // ---- Worker passes -----------------------------------------------------------------
 
 void TUSB_CAN::Pass(TPort& port, int command) {
+    if (stop_transfer_.exchange(false) &&
+        (command == cmd::Read_To_File || command == cmd::Write_File)) {
+        End_Transfer();
+        return;
+    }
     switch (command) {
     case cmd::Read_To_File:
         Pass_Read_To_File(port);
@@ -553,11 +569,12 @@ void TUSB_CAN::Pass_Read_16(TPort& port) {
     const std::string error =
         Send_Message(port, bootlink::Command_Text(TArea::Program, address, code::Read_Block,
                                                   Protection_Read_Length));
+    const std::string raw = error.empty() ? Collect_Answer(port, false) : std::string();
     const TData_Answer answer =
-        error.empty() ? Decode_Data_Answer(Collect_Answer(port, false), Protection_Read_Length)
-                      : TData_Answer{};
+        error.empty() ? Decode_Data_Answer(raw, Protection_Read_Length) : TData_Answer{};
     if (!answer.ok) {
         Error_Flag = 1;
+        No_Answer = raw.empty() ? 1 : 0;
     } else if (address == bootlink::Protection_Address) {
         Protection_Word = bootlink::Protection_From_Bytes(answer.bytes);
     } else if (address == bootlink::Bank_ParGen_Start) {

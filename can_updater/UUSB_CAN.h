@@ -74,6 +74,8 @@ class TUSB_CAN : public bootlink::TBoot_Link {
     // acknowledgement so a block it refused fails the firmware step.
     bootlink::TStart_Result Write_Info_Block() override;
     void Jump_Application() override { Jump_To_Application(); }
+    // The running file transfer ends at the worker's next pass.
+    void Stop_Transfer() override;
 
     const std::string Port_Name;
     int Rate_Index = 0; // used by Bring_Up
@@ -138,6 +140,7 @@ class TUSB_CAN : public bootlink::TBoot_Link {
     std::fstream file_;
     std::array<std::uint8_t, Can_Block_Size> buffer_{};
     int consecutive_failures_ = 0;
+    std::atomic<bool> stop_transfer_{false};
     int small_length_ = 0;
     int small_code_ = bootlink::code::Write_Info;
     mutable std::mutex project_mutex_;

@@ -15,7 +15,8 @@ using namespace bootlink;
 
 namespace {
 
-constexpr int Auto_Width = 402, Auto_Height = 162;
+// Taller than the described 162 by the message line under the progress bar.
+constexpr int Auto_Width = 402, Auto_Height = TStatus_Panel::Panel_Height + 9;
 constexpr int Manual_Width = 442, Manual_Height = 237;
 const char* const Title = "SW93817 USB Update";
 const char* const Version_Text = "Ver. 1.101";
@@ -46,9 +47,9 @@ TFUpdate::~TFUpdate() = default;
 void TFUpdate::Build_Auto_Panel() {
     Panel_Auto = new QWidget(this);
     Panel_Auto->setObjectName(QStringLiteral("Panel_Auto"));
-    Panel_Auto->setGeometry(0, 0, 401, 153);
+    Panel_Auto->setGeometry(0, 0, 401, TStatus_Panel::Panel_Height);
     Status = new TStatus_Panel(Panel_Auto, QString::fromLatin1(Version_Text));
-    Status->setGeometry(0, 0, 401, 153);
+    Status->setGeometry(0, 0, 401, TStatus_Panel::Panel_Height);
 }
 
 QPushButton* TFUpdate::Manual_Button(const char* name, const char* caption, int x, int y) {
@@ -149,11 +150,38 @@ void TFUpdate::T_Avvio_AutoTimer() {
     TUpdate_Params params = TUpdate_Params::Usb(Edition_Protection_Word());
     params.timing = Sequence_Timing;
     TAutomatic_Update sequence(*Link, *Status, params);
+    sequence_ = &sequence;
     Outcome = sequence.Run_Automatic_Update(parsed_.request);
+    sequence_ = nullptr;
     Sequence_Done = true;
+    if (close_after_stop_)
+        close();
 }
 
+const char* const TFUpdate::Close_Question =
+    "An update is running. Stop it and close the window?\n"
+    "The converter then stays in its boot loader until the update is started again.";
+
 void TFUpdate::closeEvent(QCloseEvent* event) {
+    const bool sequence_running = sequence_ && sequence_->Running();
+    const bool transfer_running = Link && Link->Command.load() != cmd::Idle;
+    if (close_after_stop_ || (!sequence_running && !transfer_running)) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (!Ask_Yes(this, QString::fromLatin1(Close_Question)))
+        return;
+    if (sequence_running) {
+        // The sequence ends its transfer, closes the port and returns; the
+        // window closes then, so nothing is left running unseen.
+        close_after_stop_ = true;
+        sequence_->Request_Stop();
+        return;
+    }
+    Link->Stop_Transfer();
+    Link->Close_Port();
+    close_after_stop_ = true;
     event->accept();
 }
 
@@ -213,6 +241,20 @@ void TFUpdate::Manual_Transfer(bool write, TArea area, const QString& region) {
     if (file.isEmpty())
         return;
     const std::string path = file.toStdString();
+    // The same check as before an automatic update: nothing too large (or an
+    // empty firmware image) is sent into the converter's memory.
+    if (write) {
+        const std::string why =
+            area == TArea::Program
+                ? Check_File_For_Region(path, TRegion_Kind::Firmware)
+                : Check_File_For_Limit(path,
+                                       std::uint64_t(PG_Last - PG_Start) + 1, // "Var" as large
+                                       false);
+        if (!why.empty()) {
+            Show_Error(this, QString::fromStdString(why));
+            return;
+        }
+    }
     TStart_Result r;
     if (area == TArea::Program)
         r = write ? Link->Write_File(TRegion_Kind::Firmware, path)

@@ -52,8 +52,12 @@ class TFUpdate : public QWidget {
 
     void T_Avvio_AutoTimer();
 
+    // The question asked when the window is closed while a transfer runs.
+    static const char* const Close_Question;
+
   protected:
-    void closeEvent(QCloseEvent* event) override; // FormCloseQuery: always closes
+    // Asks first while a transfer runs; on Yes stops it cleanly (port closed).
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void Centre();
@@ -73,6 +77,8 @@ class TFUpdate : public QWidget {
     std::vector<std::string> args_;
     bootlink::TUsb_Arguments parsed_;
     bool protection_ok_ = false;
+    bootlink::TAutomatic_Update* sequence_ = nullptr; // while the sequence runs
+    bool close_after_stop_ = false;
     QString start_folder_;
     TFprogress* progress_ = nullptr;
 };

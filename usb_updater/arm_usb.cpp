@@ -237,6 +237,7 @@ TStart_Result Tarm_SER::Start_Simple(int command, TArea area, std::uint32_t addr
     Address = address;
     Error_Flag = 0;
     Transfer_Failed = 0;
+    No_Answer = 0;
     if (command == cmd::Read_Protection)
         Protection_Word = 0xFFFFFFFFu; // reads all ones until the read has finished
     Command = command;
@@ -457,6 +458,7 @@ Tarm_SER::TWait Tarm_SER::Await_Ack(int command) {
 Tarm_SER::TWait Tarm_SER::Await_Data(int command) {
     std::memset(buffer_, 0, sizeof buffer_);
     buffer_count_ = 0;
+    answer_bytes_ = 0;
     int polls = 0;
     TWait result = TWait::Fail;
     TPoll_Cadence cadence;
@@ -466,13 +468,15 @@ Tarm_SER::TWait Tarm_SER::Await_Data(int command) {
         if (port_->Bytes_Waiting() >= std::size_t(Data_Answer_Min_Bytes))
             break;
         if (++polls >= Data_Answer_Polls) {
-            port_->Read_All();
+            answer_bytes_ = port_->Read_All().size();
             return TWait::Fail;
         }
         cadence.Wait(Poll_Interval);
     }
     cadence.Wait(Poll_Interval);
-    const TData_Answer answer = Decode_Data_Answer(port_->Read_All());
+    const std::string raw = port_->Read_All();
+    answer_bytes_ = raw.size();
+    const TData_Answer answer = Decode_Data_Answer(raw);
     buffer_count_ = int(std::min(answer.bytes.size(), sizeof buffer_));
     std::copy_n(answer.bytes.begin(), buffer_count_, buffer_);
     if (answer.good)
@@ -582,13 +586,16 @@ void Tarm_SER::Pass_Protection(int command) {
     Protection_Word = 0xFFFFFFFFu;
     TWait w = TWait::Fail;
     std::memset(buffer_, 0, sizeof buffer_);
+    answer_bytes_ = 0;
     if (Send_Line(Command_Line(TArea::Program, Protection_Address, code::Read_Block,
                                unsigned(Block_Size))))
         w = Await_Data(command);
     if (w == TWait::Interrupted)
         return;
-    if (w != TWait::Ok)
+    if (w != TWait::Ok) {
         Error_Flag = 1;
+        No_Answer = answer_bytes_ == 0 ? 1 : 0;
+    }
     Protection_Word = Protection_From_Bytes(Byte_View(buffer_, 4));
     Set_Idle(command);
 }

@@ -93,7 +93,7 @@ class Tarm_SER : public bootlink::TBoot_Link {
     // Command 7 even while a transfer runs; the file stays open.
     void Reset_Link();
     // Command 0 and the file closed.
-    void Stop_Transfer();
+    void Stop_Transfer() override;
 
     bootlink::TBring_Up_Result Bring_Up(bootlink::TEvent_Pump& pump) override;
 
@@ -148,6 +148,7 @@ class Tarm_SER : public bootlink::TBoot_Link {
     // Worker's block state.
     std::uint8_t buffer_[2048] = {};
     int buffer_count_ = 0;
+    std::size_t answer_bytes_ = 0; // bytes the last data answer wait received
     std::size_t block_bytes_ = 0;
     int block_tries_ = 0;
 

@@ -40,6 +40,11 @@ TStatus_Panel::TStatus_Panel(QWidget* parent, const QString& version_text,
     Progress->setRange(0, 100);
     Progress->setValue(0);
     Progress->setTextVisible(false);
+    L_Message = new QLabel(this);
+    L_Message->setObjectName(QStringLiteral("L_Message"));
+    L_Message->setGeometry(16, 142, 369, Panel_Height - 146);
+    L_Message->setWordWrap(true);
+    L_Message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void TStatus_Panel::Set_Line(QLabel* label, bootlink::TStatus_Line line, int code) {
@@ -64,6 +69,11 @@ void TStatus_Panel::Show_Progress(int percent) {
 
 void TStatus_Panel::Show_Error(const std::string& text) {
     ::Show_Error(window(), QString::fromStdString(text));
+}
+
+void TStatus_Panel::Show_Message(const std::string& text) {
+    L_Message->setText(QString::fromStdString(text));
+    Process_Messages();
 }
 
 void TStatus_Panel::Process_Messages() {

@@ -19,14 +19,19 @@ class TStatus_Panel : public QWidget, public bootlink::TUpdate_Sink {
 
     void Show_Status(int init, int firmware, int project) override;
     void Show_Progress(int percent) override;
-    void Show_Error(const std::string& text) override; // error box through UMessage
+    void Show_Error(const std::string& text) override;   // error box through UMessage
+    void Show_Message(const std::string& text) override; // the line under the bar
     void Process_Messages() override;
+
+    // Height of the panel with its message line.
+    static constexpr int Panel_Height = 190;
 
     QLabel* LInit = nullptr;
     QLabel* LFirm = nullptr;
     QLabel* LProj = nullptr;
     QProgressBar* Progress = nullptr;
     QLabel* L_Version = nullptr;
+    QLabel* L_Message = nullptr; // what the lines cannot say: refused file, how it ended
 
   private:
     static void Set_Line(QLabel* label, bootlink::TStatus_Line line, int code);

@@ -19,6 +19,7 @@ constexpr int Width = 350, Height = 233;
 constexpr int Bar_Top = Height - 40;
 constexpr int Page_Top = 69;
 constexpr int First_Rate_Text = 1005, Rate_Count = 12;
+constexpr int Unusable_Rate_1 = 1, Unusable_Rate_2 = 2; // 5000 and 10000 bit/s
 } // namespace
 
 TFBootCAN::TFBootCAN(QWidget* parent) : QDialog(parent) {
@@ -84,8 +85,11 @@ void TFBootCAN::Set_Lang() {
     L_Com->setText(Txt(1003));
     L_CAN_Search->setText(Txt(1004));
     CB_CAN_Search->clear();
+    // Each item carries the index the command line passes; 5000 and 10000
+    // bit/s are left out because the CAN updater cannot set them.
     for (int i = 0; i < Rate_Count; ++i)
-        CB_CAN_Search->addItem(Txt(First_Rate_Text + i));
+        if (i != Unusable_Rate_1 && i != Unusable_Rate_2)
+            CB_CAN_Search->addItem(Txt(First_Rate_Text + i), i);
     CB_CAN_Search->setCurrentIndex(0);
     L_Options->setText(Txt(1017));
     CB_Firmware->setText(Txt(1018));
@@ -147,7 +151,7 @@ void TFBootCAN::Btn_COM_ListClick() {
 
 std::string TFBootCAN::Command_Line() const {
     return kolvex::Build_Can_Command_Line(
-        CB_Com->currentText().toStdString(), CB_CAN_Search->currentIndex(),
+        CB_Com->currentText().toStdString(), CB_CAN_Search->currentData().toInt(),
         CB_Firmware->isChecked(), CB_Read_Firm->isChecked(), CB_Conf->isChecked(),
         CB_Read_Conf->isChecked(), Kolvex.Dir_Master, Kolvex.Dir_Project, platform::Path_Sep);
 }

@@ -13,6 +13,8 @@ class TRecording_Sink : public bootlink::TUpdate_Sink {
     };
     std::vector<Lines> shown;
     std::vector<std::string> errors;
+    std::vector<std::string> messages;
+    void Show_Message(const std::string& t) override { messages.push_back(t); }
     void Show_Status(int i, int f, int p) override { shown.push_back({i, f, p}); }
     void Show_Progress(int) override {}
     void Show_Error(const std::string& t) override { errors.push_back(t); }

@@ -229,7 +229,14 @@ TEST(StatusPanelTable, TextsAndColours) {
         {TStatus_Line::Project, 7, "File Project not found", {255, 0, 0}},
         {TStatus_Line::Project, 8, "Erase Memory", {255, 255, 0}},
         {TStatus_Line::Project, 9, "PROTECTION", {255, 0, 0}},
-        {TStatus_Line::Project, 10, "Error", {128, 128, 128}},
+        {TStatus_Line::Project, 10, "Not Done", {128, 128, 128}},
+        {TStatus_Line::Init, 10, "Not Done", {128, 128, 128}},
+        {TStatus_Line::Init, 11, "Port Error", {255, 0, 0}},
+        {TStatus_Line::Init, 12, "No Valid Answer", {255, 0, 0}},
+        {TStatus_Line::Firmware, 11, "File Too Large", {255, 0, 0}},
+        {TStatus_Line::Firmware, 12, "File Empty", {255, 0, 0}},
+        {TStatus_Line::Project, 11, "File Too Large", {255, 0, 0}},
+        {TStatus_Line::Project, 13, "Error", {128, 128, 128}},
         {TStatus_Line::Project, -1, "Error", {128, 128, 128}},
     };
     for (const auto& c : cases) {

@@ -27,7 +27,9 @@ class TFake_Link : public TBoot_Link {
     TBring_Up_Result::Outcome bring_up = TBring_Up_Result::Ready;
     int connected_after = 1;
     std::uint32_t word = 0x11223344;
-    bool protection_error = false;
+    bool protection_error = false;  // every read spoiled
+    int spoiled_reads = 0;          // the first N reads spoiled
+    bool protection_silent = false; // nothing answers
     bool refuse_protection = false; // a command is still running: the word is stale
     std::set<TRegion_Kind> refuse_write, fail_write, refuse_read, fail_read, corrupt_read;
     std::map<TRegion_Kind, std::string> memory;
@@ -47,8 +49,10 @@ class TFake_Link : public TBoot_Link {
         calls.push_back("protection");
         if (refuse_protection)
             return TStart_Result::Refuse_Busy();
-        Error_Flag = protection_error ? 1 : 0;
-        Protection_Word = word;
+        const bool spoiled = protection_error || spoiled_reads-- > 0;
+        Error_Flag = spoiled || protection_silent ? 1 : 0;
+        No_Answer = protection_silent ? 1 : 0;
+        Protection_Word = protection_silent ? 0 : word;
         return TStart_Result::Start();
     }
     TStart_Result Write_File(TRegion_Kind kind, const std::string& file) override {
@@ -79,6 +83,7 @@ class TFake_Link : public TBoot_Link {
     }
     void Jump_Application() override { calls.push_back("jump"); }
     void Close_Port() override { calls.push_back("close"); }
+    void Stop_Transfer() override { calls.push_back("stop"); }
 
     std::vector<std::string> readbacks;
 
@@ -192,34 +197,188 @@ TEST_F(Sequence, ProtectionWordZeroIsAccepted) {
     EXPECT_EQ(Run(TUpdate_Params::Usb(expected_), true, false, false, false).firmware, 2);
 }
 
-TEST_F(Sequence, UsbConverterNotBackShowsDeviceNotFoundThenEndSteps) {
-    link_->connected_after = 0;
-    link_->word = 0; // a read on a closed port reads 0 and is accepted
-    const auto o = Run(TUpdate_Params::Usb(expected_), true, true, true, true);
-    EXPECT_EQ(sink_.shown.back(), (Lines{2, 1, 1}));
-    EXPECT_EQ(Exit_Code(o), exit_code::Device_Not_Found);
-    EXPECT_EQ(link_->calls, (std::vector<std::string>{"bring_up", "protection", "jump", "close"}));
+// A converter that never answers is "Device Not Found" on both links, never
+// "PROTECTION"; the steps that will not run say "Not Done" and nothing more is
+// sent (no jump).
+TEST_F(Sequence, SilentConverterIsNotFound) {
+    struct Case {
+        const char* name;
+        bool can;
+        std::function<void(TFake_Link&)> arm;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"USB port not back",
+         false,
+         [](TFake_Link& l) { l.connected_after = 0; },
+         {"bring_up", "close"}},
+        {"USB read unanswered",
+         false,
+         [](TFake_Link& l) { l.protection_silent = true; },
+         {"bring_up", "protection", "close"}},
+        {"CAN boot request unanswered",
+         true,
+         [](TFake_Link& l) { l.bring_up = TBring_Up_Result::Not_Found; },
+         {"bring_up"}},
+        {"CAN read unanswered",
+         true,
+         [](TFake_Link& l) { l.protection_silent = true; },
+         {"bring_up", "protection"}},
+    };
+    for (const auto& c : cases) {
+        link_ = std::make_unique<TFake_Link>();
+        sink_ = {};
+        c.arm(*link_);
+        const auto o = Run(c.can ? TUpdate_Params::Can(expected_) : TUpdate_Params::Usb(expected_),
+                           true, true, true, false);
+        EXPECT_EQ(sink_.shown.back(), (Lines{2, 10, 10})) << c.name;
+        EXPECT_EQ(Exit_Code(o), exit_code::Device_Not_Found) << c.name;
+        EXPECT_EQ(link_->calls, c.calls) << c.name;
+        EXPECT_EQ(o.message, message::Not_Found) << c.name;
+    }
 }
 
-TEST_F(Sequence, PortErrorStopsWithTheFirstLines) {
+// A spoiled answer to the protection read is read once more; spoiled twice
+// the update is refused as "No Valid Answer", not as a wrong word.
+TEST_F(Sequence, SpoiledProtectionAnswerIsReadOnceMore) {
+    for (bool can : {false, true}) {
+        link_ = std::make_unique<TFake_Link>();
+        sink_ = {};
+        link_->spoiled_reads = 1;
+        auto params = can ? TUpdate_Params::Can(expected_) : TUpdate_Params::Usb(expected_);
+        auto o = Run(params, true, false, false, false);
+        EXPECT_EQ(Count("protection"), 2) << can;
+        EXPECT_EQ(o.firmware, 2) << can;
+        EXPECT_EQ(Exit_Code(o), exit_code::Ok) << can;
+
+        link_ = std::make_unique<TFake_Link>();
+        sink_ = {};
+        link_->protection_error = true;
+        o = Run(params, true, false, true, false);
+        EXPECT_EQ(Count("protection"), 2) << can;
+        EXPECT_EQ(sink_.shown.back(), (Lines{12, 10, 10})) << can;
+        EXPECT_EQ(Exit_Code(o), exit_code::No_Valid_Answer) << can;
+        EXPECT_EQ(Count("write 0"), 0) << can;
+        EXPECT_EQ(Count("jump"), 0) << can;
+    }
+}
+
+TEST_F(Sequence, PortErrorShowsOnTheLines) {
     link_->bring_up = TBring_Up_Result::Port_Error;
-    const auto o = Run(TUpdate_Params::Usb(expected_), true, true, true, true);
-    EXPECT_EQ(sink_.shown, (std::vector<Lines>{{0, 1, 1}}));
+    const auto o = Run(TUpdate_Params::Usb(expected_), true, true, false, false);
+    EXPECT_EQ(sink_.shown.back(), (Lines{11, 10, 0}));
     ASSERT_EQ(sink_.errors.size(), 1u);
     EXPECT_EQ(Exit_Code(o), exit_code::Port_Error);
 }
 
-TEST_F(Sequence, MissingFilesShowNotFound) {
-    fs::remove(dir_ / "sim93817.sim");
-    auto o = Run(TUpdate_Params::Usb(expected_), true, true, true, true);
-    EXPECT_EQ((Lines{o.init, o.firmware, o.project}), (Lines{1, 7, 1})); // project skipped
-    EXPECT_EQ(Exit_Code(o), exit_code::File_Not_Found);
-
-    link_->calls.clear();
-    fs::remove(dir_ / "bin" / "bank_REG.bin");
-    o = Run(TUpdate_Params::Usb(expected_), false, false, true, true);
-    EXPECT_EQ(o.project, 7);
-    EXPECT_EQ(Count("write 1"), 0); // no bank is written
+// Everything the update needs is checked before the converter is put into its
+// boot loader: a missing, empty or oversized file stops the update with
+// nothing sent, a line naming the file, and its own exit code.
+TEST_F(Sequence, FilesAreCheckedBeforeTheConverterIsTouched) {
+    const std::uint32_t fw_limit = Region_Size(TRegion_Kind::Firmware);
+    EXPECT_EQ(fw_limit, 327680u);
+    EXPECT_EQ(Region_Size(TRegion_Kind::CAN), 32768u);
+    EXPECT_EQ(Region_Size(TRegion_Kind::REG), 32768u);
+    EXPECT_EQ(Region_Size(TRegion_Kind::ParGen), 65536u);
+    struct Case {
+        const char* name;
+        const char* file; // relative to the folder; empty: nothing changed
+        long size;        // -1: removed
+        bool fw, pw;
+        Lines lines; // what the lines end with
+        int exit;
+        const char* message; // part of the first message
+    } cases[] = {
+        {"firmware fits exactly",
+         "sim93817.sim",
+         long(fw_limit),
+         true,
+         false,
+         {1, 2, 0},
+         exit_code::Ok,
+         "finished"},
+        {"firmware one block too long",
+         "sim93817.sim",
+         long(fw_limit) + 128,
+         true,
+         true,
+         {10, 11, 10},
+         exit_code::File_Refused,
+         "327808 bytes, more than its memory region holds (327680 bytes)"},
+        {"firmware empty",
+         "sim93817.sim",
+         0,
+         true,
+         false,
+         {10, 12, 0},
+         exit_code::File_Refused,
+         "is empty"},
+        {"firmware missing",
+         "sim93817.sim",
+         -1,
+         true,
+         true,
+         {10, 7, 10},
+         exit_code::File_Not_Found,
+         "sim93817.sim not found in "},
+        {"bank one byte too long",
+         "bin/bank_CAN.bin",
+         32769,
+         true,
+         true,
+         {10, 10, 11},
+         exit_code::File_Refused,
+         "bank_CAN.bin has 32769 bytes"},
+        {"REG bank full",
+         "bin/bank_REG.bin",
+         32768,
+         false,
+         true,
+         {1, 0, 2},
+         exit_code::Ok,
+         "finished"},
+        {"empty bank is written",
+         "bin/bank_CAN.bin",
+         0,
+         false,
+         true,
+         {1, 0, 2},
+         exit_code::Ok,
+         "finished"},
+        {"bank missing",
+         "bin/bank_REG.bin",
+         -1,
+         false,
+         true,
+         {10, 0, 7},
+         exit_code::File_Not_Found,
+         "bank_REG.bin not found in "},
+        {"oversized bank not asked for",
+         "bin/bank_ParGen.bin",
+         70000,
+         true,
+         false,
+         {1, 2, 0},
+         exit_code::Ok,
+         "finished"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        link_ = std::make_unique<TFake_Link>();
+        sink_ = {};
+        if (c.size < 0)
+            fs::remove(dir_ / c.file);
+        else
+            Put(c.file, std::string(std::size_t(c.size), 'x'));
+        const auto o = Run(TUpdate_Params::Usb(expected_), c.fw, false, c.pw, false);
+        EXPECT_EQ(sink_.shown.back(), c.lines) << c.name;
+        EXPECT_EQ(Exit_Code(o), c.exit) << c.name;
+        ASSERT_FALSE(sink_.messages.empty()) << c.name;
+        EXPECT_NE(sink_.messages.front().find(c.message), std::string::npos)
+            << c.name << ": " << sink_.messages.front();
+        if (c.exit != exit_code::Ok) {
+            EXPECT_TRUE(link_->calls.empty()) << c.name; // the converter untouched
+        }
+    }
 }
 
 // A refused start or a transfer that gave up shows "Error" and the line never
@@ -233,23 +392,23 @@ TEST_F(Sequence, FailedTransfersEndTheStep) {
     } cases[] = {
         {"firmware write refused",
          [](TFake_Link& l) { l.refuse_write = {TRegion_Kind::Firmware}; },
-         {1, 5, 1},
+         {1, 5, 10},
          {"read 0", "write 1"}},
         {"firmware write failed",
          [](TFake_Link& l) { l.fail_write = {TRegion_Kind::Firmware}; },
-         {1, 5, 1},
+         {1, 5, 10},
          {"read 0", "write 1"}},
         {"firmware read failed",
          [](TFake_Link& l) { l.fail_read = {TRegion_Kind::Firmware}; },
-         {1, 5, 1},
+         {1, 5, 10},
          {"write 1"}},
         {"firmware read refused",
          [](TFake_Link& l) { l.refuse_read = {TRegion_Kind::Firmware}; },
-         {1, 5, 1},
+         {1, 5, 10},
          {"write 1"}},
         {"firmware differs",
          [](TFake_Link& l) { l.corrupt_read = {TRegion_Kind::Firmware}; },
-         {1, 6, 1},
+         {1, 6, 10},
          {"write 1"}},
         {"CAN bank write failed",
          [](TFake_Link& l) { l.fail_write = {TRegion_Kind::CAN}; },
@@ -276,6 +435,10 @@ TEST_F(Sequence, FailedTransfersEndTheStep) {
             EXPECT_EQ(Count(call), 0) << c.name << ": " << call;
         EXPECT_EQ(link_->calls.back(), "close") << c.name; // the end steps still run
         EXPECT_TRUE(No_Readback_Left()) << c.name;
+        // No jump into a half-written application.
+        EXPECT_EQ(Count("jump"), c.final_lines.firmware == 2 ? 1 : 0) << c.name;
+        // The steps that did not run say so.
+        EXPECT_NE(sink_.shown.back().project, 1) << c.name;
     }
 }
 
@@ -288,8 +451,8 @@ TEST_F(Sequence, CanDifferences) {
     } cases[] = {
         {"firmware only OK: no jump", [](TFake_Link&) {}, true, false, 0, 1},
         {"project OK: jump", [](TFake_Link&) {}, true, true, 1, 1},
-        {"firmware failed: jump", [](TFake_Link& l) { l.fail_write = {TRegion_Kind::Firmware}; },
-         true, true, 1, 0},
+        {"firmware failed: no jump, stays in the boot loader",
+         [](TFake_Link& l) { l.fail_write = {TRegion_Kind::Firmware}; }, true, true, 0, 0},
         {"bank failed: no jump", [](TFake_Link& l) { l.fail_write = {TRegion_Kind::REG}; }, false,
          true, 0, 0},
     };
@@ -304,40 +467,36 @@ TEST_F(Sequence, CanDifferences) {
     }
 }
 
-TEST_F(Sequence, CanNotFoundSendsNothingMore) {
-    link_->bring_up = TBring_Up_Result::Not_Found;
-    Run(TUpdate_Params::Can(expected_), true, false, true, false);
-    EXPECT_EQ(sink_.shown.back(), (Lines{2, 8, 9}));
-    EXPECT_EQ(link_->calls, (std::vector<std::string>{"bring_up"}));
+// A protection read that was refused (the word left from before proves
+// nothing) is never taken for a good word, even when the word it leaves is
+// one that would be accepted.
+TEST_F(Sequence, ProtectionReadThatProvesNothingIsRefused) {
+    for (bool can : {false, true}) {
+        for (std::uint32_t word : {0x11223344u, 0u}) {
+            link_ = std::make_unique<TFake_Link>();
+            sink_ = {};
+            link_->refuse_protection = true;
+            link_->Protection_Word = word; // as a refused start leaves it
+            const auto o =
+                Run(can ? TUpdate_Params::Can(expected_) : TUpdate_Params::Usb(expected_), true,
+                    true, true, true);
+            EXPECT_EQ(sink_.shown.back(), (Lines{12, 10, 10})) << can << word;
+            EXPECT_EQ(Exit_Code(o), exit_code::No_Valid_Answer) << can << word;
+            EXPECT_EQ(Count("write 0"), 0) << can << word;
+            EXPECT_EQ(Count("jump"), 0) << can << word;
+        }
+    }
 }
 
-// A protection read that was refused (the word left from before proves
-// nothing) or, over CAN, failed is never taken for a good word, even when the
-// word it leaves is one that would be accepted.
-TEST_F(Sequence, ProtectionReadThatProvesNothingIsRefused) {
-    struct Case {
-        const char* name;
-        bool can, refused, failed;
-        std::uint32_t word;
-    } cases[] = {
-        {"USB start refused, expected word left", false, true, false, 0x11223344},
-        {"USB start refused, zero word left", false, true, false, 0},
-        {"CAN start refused, expected word left", true, true, false, 0x11223344},
-        {"CAN read failed, zero word", true, false, true, 0},
-        {"CAN read failed, expected word", true, false, true, 0x11223344},
-    };
-    for (const auto& c : cases) {
-        link_ = std::make_unique<TFake_Link>();
-        sink_ = {};
-        link_->refuse_protection = c.refused;
-        link_->protection_error = c.failed;
-        link_->word = c.word;
-        link_->Protection_Word = c.word; // as a refused start leaves it
-        const auto params = c.can ? TUpdate_Params::Can(expected_) : TUpdate_Params::Usb(expected_);
-        const auto o = Run(params, true, true, true, true);
-        EXPECT_EQ(sink_.shown.back(), (Lines{3, 8, 9})) << c.name;
-        EXPECT_EQ(Exit_Code(o), exit_code::Protection_Refused) << c.name;
-        // Nothing written, read, jumped to or closed.
-        EXPECT_EQ(link_->calls, (std::vector<std::string>{"bring_up", "protection"})) << c.name;
-    }
+// The closing line says how the update ended and what may be done now.
+TEST_F(Sequence, ClosingMessage) {
+    auto o = Run(TUpdate_Params::Usb(expected_), true, true, true, true);
+    EXPECT_EQ(o.message, message::Finished);
+    EXPECT_EQ(sink_.messages.back(), message::Finished);
+    link_->fail_write = {TRegion_Kind::Firmware};
+    o = Run(TUpdate_Params::Usb(expected_), true, true, true, true);
+    EXPECT_EQ(o.message, message::Firmware_Failed);
+    link_->fail_write = {TRegion_Kind::REG};
+    o = Run(TUpdate_Params::Can(expected_), false, false, true, true);
+    EXPECT_EQ(o.message, message::Project_Failed);
 }

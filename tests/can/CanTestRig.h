@@ -22,7 +22,10 @@ namespace can_test {
 // The word this build expects, so a test follows the build setting.
 inline const std::uint32_t Protection = bootlink::Edition_Protection_Word();
 
-// The converter's own pauses (10 ms per line) stay; the long waits shrink.
+// The converter's own pauses (10 ms per line) stay; the fixed pauses before
+// the boot loader is asked shrink. How long an answer may take stays the
+// protocol's bound (about 11 s): on a loaded machine the simulator's answer
+// can be late, and a shorter bound would turn that into a failure.
 inline kolvex::can::TCan_Timing Fast_Timing() {
     kolvex::can::TCan_Timing t;
     t.open_delay_ms = 20;
@@ -30,8 +33,15 @@ inline kolvex::can::TCan_Timing Fast_Timing() {
     t.boot_request_pause_ms = 30;
     t.search_boot_request_pause_ms = 20;
     t.boot_loader_start_ms = 30;
+    return t;
+}
+
+// For a converter that is meant to stay silent: nothing will come, so the
+// bound only decides how soon the test goes on.
+inline kolvex::can::TCan_Timing Silent_Timing() {
+    kolvex::can::TCan_Timing t = Fast_Timing();
     t.presence_empty_polls = 30;
-    t.answer_empty_polls = 60;
+    t.answer_empty_polls = 30;
     return t;
 }
 
@@ -77,9 +87,11 @@ class TRecording_Sink : public bootlink::TUpdate_Sink {
     void Show_Status(int i, int f, int p) override { lines.push_back({i, f, p}); }
     void Show_Progress(int) override {}
     void Show_Error(const std::string& text) override { errors.push_back(text); }
+    void Show_Message(const std::string& text) override { messages.push_back(text); }
     void Process_Messages() override {}
     std::vector<std::array<int, 3>> lines;
     std::vector<std::string> errors;
+    std::vector<std::string> messages;
 };
 
 inline std::string Random_Bytes(std::size_t n, unsigned seed) {

@@ -35,7 +35,8 @@ TEST(CanLinkBoot, SearchFindsTheConverterAtItsRateAndNeverTries5000Or10000) {
         std::vector<std::uint32_t> requests;
     } cases[] = {
         {20000, 3, {20000}},
-        {62500, 5, {20000, 50000, 62500}},
+        // one silent rate before it, waited for with the protocol's bound
+        {50000, 4, {20000, 50000}},
     };
     for (const auto& c : cases) {
         TSim_Rig rig(c.converter_rate);
@@ -74,7 +75,7 @@ TEST(CanLinkBoot, GivenIndexGoesStraightToItsRate) {
 
 TEST(CanLinkBoot, ConverterAtAnotherRateIsNotFoundAfterTwoQueries) {
     TSim_Rig rig(125000);
-    TUSB_CAN link(rig.server.Slave_Name(), Fast_Timing());
+    TUSB_CAN link(rig.server.Slave_Name(), Silent_Timing());
     Connect(link);
     const auto result = link.Enter_Boot(8);
     EXPECT_EQ(result.index, -1);

@@ -26,8 +26,9 @@ bootlink::TUpdate_Request Request(const TFiles& f, bool fw, bool fr, bool pw, bo
     return {fw, fr, pw, pr, f.Firmware_Path(), f.Bin()};
 }
 
-TRun Run_Update(TSim_Rig& rig, const bootlink::TUpdate_Request& request, int index = 8) {
-    kolvex::can::TUSB_CAN link(rig.server.Slave_Name(), Fast_Timing());
+TRun Run_Update(TSim_Rig& rig, const bootlink::TUpdate_Request& request, int index = 8,
+                const kolvex::can::TCan_Timing& timing = Fast_Timing()) {
+    kolvex::can::TUSB_CAN link(rig.server.Slave_Name(), timing);
     link.Rate_Index = index;
     TRecording_Sink sink;
     bootlink::TAutomatic_Update update(link, sink, Fast_Can_Params());
@@ -83,7 +84,9 @@ TEST(CanUpdate, BanksWithReadBackEndOkAndJump) {
     EXPECT_EQ(B79_Files(f.dir), 0);
 }
 
-TEST(CanUpdate, FailedFirmwareStepJumpsAndSkipsTheBanks) {
+// No jump into a half-written application: the converter stays in its boot
+// loader, ready for another try, and the banks are not written.
+TEST(CanUpdate, FailedFirmwareStepStaysInTheBootLoaderAndSkipsTheBanks) {
     struct Case {
         const char* name;
         std::vector<sim::TFault> faults;
@@ -104,30 +107,33 @@ TEST(CanUpdate, FailedFirmwareStepJumpsAndSkipsTheBanks) {
         TSim_Rig rig(250000, c.faults, false, Protection, c.refuse_info);
         const TFiles f = Make_Files(c.name);
         const TRun run = Run_Update(rig, Request(f, true, true, true, true));
-        EXPECT_EQ(Last(run), (std::array<int, 3>{status::Ok_Or_Waiting, c.firmware, 1})) << c.name;
-        EXPECT_EQ(run.trace.jumps, 1) << c.name;
+        EXPECT_EQ(Last(run),
+                  (std::array<int, 3>{status::Ok_Or_Waiting, c.firmware, status::Not_Done}))
+            << c.name;
+        EXPECT_EQ(run.trace.jumps, 0) << c.name;
+        EXPECT_EQ(run.outcome.message, bootlink::message::Firmware_Failed) << c.name;
         EXPECT_TRUE(rig.core.Bank_Image(TRegion_Kind::ParGen).empty()) << c.name;
         EXPECT_NE(bootlink::Exit_Code(run.outcome), bootlink::exit_code::Ok);
     }
 }
 
-TEST(CanUpdate, MissingBankFileEndsWithFileNotFoundAndJumps) {
+TEST(CanUpdate, MissingBankFileIsFoundBeforeTheConverterIsTouched) {
     TSim_Rig rig;
     const TFiles f = Make_Files("nobank");
     std::filesystem::remove(f.dir / "bin" / "bank_REG.bin");
     const TRun run = Run_Update(rig, Request(f, false, false, true, false));
     EXPECT_EQ(Last(run),
-              (std::array<int, 3>{status::Ok_Or_Waiting, status::Waiting, status::File_Not_Found}));
-    EXPECT_EQ(run.trace.jumps, 1);
-    EXPECT_TRUE(rig.core.Bank_Image(TRegion_Kind::ParGen).empty());
+              (std::array<int, 3>{status::Not_Done, status::Waiting, status::File_Not_Found}));
+    EXPECT_EQ(run.trace.packets, 0);
+    EXPECT_EQ(bootlink::Exit_Code(run.outcome), bootlink::exit_code::File_Not_Found);
 }
 
 TEST(CanUpdate, SilentConverterShowsDeviceNotFoundAndNothingMoreIsSent) {
     TSim_Rig rig(250000, {{sim::TFault_Kind::No_Boot}});
     const TFiles f = Make_Files("silent");
-    const TRun run = Run_Update(rig, Request(f, true, false, true, false));
-    EXPECT_EQ(Last(run), (std::array<int, 3>{status::Init_Not_Found, status::Firmware_Protection,
-                                             status::Project_Protection}));
+    const TRun run = Run_Update(rig, Request(f, true, false, true, false), 8, Silent_Timing());
+    EXPECT_EQ(Last(run),
+              (std::array<int, 3>{status::Init_Not_Found, status::Not_Done, status::Not_Done}));
     // 3 wake frames, the boot request, two presence queries; no jump, no transfer.
     EXPECT_EQ(run.trace.packets, 10);
     EXPECT_EQ(bootlink::Exit_Code(run.outcome), bootlink::exit_code::Device_Not_Found);
@@ -144,8 +150,9 @@ TEST(CanUpdate, ForeignProtectionWordStopsEverything) {
 }
 
 // The converter drops out of its boot loader between the search and the
-// protection read: the read fails, is not accepted, and nothing is written.
-TEST(CanUpdate, FailedProtectionReadStopsEverything) {
+// protection read: nothing answers the read, which is "Device Not Found", not
+// "PROTECTION", and nothing is written.
+TEST(CanUpdate, UnansweredProtectionReadIsDeviceNotFound) {
     class TDropping_Link : public kolvex::can::TUSB_CAN {
       public:
         using TUSB_CAN::TUSB_CAN;
@@ -159,7 +166,7 @@ TEST(CanUpdate, FailedProtectionReadStopsEverything) {
     TSim_Rig rig;
     const TFiles f = Make_Files("prot-failed");
     kolvex::can::TCan_Timing timing = Fast_Timing();
-    timing.answer_empty_polls = 3; // the missing answer is noticed within the protection wait
+    timing.answer_empty_polls = 3; // nothing will answer
     TDropping_Link link(rig.server.Slave_Name(), timing);
     link.Rate_Index = 8;
     TRecording_Sink sink;
@@ -169,9 +176,8 @@ TEST(CanUpdate, FailedProtectionReadStopsEverything) {
     ASSERT_EQ(link.Error_Flag.load(), 1); // the read did fail
     ASSERT_FALSE(sink.lines.empty());
     EXPECT_EQ(sink.lines.back(),
-              (std::array<int, 3>{status::Init_Protection, status::Firmware_Protection,
-                                  status::Project_Protection}));
-    EXPECT_EQ(bootlink::Exit_Code(outcome), bootlink::exit_code::Protection_Refused);
+              (std::array<int, 3>{status::Init_Not_Found, status::Not_Done, status::Not_Done}));
+    EXPECT_EQ(bootlink::Exit_Code(outcome), bootlink::exit_code::Device_Not_Found);
     EXPECT_EQ(rig.server.Trace().jumps, 1); // only the drop itself
     EXPECT_TRUE(rig.core.Firmware_Image().empty());
     EXPECT_TRUE(rig.core.Bank_Image(TRegion_Kind::ParGen).empty());

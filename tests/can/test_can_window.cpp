@@ -50,8 +50,12 @@ TEST_F(CanWindow, StartUpLayouts) {
         EXPECT_TRUE(w.GB_Update->isVisible());
         EXPECT_EQ(w.size(), QSize(378, 592));
         EXPECT_EQ(w.LStatusCOMPort->text(), "Disconnect");
-        EXPECT_EQ(w.CB_CAN_Search->count(), 12);
+        // Only the rates the link can set: no 5000 or 10000.
+        EXPECT_EQ(w.CB_CAN_Search->count(), 10);
         EXPECT_EQ(w.CB_CAN_Search->itemText(0), "Search Baudrate");
+        EXPECT_EQ(w.CB_CAN_Search->itemText(1), "20000");
+        EXPECT_EQ(w.CB_CAN_Search->itemData(1).toInt(), 3);
+        EXPECT_EQ(w.CB_CAN_Search->itemText(9), "1000000");
         EXPECT_EQ(w.CB_BR_C0->currentText(), "250000");
         EXPECT_EQ(w.E_ID_Board->text(), "0x55");
         EXPECT_TRUE(w.CB_Read->isChecked());
@@ -62,7 +66,7 @@ TEST_F(CanWindow, StartUpLayouts) {
         w.show();
         EXPECT_TRUE(w.Panel_Auto->isVisible());
         EXPECT_FALSE(w.GB_Update->isVisible());
-        EXPECT_EQ(w.size(), QSize(402, 162));
+        EXPECT_EQ(w.size(), QSize(402, TStatus_Panel::Panel_Height + 9));
         EXPECT_TRUE(w.T_Avvio_Auto->isActive());
         w.T_Avvio_Auto->stop();
     }
@@ -104,6 +108,20 @@ TEST_F(CanWindow, GuardsOfTheManualActions) {
     EXPECT_FALSE(w.Connected_Mark);
 }
 
+// A search names the rate the converter answered at, not the list's entry.
+TEST_F(CanWindow, SearchShowsTheRateItFound) {
+    TSim_Rig rig(20000);
+    TFMain w({});
+    Fast(w);
+    w.FormCreate();
+    w.CB_COMPort_List->setEditable(true);
+    w.CB_COMPort_List->setEditText(QString::fromStdString(rig.server.Slave_Name()));
+    w.Btn_ConnectClick();
+    w.CB_CAN_Search->setCurrentIndex(0);
+    w.BtnSearchDeviceClick();
+    EXPECT_EQ(w.Label7->text(), "Device Found (@ 20000)");
+}
+
 TEST_F(CanWindow, ManualSessionSearchesReadsProtectionAndTheProjectBlock) {
     TSim_Rig rig(500000);
     TFMain w({});
@@ -112,9 +130,9 @@ TEST_F(CanWindow, ManualSessionSearchesReadsProtectionAndTheProjectBlock) {
     w.CB_COMPort_List->setEditable(true);
     w.CB_COMPort_List->setEditText(QString::fromStdString(rig.server.Slave_Name()));
     w.Btn_ConnectClick();
-    w.CB_CAN_Search->setCurrentIndex(9);
+    w.CB_CAN_Search->setCurrentIndex(w.CB_CAN_Search->findText("500000"));
     w.BtnSearchDeviceClick();
-    EXPECT_EQ(w.Label7->text(), "Device Found (@ 500 Kbit/s)");
+    EXPECT_EQ(w.Label7->text(), "Device Found (@ 500000)");
     EXPECT_EQ(w.Label8->text(), QString("OK %1").arg(Protection, 8, 16, QChar('0')).toUpper());
     EXPECT_TRUE(w.Protection_Mark);
 
@@ -150,7 +168,7 @@ TEST_F(CanWindow, ManualFirmwareWriteWithReadBack) {
     w.CB_COMPort_List->setEditable(true);
     w.CB_COMPort_List->setEditText(QString::fromStdString(rig.server.Slave_Name()));
     w.Btn_ConnectClick();
-    w.CB_CAN_Search->setCurrentIndex(8);
+    w.CB_CAN_Search->setCurrentIndex(w.CB_CAN_Search->findText("250000"));
     w.BtnSearchDeviceClick();
     ASSERT_TRUE(w.Protection_Mark);
     // While the transfer runs, no other action can be started.
@@ -180,7 +198,7 @@ void Connect_And_Search(TFMain& w, TSim_Rig& rig) {
     w.CB_COMPort_List->setEditable(true);
     w.CB_COMPort_List->setEditText(QString::fromStdString(rig.server.Slave_Name()));
     w.Btn_ConnectClick();
-    w.CB_CAN_Search->setCurrentIndex(8);
+    w.CB_CAN_Search->setCurrentIndex(w.CB_CAN_Search->findText("250000"));
     w.BtnSearchDeviceClick();
 }
 
@@ -230,8 +248,8 @@ TEST_F(CanWindow, ManualFirmwareWriteFailuresAreShown) {
         w.Program_Folder = dir.string();
         w.FormCreate();
         w.T_Auto->setInterval(20); // a transfer's end is seen at the next tick
-        // Ten tries of a block: the simulator needs no pause between lines.
-        w.Link_Timing.line_pause_ms = w.Link_Timing.end_frame_pause_ms = 1;
+        // The link's pauses between lines stay: each line discards what the
+        // simulator has not read yet, and a loaded machine reads late.
         Connect_And_Search(w, rig);
         ASSERT_TRUE(w.Protection_Mark);
         const auto info_before = rig.core.Info_Block();

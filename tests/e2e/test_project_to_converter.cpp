@@ -222,7 +222,7 @@ TEST_F(Road, CanUpdateFromTheMainWindow) {
         int i = can->CB_Com->findText(QString::fromStdString(sim_link.string()));
         ASSERT_GE(i, 0) << "the simulator's port is not in the list";
         can->CB_Com->setCurrentIndex(i);
-        can->CB_CAN_Search->setCurrentIndex(8); // 250000
+        can->CB_CAN_Search->setCurrentIndex(can->CB_CAN_Search->findText("250000"));
         QTest::mouseClick(can->Btn_Next, Qt::LeftButton);
         ASSERT_TRUE(can->On_Page_2());
         QTest::mouseClick(can->Btn_Update, Qt::LeftButton); // returns when the updater has ended

@@ -191,13 +191,18 @@ TEST_F(UpdateDialogs, CanCommandLines) {
     for (QCheckBox* b : {can.CB_Firmware, can.CB_Read_Firm, can.CB_Conf, can.CB_Read_Conf})
         EXPECT_TRUE(b->isChecked());
     can.show();
-    ASSERT_EQ(can.CB_CAN_Search->count(), 12);
+    // Only the rates the CAN updater can set: 5000 and 10000 are not offered;
+    // each item passes its own index.
+    ASSERT_EQ(can.CB_CAN_Search->count(), 10);
     EXPECT_EQ(can.CB_CAN_Search->itemText(0).toStdString(), "Search Baudrate");
-    EXPECT_EQ(can.CB_CAN_Search->itemText(7).toStdString(), "125000");
-    EXPECT_EQ(can.CB_CAN_Search->itemText(11).toStdString(), "1000000");
+    EXPECT_EQ(can.CB_CAN_Search->itemText(1).toStdString(), "20000");
+    EXPECT_EQ(can.CB_CAN_Search->itemText(5).toStdString(), "125000");
+    EXPECT_EQ(can.CB_CAN_Search->itemText(9).toStdString(), "1000000");
+    EXPECT_EQ(can.CB_CAN_Search->findText("5000"), -1);
+    EXPECT_EQ(can.CB_CAN_Search->findText("10000"), -1);
 
     Select_Port(can.CB_Com, "COM5");
-    can.CB_CAN_Search->setCurrentIndex(7);
+    can.CB_CAN_Search->setCurrentIndex(5);
     QTest::mouseClick(can.Btn_Next, Qt::LeftButton);
     ASSERT_TRUE(can.On_Page_2());
     EXPECT_FALSE(can.Btn_Cancel->isVisible());
@@ -214,7 +219,7 @@ TEST_F(UpdateDialogs, CanCommandLines) {
     can.hide();
     can.show();
     EXPECT_FALSE(can.On_Page_2());
-    EXPECT_EQ(can.CB_CAN_Search->currentIndex(), 7);
+    EXPECT_EQ(can.CB_CAN_Search->currentText(), "125000");
     EXPECT_FALSE(can.CB_Firmware->isChecked());
     EXPECT_TRUE(can.CB_Read_Conf->isChecked());
 

@@ -13,9 +13,9 @@ const QString Updater = QStringLiteral(KOLVEX_OUTPUT_DIR "/USB_93817_Update");
 
 struct TBatch_Case {
     const char* name;
-    QStringList sim_args; // {"none"}: no simulator, the port does not exist
-    QStringList words;    // fw fr pw pr
-    bool remove_firmware = false;
+    QStringList sim_args;      // {"none"}: no simulator, the port does not exist
+    QStringList words;         // fw fr pw pr
+    long firmware_size = 1000; // -1: no firmware file
     int exit_code;
     const char* line; // a line the output must hold
 };
@@ -34,12 +34,11 @@ void Start(TBatch_Run& r) {
     if (with_sim) {
         ASSERT_TRUE(r.sim->Ready()) << r.name;
     }
-    r.sim->Put("MASTER/sim93817.sim", Pattern(1000, 1));
+    if (r.firmware_size >= 0)
+        r.sim->Put("MASTER/sim93817.sim", Pattern(std::size_t(r.firmware_size), 1));
     r.sim->Put("bin/bank_ParGen.bin", Pattern(300, 2));
     r.sim->Put("bin/bank_CAN.bin", Pattern(100, 3));
     r.sim->Put("bin/bank_REG.bin", Pattern(200, 4));
-    if (r.remove_firmware)
-        QFile::remove(r.sim->Path("MASTER/sim93817.sim"));
     QStringList args = {QStringLiteral("--batch"), r.sim->Path("port")};
     args += r.words;
     args << r.sim->Path("MASTER/sim93817.sim") << r.sim->Path("bin") + "/";
@@ -56,19 +55,29 @@ void Start(TBatch_Run& r) {
 TEST(UsbBatch, ExitCodesAndLines) {
     const QStringList all = {"FW", "FR", "PW", "PR"};
     const TBatch_Case cases[] = {
-        {"ok", {"--once"}, all, false, 0, "PROJECT: OK"},
-        {"protection", {"--protection", "0x1"}, all, false, 3, "INIT: PROTECTION"},
-        {"device not found", {"--fault", "port-gone"}, all, false, 2, "INIT: Device Not Found"},
-        {"write error", {"--fault", "no-ack=1:0"}, all, false, 5, "FIRMWARE: Error"},
+        {"ok", {"--once"}, all, 1000, 0, "PROJECT: OK"},
+        {"protection", {"--protection", "0x1"}, all, 1000, 3, "INIT: PROTECTION"},
+        {"device not found", {"--fault", "port-gone"}, all, 1000, 2, "INIT: Device Not Found"},
+        {"write error", {"--fault", "no-ack=1:0"}, all, 1000, 5, "FIRMWARE: Error"},
         {"read-back differs",
          {"--fault", "readback-differs=0x68000"},
          {"NO", "NO", "pw", "pr"},
-         false,
+         1000,
          6,
          "PROJECT: Error After Read"},
-        {"file not found", {"--once"}, all, true, 7, "FIRMWARE: File Firmware not found"},
-        {"port error", {"none"}, all, false, 8, "INIT: Waiting..."},
-        {"nothing asked", {"none"}, {"NO", "FR", "NO", "PR"}, false, 1, nullptr},
+        {"file not found", {"--once"}, all, -1, 7, "FIRMWARE: File Firmware not found"},
+        {"port error", {"none"}, all, 1000, 8, "INIT: Port Error"},
+        {"nothing asked", {"none"}, {"NO", "FR", "NO", "PR"}, 1000, 1, nullptr},
+        // A converter in its application: nothing answers, never "PROTECTION".
+        {"silent", {"--fault", "no-boot"}, all, 1000, 2, "INIT: Device Not Found"},
+        {"image one block too long", {}, all, 327680 + 128, 9, "FIRMWARE: File Too Large"},
+        {"empty image", {}, all, 0, 9, "FIRMWARE: File Empty"},
+        {"protection answer spoiled twice",
+         {"--fault", "bad-protection=1:2"},
+         all,
+         1000,
+         4,
+         "INIT: No Valid Answer"},
     };
     std::vector<TBatch_Run> runs(std::begin(cases), std::end(cases));
     for (auto& r : runs)
@@ -107,6 +116,17 @@ TEST(UsbBatch, ExitCodesAndLines) {
     EXPECT_TRUE(runs[6].err.startsWith("ERROR: ")) << runs[6].err.toStdString();
     EXPECT_TRUE(runs[6].err.contains(runs[6].sim->Path("port"))) << runs[6].err.toStdString();
     EXPECT_TRUE(runs[7].err.startsWith("Error!!! No update must do into device."));
+    // The steps that will not run say so; a finished update says so.
+    EXPECT_TRUE(runs[3].out.contains("PROJECT: Not Done")) << runs[3].out.toStdString();
+    EXPECT_TRUE(ok.out.contains("Update finished: the converter may be disconnected."));
+    // A refused image names the file and its size against the limit; nothing
+    // reached the converter.
+    EXPECT_TRUE(runs[9].out.contains(runs[9].sim->Path("MASTER/sim93817.sim") +
+                                     " has 327808 bytes, more than its memory region holds "
+                                     "(327680 bytes)"))
+        << runs[9].out.toStdString();
+    runs[9].sim->Stop();
+    EXPECT_FALSE(runs[9].sim->Output().contains("boot entry"));
 }
 
 TEST(UsbBatch, HelpNamesTheExitCodes) {
@@ -116,7 +136,8 @@ TEST(UsbBatch, HelpNamesTheExitCodes) {
     EXPECT_EQ(p.exitCode(), 0);
     const QString text = QString::fromLocal8Bit(p.readAllStandardOutput());
     for (const char* s : {"--batch", "Exit codes", "protection refused", "read-back differs",
-                          "file not found", "device not found", "write error"})
+                          "file not found", "device not found", "write error", "  4  ", "  9  ",
+                          "nothing answered", "files are checked"})
         EXPECT_TRUE(text.contains(QLatin1String(s))) << s;
 }
 

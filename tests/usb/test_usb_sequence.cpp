@@ -86,30 +86,54 @@ TEST_F(UsbSequence, FaultsShowTheirOutcome) {
         Lines final_lines;
         int exit;
         const char* unwritten; // a dump that must stay empty
+        bool jump;             // the converter is sent to its application
     } cases[] = {
         // Not ours: nothing more is sent.
-        {{"--protection", "0x12345678"}, {3, 8, 9}, exit_code::Protection_Refused, "firmware.bin"},
-        // The application ignores the boot entry: the protection read is still
-        // waiting for its answer when the sequence looks at the word.
-        {{"--fault", "no-boot"}, {3, 8, 9}, exit_code::Protection_Refused, "firmware.bin"},
-        // The port does not come back: the read fails at once, reads 0.
-        {{"--fault", "port-gone"}, {2, 1, 1}, exit_code::Device_Not_Found, "firmware.bin"},
-        // A block refused every time: firmware "Error", project skipped.
-        {{"--fault", "no-ack=2:0"}, {1, 5, 1}, exit_code::Write_Error, "bank_ParGen.bin"},
+        {{"--protection", "0x12345678"},
+         {3, 8, 9},
+         exit_code::Protection_Refused,
+         "firmware.bin",
+         false},
+        // The application ignores the boot entry: nothing answers the
+        // protection read, which is "Device Not Found", not "PROTECTION".
+        {{"--fault", "no-boot"}, {2, 10, 10}, exit_code::Device_Not_Found, "firmware.bin", false},
+        // The port does not come back.
+        {{"--fault", "port-gone"}, {2, 10, 10}, exit_code::Device_Not_Found, "firmware.bin", false},
+        // A spoiled protection answer is read once more ...
+        {{"--fault", "bad-protection=1"}, {1, 2, 2}, exit_code::Ok, nullptr, true},
+        // ... and spoiled twice the update is refused, nothing written.
+        {{"--fault", "bad-protection=1:2"},
+         {12, 10, 10},
+         exit_code::No_Valid_Answer,
+         "firmware.bin",
+         false},
+        // A block refused every time: firmware "Error", project not done, and
+        // no jump into the half-written application.
+        {{"--fault", "no-ack=2:0"}, {1, 5, 10}, exit_code::Write_Error, "bank_ParGen.bin", false},
         // Read-back answers always corrupt.
-        {{"--fault", "bad-checksum=1:0"}, {1, 5, 1}, exit_code::Write_Error, "bank_ParGen.bin"},
+        {{"--fault", "bad-checksum=1:0"},
+         {1, 5, 10},
+         exit_code::Write_Error,
+         "bank_ParGen.bin",
+         false},
         {{"--fault", "readback-differs"},
-         {1, 6, 1},
+         {1, 6, 10},
          exit_code::Readback_Differs,
-         "bank_ParGen.bin"},
+         "bank_ParGen.bin",
+         false},
         // A differing CAN bank stops before the register bank.
         {{"--fault", "readback-differs=0x58000"},
          {1, 2, 6},
          exit_code::Readback_Differs,
-         "bank_REG.bin"},
+         "bank_REG.bin",
+         true},
         // Survivable misbehaviour.
-        {{"--fault", "garbage"}, {1, 2, 2}, exit_code::Ok, nullptr},
-        {{"--fault", "no-ack=3", "--fault", "bad-checksum=2"}, {1, 2, 2}, exit_code::Ok, nullptr},
+        {{"--fault", "garbage"}, {1, 2, 2}, exit_code::Ok, nullptr, true},
+        {{"--fault", "no-ack=3", "--fault", "bad-checksum=2"},
+         {1, 2, 2},
+         exit_code::Ok,
+         nullptr,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sim_args.join(' ').toStdString());
@@ -125,20 +149,29 @@ TEST_F(UsbSequence, FaultsShowTheirOutcome) {
         if (c.unwritten) {
             EXPECT_EQ(sim_->Dump(c.unwritten), "");
         }
+        EXPECT_EQ(sim_->Output().contains("jump to the application"), c.jump);
     }
 }
 
-TEST_F(UsbSequence, MissingFiles) {
+// Files are checked before the boot-entry text goes out: a refused file
+// leaves the converter in its application, untouched.
+TEST_F(UsbSequence, FilesAreCheckedBeforeTheBootEntry) {
     Start({});
     QFile::remove(sim_->Path("bin/bank_CAN.bin"));
     TRun run = Run(false, false, true, true);
-    EXPECT_EQ(run.sink.shown.back(), (Lines{1, 0, 7}));
+    EXPECT_EQ(run.sink.shown.back(), (Lines{10, 0, 7}));
+    ASSERT_FALSE(run.sink.messages.empty());
+    EXPECT_EQ(run.sink.messages.front(), "bank_CAN.bin not found in " + sim_->File("bin"));
     sim_->Stop();
+    EXPECT_FALSE(sim_->Output().contains("boot entry"));
     EXPECT_EQ(sim_->Dump("bank_ParGen.bin"), ""); // no bank is written
 
     Start({});
-    QFile::remove(sim_->Path("MASTER/sim93817.sim"));
+    sim_->Put("MASTER/sim93817.sim", std::string(327680 + 128, 'x')); // one block too long
     run = Run(true, true, true, true);
-    EXPECT_EQ(run.sink.shown.back(), (Lines{1, 7, 1}));
-    EXPECT_EQ(Exit_Code(run.outcome), exit_code::File_Not_Found);
+    EXPECT_EQ(run.sink.shown.back(), (Lines{10, 11, 10}));
+    EXPECT_EQ(Exit_Code(run.outcome), exit_code::File_Refused);
+    sim_->Stop();
+    EXPECT_FALSE(sim_->Output().contains("boot entry"));
+    EXPECT_EQ(sim_->Dump("bank_CAN.bin"), "");
 }

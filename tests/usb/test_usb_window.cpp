@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -66,7 +68,7 @@ TEST(UsbWindow, AutomaticRunShowsTheLines) {
                 sim.File("bin") + "/"});
     Fast(w);
     ASSERT_TRUE(w.FormCreate());
-    EXPECT_EQ(w.size(), QSize(402, 162));
+    EXPECT_EQ(w.size(), QSize(402, TStatus_Panel::Panel_Height + 9));
     EXPECT_TRUE(w.Panel_Auto->isVisibleTo(&w));
     EXPECT_FALSE(w.Panel_Button->isVisibleTo(&w));
     EXPECT_TRUE(w.T_Avvio_Auto->isActive());
@@ -100,10 +102,56 @@ TEST(UsbWindow, PortThatCannotBeOpenedShowsTheSerialError) {
     EXPECT_EQ(boxes[0].kind, TMsg_Kind::Error);
     EXPECT_TRUE(boxes[0].text.contains(QString::fromStdString(folder.Port())))
         << boxes[0].text.toStdString();
-    EXPECT_EQ(w.Status->LInit->text(), "Waiting...");
-    EXPECT_EQ(w.Status->LFirm->text(), "Waiting...");
+    // The lines show the error; the step that will not run says so.
+    EXPECT_EQ(w.Status->LInit->text(), "Port Error");
+    EXPECT_EQ(w.Status->LFirm->text(), "Not Done");
     EXPECT_EQ(w.Status->LProj->text(), "Not Used");
     Set_Message_Hook({});
+}
+
+// Closing the window while the update writes asks first. No keeps it
+// running; Yes stops the transfer, closes the port, sends no jump and then
+// closes the window: nothing is left running unseen.
+TEST(UsbWindow, ClosingWhileTransferringAsksAndStopsCleanly) {
+    TSim sim({"--fault", "silent-ack=3:0"}); // the third block hangs the transfer
+    ASSERT_TRUE(sim.Ready());
+    sim.Put("MASTER/sim93817.sim", Pattern(1280, 5));
+    for (const char* bank : {"bin/bank_ParGen.bin", "bin/bank_CAN.bin", "bin/bank_REG.bin"})
+        sim.Put(bank, Pattern(100, 6));
+    TFUpdate w({sim.Port(), "FW", "NO", "PW", "NO", sim.File("MASTER/sim93817.sim"),
+                sim.File("bin") + "/"});
+    Fast(w);
+    ASSERT_TRUE(w.FormCreate());
+    w.show();
+    boxes.clear();
+    int answers = 0;
+    Set_Message_Hook([&](const TMessage_Call& c) {
+        boxes.push_back(c);
+        return ++answers == 1 ? QMessageBox::No : QMessageBox::Yes;
+    });
+    // Close twice once the write is under way: No first, then Yes.
+    QTimer poke;
+    poke.setInterval(50);
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        if (w.Link && w.Link->Command.load() == bootlink::cmd::Write_File && answers < 2)
+            w.close();
+    });
+    poke.start();
+    w.T_Avvio_AutoTimer();
+    poke.stop();
+    Set_Message_Hook({});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].kind, TMsg_Kind::Question);
+    EXPECT_EQ(boxes[0].text, QString::fromLatin1(TFUpdate::Close_Question));
+    EXPECT_TRUE(w.Sequence_Done);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.Outcome.stopped);
+    EXPECT_EQ(w.Status->LFirm->text(), "Error");
+    EXPECT_EQ(w.Status->LProj->text(), "Not Done");
+    EXPECT_EQ(w.Link->Command.load(), bootlink::cmd::Idle);
+    EXPECT_EQ(w.Link->Connected.load(), 0); // the port is closed
+    sim.Stop();
+    EXPECT_FALSE(sim.Output().contains("jump to the application"));
 }
 
 namespace {

@@ -19,6 +19,8 @@ const char* const Fault_Help =
     "  silent-ack=N[:K]     the same writes get no answer at all (the host waits ~11 s)\n"
     "  bad-checksum=N[:K]   the Nth block read (protection reads not counted) and K-1\n"
     "                       more carry a wrong checksum\n"
+    "  bad-protection=N[:K] the Nth read of the protection word and K-1 more are\n"
+    "                       answered spoiled (wrong checksum over USB, a spoiled report over CAN)\n"
     "  garbage              junk bytes before every answer and on a quiet line\n"
     "  readback-differs[=ADDRESS]  reads of the block at ADDRESS (default 0x8000)\n"
     "                       return one byte changed\n";
@@ -75,6 +77,7 @@ bool Parse_Fault(const std::string& text, TFault& f, std::string& error) {
         {"no-ack", TFault_Kind::No_Ack, true},
         {"silent-ack", TFault_Kind::Silent_Ack, true},
         {"bad-checksum", TFault_Kind::Bad_Checksum, true},
+        {"bad-protection", TFault_Kind::Bad_Protection, true},
         {"garbage", TFault_Kind::Garbage, false},
         {"readback-differs", TFault_Kind::Readback_Differs, false},
     };
@@ -182,6 +185,8 @@ TCore_Reply TConverter_Core::Read(const THost_Line& line) {
     TCore_Reply r = Reply(TCore_Reply::Data);
     r.data.assign(mem.begin() + line.address, mem.begin() + line.address + line.length);
     const bool protection = line.area == TArea::Program && line.address == Protection_Address;
+    if (protection)
+        r.corrupt_checksum = Counted_Fault(TFault_Kind::Bad_Protection, ++protection_reads_);
     if (!protection) {
         ++reads_;
         r.corrupt_checksum = Counted_Fault(TFault_Kind::Bad_Checksum, reads_);

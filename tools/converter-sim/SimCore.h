@@ -20,17 +20,18 @@ enum class TFault_Kind {
     Bad_Checksum,     // block reads answered with a wrong checksum
     Garbage,          // junk bytes before every answer and on a quiet line
     Readback_Differs, // reads of one block return one byte changed
+    Bad_Protection,   // protection reads answered spoiled (wrong checksum / a spoiled report)
 };
 
 struct TFault {
     TFault_Kind kind;
-    int nth = 1;   // No_Ack, Silent_Ack, Bad_Checksum: first affected write/read, from 1
+    int nth = 1;   // counted faults: first affected write/read, from 1
     int count = 1; // how many in a row; 0: every one from nth on
     std::uint32_t address = bootlink::Firmware_Start; // Readback_Differs
 };
 
 // "no-boot", "port-gone", "no-ack=N[:K]", "silent-ack=N[:K]",
-// "bad-checksum=N[:K]", "garbage", "readback-differs[=ADDRESS]".
+// "bad-checksum=N[:K]", "bad-protection=N[:K]", "garbage", "readback-differs[=ADDRESS]".
 bool Parse_Fault(const std::string& text, TFault& out, std::string& error);
 extern const char* const Fault_Help;
 
@@ -80,6 +81,7 @@ class TConverter_Core {
     bool jumped_ = false;
     int writes_ = 0; // block writes received, for numbered faults
     int reads_ = 0;  // block reads outside the protection block
+    int protection_reads_ = 0;
     bootlink::Bytes program_;
     bootlink::Bytes external_;
     std::vector<std::uint32_t> written_end_; // per region: end of the highest write
