@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "Cmd_Args.h"
 #include "ULanguage.h"
 #include "UProjectCheck.h"
 #include "UProjectFiles.h"
@@ -54,38 +55,6 @@ line number. When no line can be imported, or the file is larger than 16 MiB
 or 100000 lines, the map is left as it was and the exit status is 1. A map
 file that was not well-formed is kept beside the new one as <name>.bad.
 )";
-
-bool Wants_Help(const TArgs& args) {
-    for (const std::string& a : args)
-        if (a == "--help" || a == "-h")
-            return true;
-    return false;
-}
-
-// Splits off positional arguments; an unknown option is a usage error.
-std::optional<std::string> Positionals(const TArgs& args, std::size_t min, std::size_t max,
-                                       TArgs& pos) {
-    for (const std::string& a : args) {
-        if (a.size() > 1 && a[0] == '-')
-            return "unknown option \"" + a + "\"";
-        pos.push_back(a);
-    }
-    if (pos.size() < min)
-        return "missing argument";
-    if (pos.size() > max)
-        return "too many arguments";
-    return std::nullopt;
-}
-
-int Usage_Error(const std::string& cmd, const std::string& why, std::ostream& err) {
-    err << "kolvex " << cmd << ": " << why << "\nTry \"kolvex " << cmd << " --help\".\n";
-    return Exit_Usage;
-}
-
-int Failed(const std::string& cmd, const std::string& why, std::ostream& err) {
-    err << "kolvex " << cmd << ": " << why << "\n";
-    return Exit_Failed;
-}
 
 // Common front of every project command: help, arguments, the folder.
 struct TCommand {
