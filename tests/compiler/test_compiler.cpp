@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "../projectfiles/ProjectFixture.h"
+#include "../projectfiles/WorkedExample.h"
 #include "USavebincc.h"
 
 namespace {
@@ -20,23 +20,6 @@ std::string ParGen_Xml(const std::string& elements) {
 
 std::string Cob_Xml(const std::string& rows) {
     return "<COBID>" + rows + "</COBID><!--SW_VERSION = 2.004-->";
-}
-
-void Put_Worked_Example(const TTemp_Project& p) {
-    p.Put(Name_ParGen,
-          ParGen_Xml("<BaudRateCAN>6</BaudRateCAN><TimeOut_Data>2</TimeOut_Data>"
-                     "<TO_ModReg>100</TO_ModReg><Write_CAN_on_Req>0</Write_CAN_on_Req>"
-                     "<Write_CAN_on_RTR>1</Write_CAN_on_RTR><Baud_Ser>7</Baud_Ser>"
-                     "<Par_Ser>2</Par_Ser><IDDev_Ser>5</IDDev_Ser><Cancel_Data>1</Cancel_Data>"
-                     "<Can_Data_Inp_Reg>0</Can_Data_Inp_Reg>"));
-    p.Put(Name_RCobDef, Cob_Xml("<row CobID=\"0x181\" Dimensin=\"8\" Type=\"CAN 2.0A 11bits\" "
-                                "Cancel=\"Y\" Mnemonic=\"\"/>"));
-    p.Put(Name_TCobDef, Cob_Xml("<row CobID=\"0x201\" Dimensin=\"4\" RTR=\"N\" "
-                                "Type=\"CAN 2.0B 29bits\" Mnemonic=\"\"/>"));
-    p.Put(Name_RInfoCob, "<RInfoCob><row Index=\"10\" NrPdo=\"1\" PosComp=\"18\"/></RInfoCob>"
-                         "<!--SW_VERSION = 2.004-->");
-    p.Put(Name_TInfoCob, "<TInfoCob><row Index=\"20\" NrPdo=\"1\" PosComp=\"3\" "
-                         "Write_CAN_Frame=\"1\"/></TInfoCob>");
 }
 
 TBank_Images Compile_Ok(const TTemp_Project& p) {

@@ -312,3 +312,35 @@ TEST(Kolvex, TextsPrintsTheTable) {
     EXPECT_EQ(r.out.rfind("0 \"", 0), 0u);
     EXPECT_TRUE(Contains(r.out, "\n1499 \""));
 }
+
+// Banks read back from a converter become a project that compiles to them again.
+TEST(Kolvex, DecompileAndDiffFromTheCommandLine) {
+    TTemp_Project p;
+    Put_Worked_Example(p);
+    ASSERT_EQ(Kolvex({"compile", p.Dir().string()}).code, 0);
+    TRun r = Kolvex({"decompile", p.Path("bin"), p.Path("back")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "1 receive and 1 transmit frame(s)")) << r.out;
+    ASSERT_EQ(Kolvex({"compile", p.Path("back")}).code, 0);
+    for (const char* bank : {"bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"})
+        EXPECT_EQ(p.Get(std::string("back/bin/") + bank), p.Get(std::string("bin/") + bank))
+            << bank;
+
+    r = Kolvex({"diff", p.Path("back"), p.Path("bin")});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, "the same configuration")) << r.out;
+
+    p.Put("back/" + std::string(Name_ParGen),
+          "<GeneralParameter><IDDev_Ser>9</IDDev_Ser></GeneralParameter>");
+    r = Kolvex({"diff", p.Path("back"), p.Path("bin")});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_TRUE(Contains(r.out, "device address: 9 in the project, 5 in the banks")) << r.out;
+
+    // A second decompile into the same folder would overwrite the project.
+    r = Kolvex({"decompile", p.Path("bin"), p.Path("back")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.err, "exists already")) << r.err;
+    r = Kolvex({"diff", p.Path("back"), p.Path("nothing")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(Contains(r.err, "bank_ParGen.bin not found")) << r.err;
+}

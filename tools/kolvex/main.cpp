@@ -23,6 +23,8 @@ Commands:
                                        write a register map as CSV
   import-csv PROJECT_DIR receive|transmit FILE
                                        replace a register map from a CSV file
+  decompile BIN_DIR PROJECT_DIR        turn three bank files back into a project
+  diff PROJECT_DIR BIN_DIR             what differs between a project and bank files
   texts [--language FILE] [--report]   print the text table a language file gives
 
 "kolvex COMMAND --help" describes one command.
@@ -37,9 +39,13 @@ struct TCommand_Entry {
 };
 
 const TCommand_Entry Commands[] = {
-    {"compile", Cmd_Compile},       {"dump", Cmd_Dump},
-    {"check", Cmd_Check},           {"export-csv", Cmd_Export_Csv},
+    {"compile", Cmd_Compile},
+    {"dump", Cmd_Dump},
+    {"check", Cmd_Check},
+    {"export-csv", Cmd_Export_Csv},
     {"import-csv", Cmd_Import_Csv},
+    {"decompile", Cmd_Decompile},
+    {"diff", Cmd_Diff},
 #ifdef KOLVEX_HAVE_TEXTS
     {"texts", Cmd_Texts},
 #endif

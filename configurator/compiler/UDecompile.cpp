@@ -1,0 +1,529 @@
+#include "UDecompile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kolvex::Status;
+
+// Largest image of each bank: the memory regions they are written into.
+constexpr std::size_t Max_CAN_Image = Max_Frame_Records * Record_Size;
+constexpr std::size_t Max_REG_Image = Max_Register_Records * Record_Size;
+constexpr std::uint8_t No_Byte = 0xF;
+
+std::uint32_t Get_U32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+           std::uint32_t(b[at + 3]) << 24;
+}
+
+std::uint16_t Get_U16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint16_t(b[at] | b[at + 1] << 8);
+}
+
+std::string Hex(std::uint32_t v, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, unsigned(v));
+    return text;
+}
+
+std::string Cob_Text(const TBank_Frame& f) {
+    return Hex(f.CobID, f.Bits_29 ? 8 : 3);
+}
+
+// A 32-bit field the compiler stored "as read" from integer text.
+std::string Signed_Text(std::uint32_t v) {
+    return std::to_string(std::int32_t(v));
+}
+
+Status Inconsistent(const std::string& why) {
+    return Status::Fail("The bank files are not a set the configurator makes: " + why);
+}
+
+Status Read_One(const fs::path& dir, const char* name, std::size_t max,
+                std::vector<std::uint8_t>& out) {
+    fs::path path = dir / name;
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    if (!fs::exists(st))
+        return Status::Fail(std::string(name) + " not found in " + kolvex::Utf8_From_Path(dir));
+    if (!fs::is_regular_file(st))
+        return Status::Fail(kolvex::Utf8_From_Path(path) + " is not a regular file");
+    std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size > max)
+        return Status::Fail(kolvex::Utf8_From_Path(path) + " holds " + std::to_string(size) +
+                            " bytes, more than its region of " + std::to_string(max) + " bytes");
+    std::string bytes;
+    Status s = kolvex::Read_File(path, bytes);
+    if (!s)
+        return s;
+    out.assign(bytes.begin(), bytes.end());
+    return Status::Ok();
+}
+
+// The code that the compiler turns into `rate`, if any.
+template <class Rate_Fn>
+std::optional<int> Code_Of(std::uint32_t rate, int codes, Rate_Fn to_rate) {
+    for (int c = 0; c < codes; ++c)
+        if (to_rate(c) == rate)
+            return c;
+    return std::nullopt;
+}
+
+// t with uint32(t) * 1000 == ms, the way the compiler multiplies. Only
+// multiples of 8 have one; of the solutions the smallest is taken.
+std::optional<std::int64_t> Timeout_Seconds(std::uint32_t ms) {
+    if (std::int32_t(ms) % 1000 == 0)
+        return std::int32_t(ms) / 1000;
+    if (ms % 8 != 0)
+        return std::nullopt;
+    // 1000 = 8 * 125: invert 125 modulo 2^29 by Newton's iteration.
+    std::uint32_t inv = 125;
+    for (int i = 0; i < 5; ++i)
+        inv *= 2 - 125 * inv;
+    return std::int64_t(((ms / 8) * inv) & 0x1FFFFFFFu);
+}
+
+class TDecoder {
+  public:
+    TDecoder(const TBank_Images& images, TBank_Content& out) : img_(images), out_(out) {}
+
+    Status Run() {
+        Status s = Sizes();
+        if (s)
+            s = General();
+        if (s)
+            s = Frames();
+        if (s)
+            s = Registers();
+        return s;
+    }
+
+  private:
+    const TBank_Images& img_;
+    TBank_Content& out_;
+
+    Status Sizes() const {
+        if (img_.ParGen.size() != ParGen_Image_Size)
+            return Inconsistent(std::string(Bank_ParGen_Name) + " holds " +
+                                std::to_string(img_.ParGen.size()) + " bytes, not " +
+                                std::to_string(ParGen_Image_Size));
+        for (auto [name, image, max] : {std::tuple{Bank_CAN_Name, &img_.CAN, Max_CAN_Image},
+                                        std::tuple{Bank_REG_Name, &img_.REG, Max_REG_Image}}) {
+            if (image->size() % Record_Size != 0)
+                return Inconsistent(std::string(name) + " holds " + std::to_string(image->size()) +
+                                    " bytes, not a whole number of 8-byte records");
+            if (image->size() > max)
+                return Inconsistent(std::string(name) + " is larger than its region");
+        }
+        return Status::Ok();
+    }
+
+    Status General() {
+        const auto& p = img_.ParGen;
+        std::uint32_t sum = 0;
+        for (std::size_t i = 0; i + 4 < ParGen_Image_Size; ++i)
+            sum += p[i];
+        if (sum != Get_U32(p, ParGen_Image_Size - 4))
+            return Inconsistent(std::string(Bank_ParGen_Name) + " checksum " +
+                                Hex(Get_U32(p, ParGen_Image_Size - 4), 8) +
+                                " does not match its bytes (" + Hex(sum, 8) + ")");
+        static constexpr std::array<std::size_t, 11> fields = {0,  4,  8,  12, 20, 40,
+                                                               44, 48, 72, 76, 80};
+        for (std::size_t at = 0; at < ParGen_Image_Size - 4; ++at) {
+            bool field = std::find(fields.begin(), fields.end(), at / 4 * 4) != fields.end();
+            if (!field && p[at] != 0)
+                return Inconsistent(std::string(Bank_ParGen_Name) + " has reserved byte " +
+                                    std::to_string(at) + " set");
+        }
+        out_.CAN_Rate = Get_U32(p, 0);
+        if (Get_U32(p, 4) != out_.CAN_Rate)
+            return Inconsistent("the two copies of the CAN bit rate differ");
+        out_.Serial_Rate = Get_U32(p, 8);
+        out_.Parity = Get_U32(p, 12);
+        out_.Device_Address = Get_U32(p, 20);
+        out_.Timeout_Ms = Get_U32(p, 48);
+        if (Get_U32(p, 72) != out_.Timeout_Ms)
+            return Inconsistent("the two copies of the CAN timeout differ");
+        out_.Timeout_Register = Get_U32(p, 76);
+        std::uint32_t rtr = Get_U32(p, 80);
+        if (rtr > 1)
+            return Inconsistent("the \"send on RTR\" option holds " + std::to_string(rtr));
+        out_.Send_On_RTR = rtr == 1;
+        if (Get_U32(p, 40) != img_.CAN.size() / Record_Size)
+            return Inconsistent(std::string(Bank_ParGen_Name) + " counts " +
+                                std::to_string(Get_U32(p, 40)) + " frames, " + Bank_CAN_Name +
+                                " holds " + std::to_string(img_.CAN.size() / Record_Size));
+        if (Get_U32(p, 44) != img_.REG.size() / Record_Size)
+            return Inconsistent(std::string(Bank_ParGen_Name) + " counts " +
+                                std::to_string(Get_U32(p, 44)) + " registers, " + Bank_REG_Name +
+                                " holds " + std::to_string(img_.REG.size() / Record_Size));
+        if (!Code_Of(out_.CAN_Rate, 10, CAN_Bit_Rate))
+            return Inconsistent("CAN bit rate " + std::to_string(out_.CAN_Rate) +
+                                " is not one the configurator offers");
+        if (!Code_Of(out_.Serial_Rate, 8, Serial_Bit_Rate))
+            return Inconsistent("serial bit rate " + std::to_string(out_.Serial_Rate) +
+                                " is not one the configurator offers");
+        if (!Timeout_Seconds(out_.Timeout_Ms))
+            return Inconsistent("CAN timeout " + std::to_string(out_.Timeout_Ms) +
+                                " ms is no whole number of seconds");
+        return Status::Ok();
+    }
+
+    Status Frames() {
+        const auto& c = img_.CAN;
+        for (std::size_t at = 0; at < c.size(); at += Record_Size) {
+            const std::size_t n = at / Record_Size;
+            const std::uint32_t id = Get_U32(c, at);
+            const std::uint8_t flags = c[at + 5];
+            TBank_Frame f;
+            f.Receive = (flags & Frame_Flag_Receive) != 0;
+            f.Bits_29 = (id & Frame_Id_29_Bits) != 0;
+            f.Length = c[at + 4];
+            if (c[at + 6] != 0 || c[at + 7] != 0)
+                return Inconsistent("frame record " + std::to_string(n) +
+                                    " has reserved bytes set");
+            if (f.Receive) {
+                if (n != out_.Receive_Count)
+                    return Inconsistent("receive frame record " + std::to_string(n) +
+                                        " follows a transmit frame");
+                if (flags & ~(Frame_Flag_Receive | Frame_Flag_Cancel_On_Timeout))
+                    return Inconsistent("frame record " + std::to_string(n) + " has flags " +
+                                        Hex(flags, 2));
+                f.Clear_On_Timeout = (flags & Frame_Flag_Cancel_On_Timeout) != 0;
+                if (f.Clear_On_Timeout && out_.Timeout_Ms == 0)
+                    return Inconsistent("frame record " + std::to_string(n) +
+                                        " clears its data on a CAN timeout of 0");
+                f.CobID = id & ~Frame_Id_29_Bits;
+                ++out_.Receive_Count;
+            } else {
+                if (flags != 0)
+                    return Inconsistent("frame record " + std::to_string(n) + " has flags " +
+                                        Hex(flags, 2));
+                f.RTR = (id & Frame_Id_RTR) != 0;
+                f.CobID = id & ~(Frame_Id_29_Bits | Frame_Id_RTR);
+            }
+            out_.Frames.push_back(f);
+        }
+        return Status::Ok();
+    }
+
+    Status Registers() {
+        const auto& r = img_.REG;
+        bool seen_transmit = false;
+        std::optional<std::uint8_t> receive_flags;
+        for (std::size_t at = 0; at < r.size(); at += Record_Size) {
+            const std::string which = "register record " + std::to_string(at / Record_Size);
+            TBank_Register reg;
+            reg.Address = Get_U16(r, at);
+            reg.Frame = Get_U16(r, at + 2);
+            if (Get_U16(r, at + 4) != reg.Frame)
+                return Inconsistent(which + " names two different frames");
+            if (reg.Frame >= out_.Frames.size())
+                return Inconsistent(which + " names frame record " + std::to_string(reg.Frame) +
+                                    " of " + std::to_string(out_.Frames.size()));
+            reg.Receive = reg.Frame < out_.Receive_Count;
+            reg.High = r[at + 6] >> 4;
+            reg.Low = r[at + 6] & 0xF;
+            const std::uint8_t flags = r[at + 7];
+            if (reg.Receive) {
+                if (seen_transmit)
+                    return Inconsistent(which + " maps a receive frame after transmit registers");
+                if (flags & ~(Reg_Flag_Cancel_After_Read | Reg_Flag_Cancel_Input_Reg))
+                    return Inconsistent(which + " has flags " + Hex(flags, 2));
+                if (receive_flags && *receive_flags != flags)
+                    return Inconsistent(which + " has other receive options than the registers "
+                                                "before it");
+                receive_flags = flags;
+            } else {
+                seen_transmit = true;
+                if (flags != 0 && flags != Reg_Flag_Send_Frame)
+                    return Inconsistent(which + " has flags " + Hex(flags, 2));
+                reg.Send_On_Write = flags == Reg_Flag_Send_Frame;
+            }
+            out_.Registers.push_back(reg);
+        }
+        if (receive_flags) {
+            out_.Cancel_After_Read = (*receive_flags & Reg_Flag_Cancel_After_Read) != 0;
+            out_.Keep_Input_Reg_Data = (*receive_flags & Reg_Flag_Cancel_Input_Reg) == 0;
+        }
+        return Status::Ok();
+    }
+};
+
+// Position 0..14 back to the editors' list choice (0 "None", 1 "Byte 1" ...).
+int Choice_Of(std::uint8_t position) {
+    return position == No_Byte ? 0 : position + 1;
+}
+
+std::string Byte_Text(std::uint8_t position) {
+    return position == No_Byte ? "-" : std::to_string(position + 1);
+}
+
+} // namespace
+
+kolvex::Status Read_Bank_Files(const std::string& bin_dir, TBank_Images& images) {
+    images = TBank_Images{};
+    const fs::path dir = kolvex::Path_From_Utf8(bin_dir);
+    Status s = Read_One(dir, Bank_ParGen_Name, ParGen_Image_Size, images.ParGen);
+    if (s)
+        s = Read_One(dir, Bank_CAN_Name, Max_CAN_Image, images.CAN);
+    if (s)
+        s = Read_One(dir, Bank_REG_Name, Max_REG_Image, images.REG);
+    return s;
+}
+
+kolvex::Status Decode_Banks(const TBank_Images& images, TBank_Content& out) {
+    out = TBank_Content{};
+    return TDecoder(images, out).Run();
+}
+
+kolvex::Status Decompile_Banks(const TBank_Content& b, TProject_Content& out) {
+    out = TProject_Content{};
+    TParGen& g = out.ParGen;
+    g.BaudRateCAN = std::to_string(*Code_Of(b.CAN_Rate, 10, CAN_Bit_Rate));
+    g.Baud_Ser = std::to_string(*Code_Of(b.Serial_Rate, 8, Serial_Bit_Rate));
+    g.Par_Ser = Signed_Text(b.Parity);
+    g.IDDev_Ser = Signed_Text(b.Device_Address);
+    auto seconds = Timeout_Seconds(b.Timeout_Ms);
+    if (!seconds)
+        return Inconsistent("CAN timeout " + std::to_string(b.Timeout_Ms) + " ms");
+    g.TimeOut_Data = std::to_string(*seconds);
+    g.TO_ModReg = Signed_Text(b.Timeout_Register);
+    g.Write_CAN_on_RTR = Flag_Text(b.Send_On_RTR);
+    g.Cancel_Data = Flag_Text(b.Cancel_After_Read.value_or(false));
+    g.Can_Data_Inp_Reg = Flag_Text(b.Keep_Input_Reg_Data.value_or(false));
+    // Without the switch every transmit register sends its frame; a register
+    // that does not can only come from the switch being on.
+    const bool on_request =
+        std::any_of(b.Registers.begin(), b.Registers.end(),
+                    [](const TBank_Register& r) { return !r.Receive && !r.Send_On_Write; });
+    g.Write_CAN_on_Req = Flag_Text(on_request);
+
+    for (const TBank_Frame& f : b.Frames) {
+        TCob_Row row;
+        row.CobID = Cob_Text(f);
+        row.Dimensin = std::to_string(f.Length);
+        row.Type = f.Bits_29 ? Type_29_Bits : Type_11_Bits;
+        if (f.Receive)
+            row.Cancel = f.Clear_On_Timeout ? "Y" : "N";
+        else
+            row.RTR = f.RTR ? "Y" : "N";
+        (f.Receive ? out.Receive_Frames : out.Transmit_Frames).push_back(row);
+    }
+    for (const TBank_Register& r : b.Registers) {
+        TInfo_Row row;
+        row.Index = std::to_string(r.Address);
+        std::size_t nr = r.Receive ? r.Frame : r.Frame - b.Receive_Count;
+        row.NrPdo = std::to_string(nr + 1);
+        row.PosComp = std::to_string(Choice_Of(r.High) * 16 + Choice_Of(r.Low));
+        if (!r.Receive)
+            row.Write_CAN_Frame = Flag_Text(r.Send_On_Write);
+        (r.Receive ? out.Receive_Map : out.Transmit_Map).push_back(row);
+    }
+    return Status::Ok();
+}
+
+kolvex::Status Write_Project_Content(const std::string& dir_project, const TProject_Content& p) {
+    const TProject_Files f = Project_Files(dir_project);
+    const std::string paths[] = {f.File_ParGen, f.File_RCobDef, f.File_TCobDef, f.File_RInfoCob,
+                                 f.File_TInfoCob};
+    std::error_code ec;
+    for (const std::string& path : paths)
+        if (fs::exists(fs::symlink_status(kolvex::Path_From_Utf8(path), ec)))
+            return Status::Fail(path + " exists already: decompile into a folder without a "
+                                       "project, so that none is overwritten");
+    fs::create_directories(kolvex::Path_From_Utf8(dir_project), ec);
+    if (ec)
+        return Status::Fail("Cannot create the folder " + dir_project + ": " + ec.message());
+    Status s = Write_ParGen(f.File_ParGen, p.ParGen);
+    if (s)
+        s = Write_Cob_File(f.File_RCobDef, TDirection::Receive, p.Receive_Frames);
+    if (s)
+        s = Write_Cob_File(f.File_TCobDef, TDirection::Transmit, p.Transmit_Frames);
+    if (s)
+        s = Write_Info_File(f.File_RInfoCob, TDirection::Receive, p.Receive_Map);
+    if (s)
+        s = Write_Info_File(f.File_TInfoCob, TDirection::Transmit, p.Transmit_Map);
+    if (!s)
+        for (const std::string& path : paths) // none of them was there before
+            fs::remove(kolvex::Path_From_Utf8(path), ec);
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Differences
+
+namespace {
+
+const char* Parity_Name(std::uint32_t v) {
+    return v == 0 ? " (none)" : v == 1 ? " (odd)" : v == 2 ? " (even)" : "";
+}
+
+std::string On_Off(std::optional<bool> v) {
+    return !v ? "unknown (no receive registers)" : *v ? "on" : "off";
+}
+
+class TDiffer {
+  public:
+    TDiffer(const TBank_Content& project, const TBank_Content& banks) : a_(project), b_(banks) {}
+
+    std::vector<std::string> Run() {
+        Parameters();
+        for (bool receive : {true, false}) {
+            Section_ = receive ? "receive" : "transmit";
+            Frames(receive);
+            Registers(receive);
+        }
+        if (lines_.empty() && !Same_Order())
+            lines_.push_back("order: the same frames and registers stand in another order");
+        return lines_;
+    }
+
+  private:
+    const TBank_Content& a_;
+    const TBank_Content& b_;
+    std::vector<std::string> lines_;
+    std::string Section_ = "parameters";
+    std::string open_section_;
+
+    void Line(const std::string& text) {
+        if (open_section_ != Section_) {
+            lines_.push_back(Section_ + ":");
+            open_section_ = Section_;
+        }
+        lines_.push_back("  " + text);
+    }
+
+    void Param(const char* name, const std::string& a, const std::string& b) {
+        if (a != b)
+            Line(std::string(name) + ": " + a + " in the project, " + b + " in the banks");
+    }
+
+    void Parameters() {
+        auto num = [](std::uint32_t v) { return std::to_string(v); };
+        Param("CAN bit rate", num(a_.CAN_Rate) + " bit/s", num(b_.CAN_Rate) + " bit/s");
+        Param("serial bit rate", num(a_.Serial_Rate) + " bit/s", num(b_.Serial_Rate) + " bit/s");
+        Param("parity", num(a_.Parity) + Parity_Name(a_.Parity),
+              num(b_.Parity) + Parity_Name(b_.Parity));
+        Param("device address", num(a_.Device_Address), num(b_.Device_Address));
+        Param("CAN timeout", num(a_.Timeout_Ms) + " ms", num(b_.Timeout_Ms) + " ms");
+        Param("timeout register", num(a_.Timeout_Register), num(b_.Timeout_Register));
+        Param("send CAN frame on RTR", a_.Send_On_RTR ? "on" : "off",
+              b_.Send_On_RTR ? "on" : "off");
+        if (a_.Cancel_After_Read && b_.Cancel_After_Read)
+            Param("cancel data after read", On_Off(a_.Cancel_After_Read),
+                  On_Off(b_.Cancel_After_Read));
+        if (a_.Keep_Input_Reg_Data && b_.Keep_Input_Reg_Data)
+            Param("not cancel if read input registers", On_Off(a_.Keep_Input_Reg_Data),
+                  On_Off(b_.Keep_Input_Reg_Data));
+    }
+
+    // Frames of one direction by CobID; a CobID used twice pairs in order.
+    static std::map<std::uint32_t, std::vector<const TBank_Frame*>> By_Cob(const TBank_Content& c,
+                                                                           bool receive) {
+        std::map<std::uint32_t, std::vector<const TBank_Frame*>> m;
+        for (const TBank_Frame& f : c.Frames)
+            if (f.Receive == receive)
+                m[f.CobID].push_back(&f);
+        return m;
+    }
+
+    static std::string Frame_Text(const TBank_Frame& f) {
+        std::string t =
+            "length " + std::to_string(f.Length) + (f.Bits_29 ? ", 29-bit" : ", 11-bit");
+        if (f.Receive)
+            t += f.Clear_On_Timeout ? ", clears data on timeout" : "";
+        else
+            t += f.RTR ? ", RTR" : "";
+        return t;
+    }
+
+    void Frames(bool receive) {
+        auto a = By_Cob(a_, receive), b = By_Cob(b_, receive);
+        std::map<std::uint32_t, int> keys;
+        for (auto& [k, v] : a)
+            keys[k] = 0;
+        for (auto& [k, v] : b)
+            keys[k] = 0;
+        for (auto& [cob, unused] : keys) {
+            const auto& fa = a[cob];
+            const auto& fb = b[cob];
+            for (std::size_t i = 0; i < std::max(fa.size(), fb.size()); ++i) {
+                const TBank_Frame* x = i < fa.size() ? fa[i] : nullptr;
+                const TBank_Frame* y = i < fb.size() ? fb[i] : nullptr;
+                const std::string name = "frame " + Cob_Text(x ? *x : *y) + ": ";
+                if (!y)
+                    Line(name + Frame_Text(*x) + " in the project, not in the banks");
+                else if (!x)
+                    Line(name + "not in the project, " + Frame_Text(*y) + " in the banks");
+                else if (!(*x == *y))
+                    Line(name + Frame_Text(*x) + " in the project, " + Frame_Text(*y) +
+                         " in the banks");
+            }
+        }
+    }
+
+    static std::string Register_Text(const TBank_Content& c, const TBank_Register& r) {
+        std::string t = "frame " + Cob_Text(c.Frames[r.Frame]) + " bytes " + Byte_Text(r.High) +
+                        "/" + Byte_Text(r.Low);
+        if (!r.Receive)
+            t += r.Send_On_Write ? ", sends on write" : ", no send on write";
+        return t;
+    }
+
+    static std::map<std::uint16_t, std::vector<const TBank_Register*>>
+    By_Address(const TBank_Content& c, bool receive) {
+        std::map<std::uint16_t, std::vector<const TBank_Register*>> m;
+        for (const TBank_Register& r : c.Registers)
+            if (r.Receive == receive)
+                m[r.Address].push_back(&r);
+        return m;
+    }
+
+    void Registers(bool receive) {
+        auto a = By_Address(a_, receive), b = By_Address(b_, receive);
+        std::map<std::uint16_t, int> keys;
+        for (auto& [k, v] : a)
+            keys[k] = 0;
+        for (auto& [k, v] : b)
+            keys[k] = 0;
+        for (auto& [address, unused] : keys) {
+            const auto& ra = a[address];
+            const auto& rb = b[address];
+            for (std::size_t i = 0; i < std::max(ra.size(), rb.size()); ++i) {
+                std::string x = i < ra.size() ? Register_Text(a_, *ra[i]) : "";
+                std::string y = i < rb.size() ? Register_Text(b_, *rb[i]) : "";
+                if (x == y)
+                    continue;
+                Line("register " + std::to_string(address) + ": " +
+                     (x.empty() ? "not in the project" : x + " in the project") + ", " +
+                     (y.empty() ? "not in the banks" : y + " in the banks"));
+            }
+        }
+    }
+
+    bool Same_Order() const {
+        if (a_.Frames != b_.Frames || a_.Registers.size() != b_.Registers.size())
+            return false;
+        for (std::size_t i = 0; i < a_.Registers.size(); ++i) {
+            const TBank_Register &x = a_.Registers[i], &y = b_.Registers[i];
+            if (x.Address != y.Address || x.Frame != y.Frame || x.High != y.High ||
+                x.Low != y.Low || x.Send_On_Write != y.Send_On_Write)
+                return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+std::vector<std::string> Describe_Differences(const TBank_Content& project,
+                                              const TBank_Content& banks) {
+    return TDiffer(project, banks).Run();
+}
