@@ -140,6 +140,8 @@ class TCompiler {
     std::vector<TRegister_Record> registers_;
     std::size_t rx_count_ = 0;
     std::size_t tx_count_ = 0;
+    // How the editors show each frame, to name it in a message.
+    std::vector<std::string> rx_labels_, tx_labels_;
 
     kolvex::Status General() {
         TParGen p;
@@ -163,6 +165,9 @@ class TCompiler {
                 std::to_string(Max_Frame_Records) + " frame records");
         for (const TCob_Row& row : rows)
             frames_.push_back(Make_Frame(dir, row, switches_));
+        auto& labels = dir == TDirection::Receive ? rx_labels_ : tx_labels_;
+        for (const TCAN_Frame& f : Frames_From_Rows(rows))
+            labels.push_back(Frame_Label(f));
         count = rows.size();
         return kolvex::Status::Ok();
     }
@@ -174,17 +179,24 @@ class TCompiler {
             return kolvex::Status::Fail(Load_Error(r));
         const bool receive = dir == TDirection::Receive;
         const std::size_t count = receive ? rx_count_ : tx_count_;
+        const auto& labels = receive ? rx_labels_ : tx_labels_;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const TInfo_Row& row = rows[i];
+            // Named as the editor shows it: the register on its frame.
+            std::string where = "register " + row.Index.value_or("without Index");
             auto fail = [&](const std::string& why) {
-                return kolvex::Status::Fail("Cannot compile the project: " + path + " row " +
-                                            std::to_string(i + 1) + ": " + why);
+                return kolvex::Status::Fail("Cannot compile the project: " + where + " (" + path +
+                                            "): " + why);
             };
-            if (!row.NrPdo)
+            if (!row.NrPdo) {
+                where += " in row " + std::to_string(i + 1);
                 return fail("no NrPdo attribute");
+            }
             std::int64_t k = std::int64_t(kolvex::Str_To_Int_Def(*row.NrPdo, -1)) - 1;
             if (k < 0 || std::size_t(k) >= count)
                 continue;
+            where += " on the " + std::string(receive ? "receive" : "transmit") + " frame " +
+                     labels[std::size_t(k)];
             if (!row.Index)
                 return fail("no Index attribute");
             if (!row.PosComp)
@@ -195,8 +207,8 @@ class TCompiler {
             if (registers_.size() == Max_Register_Records)
                 return kolvex::Status::Fail(
                     "Cannot compile the project: more than the converter's " +
-                    std::to_string(Max_Register_Records) + " register records (" + path + " row " +
-                    std::to_string(i + 1) + ")");
+                    std::to_string(Max_Register_Records) + " register records (" + where + " in " +
+                    path + ")");
             registers_.push_back(Make_Register(dir, row, *index, std::size_t(k)));
         }
         return kolvex::Status::Ok();

@@ -278,10 +278,15 @@ void TCAN_Map_Editor::Aggiorna_Lista_ModReg() {
         QString entry = QString::fromStdString(reg.Ind_Mod) + QStringLiteral("; ") +
                         Byte_Text(reg.HiPart) + QStringLiteral("; ") + Byte_Text(reg.LoPart) +
                         QLatin1Char(';');
-        // Kept as loaded, but never silently: such bytes do not exist.
-        if (Beyond_Frame(reg, frame))
-            entry += Txt(Text_Beyond_Mark);
         LB_Modbus_Regs->addItem(entry);
+        // Kept as loaded, but never silently: such bytes do not exist.
+        if (Beyond_Frame(reg, frame)) {
+            QListWidgetItem* item = LB_Modbus_Regs->item(LB_Modbus_Regs->count() - 1);
+            item->setText(entry + Txt(Text_Beyond_Mark));
+            item->setForeground(Qt::red);
+            item->setToolTip(
+                Txt(Text_Byte_Beyond).arg(std::max(reg.HiPart, reg.LoPart)).arg(frame.Num_Byte));
+        }
     }
     LB_Modbus_Regs->setCurrentRow(-1);
 }

@@ -125,7 +125,7 @@ const TDefault_Text Default_Texts[] = {
      "The Modbus registers cannot follow their CAN frames to the new rows, so nothing was saved:"},
     {505, "Do you want to exit without saving changes?"},
     {506, "Error!! Byte %1 is beyond the %2 data bytes of the selected CAN frame"},
-    {507, " (beyond the frame's length)"},
+    {507, " (beyond)"},
     {508, "It is used by the CAN frame %1."},
     {509, "Nothing could be read from this file; the window shows what it holds without it."},
     {510, "OK keeps the old \"%1\" beside the new one as \"%1.bad\"."},

@@ -19,6 +19,10 @@
 
 #if KOLVEX_HAVE_COMPILER
 #include "USavebincc.h"
+#if KOLVEX_HAVE_COMPILER
+#include "UEditor_Texts.h"
+#include "UProjectCheck.h"
+#endif
 #endif
 
 #include <QCloseEvent>
@@ -325,8 +329,42 @@ void TFKolvexeFirmWare::Open_Project() {
     Show_Project_Labels();
 }
 
+#if KOLVEX_HAVE_COMPILER
+namespace {
+
+// The longest list one message box shows; the rest is counted.
+constexpr std::size_t Check_Lines_Shown = 25;
+
+QString Joined(const std::vector<std::string>& lines) {
+    QStringList out;
+    for (const std::string& l : lines)
+        out << QString::fromStdString(l);
+    return out.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+bool TFKolvexeFirmWare::Check_Before_Update() {
+    // The same rules as "kolvex check": nothing that the editors would refuse,
+    // or that the compiler would build differently, reaches the converter.
+    std::vector<TProblem> problems = Check_Project(Project_Files(Kolvex.Dir_Project));
+    if (Has_Errors(problems)) {
+        Show_Error(this, Txt(Text_Check_Errors) + QStringLiteral("\n\n") +
+                             Joined(Problem_Lines(problems, false, Check_Lines_Shown, Text_Table)));
+        return false;
+    }
+    if (problems.empty())
+        return true;
+    return Ask_Yes(this, Txt(Text_Check_Warnings) + QStringLiteral("\n\n") +
+                             Joined(Problem_Lines(problems, true, Check_Lines_Shown, Text_Table)) +
+                             QStringLiteral("\n\n") + Txt(Text_Check_Go_On));
+}
+#endif
+
 void TFKolvexeFirmWare::Update_Device(int Type_Update) {
 #if KOLVEX_HAVE_COMPILER
+    if (!Check_Before_Update())
+        return;
     TBank_Images images;
     kolvex::Status done = Compile_Banks(Project_Files(Kolvex.Dir_Project), images);
     if (done)

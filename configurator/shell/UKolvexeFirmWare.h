@@ -50,6 +50,8 @@ class TFKolvexeFirmWare : public QWidget, public TLocalized {
     void Open_Project();
     // 1: update over USB, anything else over CAN. Writes the bank files first.
     void Update_Device(int Type_Update);
+    // The project check before an update: errors stop it, warnings are asked.
+    bool Check_Before_Update();
     // Starts a program and waits until it ends or 150 s have passed; nothing
     // is reported. The windows repaint meanwhile but take no input.
     static void Start_Program(const QString& NomeSW, const QString& Parameter, bool tipo);

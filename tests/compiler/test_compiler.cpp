@@ -231,17 +231,19 @@ TEST(Compiler, StopsWithReadableReason) {
         {Name_TCobDef, "<COBID></cobid>", "not well-formed"},
         {Name_RInfoCob, "<RInfoCob><row", "not well-formed"},
         {Name_RInfoCob, "<RInfoCob><row Index=\"1\" PosComp=\"18\"/></RInfoCob>",
-         "row 1: no NrPdo"},
+         "register 1 in row 1"},
         {Name_RInfoCob, "<RInfoCob><row NrPdo=\"9\"/><row NrPdo=\"1\" PosComp=\"18\"/></RInfoCob>",
-         "row 2: no Index"},
-        {Name_TInfoCob, "<TInfoCob><row NrPdo=\"1\" Index=\"1\"/></TInfoCob>", "row 1: no PosComp"},
+         "register without Index on the receive frame 1"},
+        // Named by the frame the user sees, not by a file row.
+        {Name_TInfoCob, "<TInfoCob><row NrPdo=\"1\" Index=\"7\"/></TInfoCob>",
+         "register 7 on the transmit frame 2 (Motor)"},
         {Name_TInfoCob, "<TInfoCob><row NrPdo=\"1\" Index=\"abc\" PosComp=\"1\"/></TInfoCob>",
          "Index \"abc\" is not an integer"},
     };
     for (const TCase& c : cases) {
         TTemp_Project p;
         p.Put(Name_RCobDef, Cob_Xml("<row CobID=\"1\"/>"));
-        p.Put(Name_TCobDef, Cob_Xml("<row CobID=\"2\"/>"));
+        p.Put(Name_TCobDef, Cob_Xml("<row CobID=\"2\" Mnemonic=\"Motor\"/>"));
         p.Put(c.file, c.bytes);
         TBank_Images img;
         img.CAN = {1, 2, 3};

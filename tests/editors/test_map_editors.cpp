@@ -137,8 +137,9 @@ TEST_F(Map_Test, A_Byte_Beyond_The_Frame_Length_Is_Marked_Kept_And_Refused) {
     Write_Bytes(Kolvex.File_RInfoCob, Rec_Map("<row Index=\"7\" NrPdo=\"1\" PosComp=\"82\"/>"));
     Open(Rec);
     Rec.LB_CAN_Frames->setCurrentRow(0);
-    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs),
-              QStringList{"7; Byte 5; Byte 2; (beyond the frame's length)"});
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs), QStringList{"7; Byte 5; Byte 2; (beyond)"});
+    EXPECT_EQ(Rec.LB_Modbus_Regs->item(0)->toolTip().toStdString(),
+              "Error!! Byte 5 is beyond the 2 data bytes of the selected CAN frame");
     Rec.LB_Modbus_Regs->setCurrentRow(0);
     EXPECT_EQ(Rec.CB_Byte_High_Part->currentText(), "Byte 5");
     EXPECT_EQ(Rec.CB_Byte_Low_Part->currentText(), "Byte 2");

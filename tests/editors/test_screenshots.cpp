@@ -26,7 +26,9 @@ class Screenshot_Test : public Editor_Test {
                     "<Cancel_Data>1</Cancel_Data></GeneralParameter>");
         std::string rows;
         for (int i = 0; i < 12; ++i)
-            rows += "<row CobID=\"0x" + std::to_string(181 + i) + "\" Dimensin=\"8\" Type=\"" +
+            // The first frame is short: some of its registers show as beyond it.
+            rows += "<row CobID=\"0x" + std::to_string(181 + i) + "\" Dimensin=\"" +
+                    (i == 0 ? "4" : "8") + "\" Type=\"" +
                     (i % 3 ? "CAN 2.0A 11bits" : "CAN 2.0B 29bits") + "\" Cancel=\"" +
                     (i % 2 ? "Y" : "N") + "\" RTR=\"" + (i % 2 ? "N" : "Y") +
                     "\" Mnemonic=\"Motor " + std::to_string(i + 1) + " speed and state\"/>";

@@ -240,10 +240,12 @@ TEST(Kolvex, CheckListsEveryProblem) {
                          "<row Index=\"$A\" NrPdo=\"3\" PosComp=\"18\"/></RInfoCob>");
     r = Kolvex({"check", p.Folder()});
     EXPECT_EQ(r.code, 1);
-    for (const char* words :
-         {"RCobDef.xml row 1: error: CobID \"0x800\"", "RCobDef.xml row 1: error: Dimension \"9\"",
-          "RInfoCob.xml row 1: warning: both the high and the low byte are None",
-          "RInfoCob.xml row 2: error: NrPdo \"3\" names no frame", "3 error(s), 1 warning(s)"})
+    for (const char* words : {"RCobDef.xml row 1 (frame 0x800): error: CobID \"0x800\"",
+                              "RCobDef.xml row 1 (frame 0x800): error: Dimension \"9\"",
+                              "RInfoCob.xml row 1 (frame 1, register 10): warning: both the high "
+                              "and the low byte are None",
+                              "RInfoCob.xml row 2 (register $A): error: NrPdo \"3\" names no frame",
+                              "3 error(s), 1 warning(s)"})
         EXPECT_TRUE(Contains(r.out, words)) << words << "\n" << r.out;
 }
 

@@ -130,6 +130,42 @@ TEST(ProjectCheck, ProjectListsEveryProblemWithFileAndRow) {
     EXPECT_TRUE(Has(ps, true, Name_TInfoCob, 2, "byte 2 of frame 1 is also written by row 1"));
 }
 
+// Whatever the compiler would build differently from what the editors show is
+// reported, and the list comes sorted by file and row.
+TEST(ProjectCheck, CheckAgreesWithTheCompiler) {
+    TTemp_Project p;
+    p.Put(Name_ParGen, "<GeneralParameter><Par_Ser>5</Par_Ser></GeneralParameter>");
+    p.Put(Name_TCobDef, "<COBID><row CobID=\"1\" Dimensin=\"2\" RTR=\"yes\" "
+                        "Type=\" CAN 2.0B 29bits\" Mnemonic=\"Motor\"/></COBID>");
+    p.Put(Name_RCobDef, "<!--note--><COBID><row CobID=\"1\" Dimensin=\"2\" "
+                        "Type=\"CAN 2.0A 11bits\"/></COBID>");
+    p.Put(Name_TInfoCob, "<Map><row Index=\"1\" NrPdo=\"1\" PosComp=\"18\"/></Map>");
+    std::vector<TProblem> ps = Check_Project(Project_Files(p.Folder()));
+    std::string all;
+    for (const TProblem& x : ps)
+        all += Problem_Text(x) + "\n";
+    SCOPED_TRACE(all);
+    EXPECT_TRUE(Has(ps, false, Name_ParGen, 0, "Par_Ser \"5\""));
+    EXPECT_TRUE(Has(ps, false, Name_TCobDef, 1, "blanks around it"));
+    EXPECT_TRUE(Has(ps, true, Name_TCobDef, 1, "RTR \"yes\" is not Y or N"));
+    EXPECT_TRUE(Has(ps, true, Name_TInfoCob, 0, "root element is <Map>"));
+    EXPECT_NE(all.find("TCobDef.xml row 1 (frame 1 (Motor)): error: Type"), std::string::npos);
+    // A file whose root comes after a comment: the readers either find it or
+    // the check says that the compiler reads nothing from it.
+    std::vector<TCob_Row> rows;
+    Read_Cob_File(p.Path(Name_RCobDef), rows);
+    EXPECT_EQ(rows.empty(), Has(ps, false, Name_RCobDef, 0, "does not begin with its root"));
+    for (std::size_t i = 1; i < ps.size(); ++i) {
+        auto rank = [](const TProblem& x) {
+            const std::string order[] = {Name_ParGen, Name_RCobDef, Name_TCobDef, Name_RInfoCob,
+                                         Name_TInfoCob};
+            return std::make_pair(
+                std::find(std::begin(order), std::end(order), x.File) - std::begin(order), x.Row);
+        };
+        EXPECT_LE(rank(ps[i - 1]), rank(ps[i]));
+    }
+}
+
 TEST(ProjectCheck, CleanProjectHasNoProblem) {
     TTemp_Project p;
     p.Put(Name_RCobDef, "<COBID><row CobID=\"0x181\" Dimensin=\"8\" Type=\"CAN 2.0A 11bits\" "

@@ -236,6 +236,42 @@ TEST_F(Step_Test, UpdateWritesTheBankFilesEvenWhenTheDialogIsCancelled) {
     EXPECT_TRUE(messages.empty());
 }
 
+// The update runs the project check first: errors stop it with one list,
+// warnings are shown with the choice to go on.
+TEST_F(Step_Test, UpdateChecksTheProjectFirst) {
+    fs::create_directories(Projects() / "P" / "bin");
+    Write_All(Projects() / "P" / "RCobDef.xml",
+              "<COBID><row CobID=\"0x800\" Dimensin=\"8\" Type=\"CAN 2.0A 11bits\" "
+              "Mnemonic=\"Motor\"/></COBID>");
+    Write_All(dir / "Kolvex.xml", Settings("<lastproj><projectname>P</projectname></lastproj>"));
+    auto& m = Start();
+    Register_Dummies();
+    QTest::mouseClick(m.Btn_CreateBin_USB, Qt::LeftButton);
+    EXPECT_EQ(dummies[TWindow_Id::Boot]->Shown, 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, TMsg_Kind::Error);
+    EXPECT_TRUE(messages[0].text.contains(
+        QStringLiteral("RCobDef.xml row 1 (frame 0x800 (Motor)): error: CobID")))
+        << messages[0].text.toStdString();
+    EXPECT_FALSE(fs::exists(Projects() / "P" / "bin" / "bank_CAN.bin"));
+
+    // Only a warning (the same CobID twice): asked; No stops, Yes goes on.
+    Write_All(Projects() / "P" / "RCobDef.xml",
+              "<COBID><row CobID=\"1\" Dimensin=\"8\" Type=\"CAN 2.0A 11bits\"/>"
+              "<row CobID=\"1\" Dimensin=\"8\" Type=\"CAN 2.0A 11bits\"/></COBID>");
+    messages.clear();
+    answer = QMessageBox::No;
+    QTest::mouseClick(m.Btn_CreateBin_USB, Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, TMsg_Kind::Question);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("also used by row 1")));
+    EXPECT_EQ(dummies[TWindow_Id::Boot]->Shown, 0);
+    answer = QMessageBox::Yes;
+    QTest::mouseClick(m.Btn_CreateBin_USB, Qt::LeftButton);
+    EXPECT_EQ(dummies[TWindow_Id::Boot]->Shown, 1);
+    EXPECT_TRUE(fs::exists(Projects() / "P" / "bin" / "bank_CAN.bin"));
+}
+
 TEST_F(Step_Test, UnreadableProjectFileReachesTheErrorHandlerAndOpensNoDialog) {
     fs::create_directories(Projects() / "P" / "bin");
     Write_All(Projects() / "P" / "ParGen.xml", "<ParGen><unclosed>");

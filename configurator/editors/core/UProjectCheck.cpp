@@ -1,11 +1,13 @@
 #include "UProjectCheck.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <tuple>
 
 #include "IntText.h"
+#include "UEditor_Texts.h"
 
 namespace {
 
@@ -136,12 +138,31 @@ namespace {
 class TChecker {
   public:
     std::vector<TProblem> problems;
+    // Set while one row is checked, so every problem of it names its frame
+    // and register as the editors show them.
+    std::string frame, reg;
 
     void Error(const std::string& file, int row, std::string text) {
-        problems.push_back({false, file, row, std::move(text)});
+        problems.push_back({false, file, row, std::move(text), frame, reg});
     }
     void Warn(const std::string& file, int row, std::string text) {
-        problems.push_back({true, file, row, std::move(text)});
+        problems.push_back({true, file, row, std::move(text), frame, reg});
+    }
+
+    // The root the readers take must be the file's own root element:
+    // otherwise the compiler finds nothing, or something else, in it.
+    void Root(const std::string& name, const std::string& path, const char* expected) {
+        std::string root;
+        if (Read_Root_Name(path, root).State != TFile_State::Read)
+            return;
+        if (root.empty())
+            Error(name, 0,
+                  std::string("the file does not begin with its root element <") + expected +
+                      ">: the compiler reads nothing from it");
+        else if (root != expected)
+            Warn(name, 0,
+                 "the root element is <" + root + ">, not <" + expected +
+                     ">: the compiler reads its rows all the same");
     }
 
     // False when the file exists but gives nothing to read.
@@ -160,6 +181,7 @@ class TChecker {
         TParGen p;
         if (!File_Ok(Name_ParGen, path, Read_ParGen(path, p)))
             return;
+        Root(Name_ParGen, path, "GeneralParameter");
         struct TRange {
             const std::string* text;
             const char* name;
@@ -181,11 +203,21 @@ class TChecker {
         const TList lists[] = {{&p.BaudRateCAN, "BaudRateCAN", 10},
                                {&p.Baud_Ser, "Baud_Ser", 8},
                                {&p.Par_Ser, "Par_Ser", 3}};
-        for (const TList& l : lists)
-            if (!In_Range(*l.text, 0, l.count - 1))
+        for (const TList& l : lists) {
+            if (In_Range(*l.text, 0, l.count - 1))
+                continue;
+            // The compiler stores a parity number as it reads it, so any
+            // integer outside the list reaches the converter.
+            if (l.text == &p.Par_Ser && kolvex::Parse_Int(*l.text))
+                Error(Name_ParGen, 0,
+                      std::string(l.name) + " " + Quoted(*l.text) +
+                          " is not a list position 0 to 2; the compiler stores it as it is, a "
+                          "parity the converter does not know");
+            else
                 Warn(Name_ParGen, 0,
                      std::string(l.name) + " " + Quoted(*l.text) + " is not a list position 0 to " +
                          std::to_string(l.count - 1) + "; the compiler uses its default");
+        }
         for (int i = 0; i < ParGen_Element_Count; ++i) {
             const std::string& v = ParGen_Field(p, i);
             if (ParGen_Is_Flag(i) && v != "0" && v != "1")
@@ -200,9 +232,14 @@ class TChecker {
         std::vector<TCob_Row> rows;
         if (!File_Ok(name, path, Read_Cob_File(path, rows)))
             return {};
+        Root(name, path, "COBID");
+        TLista_CAN_Frame frames = Frames_From_Rows(rows);
         std::size_t used = Frame_Rows_Used(rows);
-        for (std::size_t i = 0; i < used; ++i)
-            Frame_Row(name, int(i + 1), rows[i]);
+        for (std::size_t i = 0; i < used; ++i) {
+            frame = Frame_Label(frames[i]);
+            Frame_Row(dir, name, int(i + 1), rows[i]);
+        }
+        frame.clear();
         if (used < rows.size())
             Warn(name, int(used + 1),
                  "empty CobID: the frame table ends its list here and drops this row and the " +
@@ -213,11 +250,27 @@ class TChecker {
                  "the frame table shows only " + std::to_string(Max_Frame_Rows) +
                      " rows; the rows from here on are lost at its next save");
         Duplicate_CobIDs(name, rows, used);
-        return Frames_From_Rows(rows);
+        return frames;
     }
 
-    void Frame_Row(const char* name, int row_no, const TCob_Row& row) {
+    void Frame_Row(TDirection dir, const char* name, int row_no, const TCob_Row& row) {
         TId_Kind kind = Row_Kind(row);
+        // The editors trim the type; the compiler takes it as it stands.
+        if (kind == TId_Kind::Bits_29 && Upper_Ascii(row.Type) != "CAN 2.0B 29BITS")
+            Error(name, row_no,
+                  "Type " + Quoted(row.Type) +
+                      " has blanks around it: the compiler builds an 11-bit frame of it");
+        struct TFlag {
+            const std::string* text;
+            const char* name;
+        };
+        const TFlag flag =
+            dir == TDirection::Receive ? TFlag{&row.Cancel, "Cancel"} : TFlag{&row.RTR, "RTR"};
+        const std::string upper = Upper_Ascii(*flag.text);
+        if (!upper.empty() && upper != "Y" && upper != "N")
+            Warn(name, row_no,
+                 std::string(flag.name) + " " + Quoted(*flag.text) +
+                     " is not Y or N; the compiler reads it as N");
         if (kind == TId_Kind::Invalid)
             Error(name, row_no,
                   "Type " + Quoted(row.Type) + " must be CAN 2.0A 11bits or CAN 2.0B 29bits");
@@ -258,8 +311,17 @@ class TChecker {
             return;
         std::map<std::int64_t, int> addresses;
         std::map<std::tuple<int, int>, int> written_bytes; // (frame, byte) -> row
-        for (std::size_t i = 0; i < rows.size(); ++i)
+        Root(name, path, dir == TDirection::Receive ? "RInfoCob" : "TInfoCob");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            int nr = Map_Row_Frame_Number(rows[i]);
+            frame = nr >= 1 && std::size_t(nr) <= frames.size()
+                        ? Frame_Label(frames[std::size_t(nr - 1)])
+                        : std::string();
+            reg = rows[i].Index.value_or("");
             Map_Row(dir, name, int(i + 1), rows[i], frames, addresses, written_bytes);
+        }
+        frame.clear();
+        reg.clear();
     }
 
     void Map_Row(TDirection dir, const char* name, int row_no, const TInfo_Row& row,
@@ -329,14 +391,53 @@ std::vector<TProblem> Check_Project(const TProject_Files& files) {
     TLista_CAN_Frame tx = c.Frames(TDirection::Transmit, files.File_TCobDef);
     c.Map(TDirection::Receive, files.File_RInfoCob, rx);
     c.Map(TDirection::Transmit, files.File_TInfoCob, tx);
+    const std::string order[] = {Name_ParGen, Name_RCobDef, Name_TCobDef, Name_RInfoCob,
+                                 Name_TInfoCob};
+    auto rank = [&](const TProblem& p) {
+        auto it = std::find(std::begin(order), std::end(order), p.File);
+        return std::make_pair(int(it - std::begin(order)), p.Row);
+    };
+    std::stable_sort(c.problems.begin(), c.problems.end(),
+                     [&](const TProblem& a, const TProblem& b) { return rank(a) < rank(b); });
     return c.problems;
+}
+
+bool Has_Errors(const std::vector<TProblem>& problems) {
+    return std::any_of(problems.begin(), problems.end(),
+                       [](const TProblem& p) { return !p.Warning; });
 }
 
 std::string Problem_Text(const TProblem& p) {
     std::string out = p.File;
     if (p.Row > 0)
         out += " row " + std::to_string(p.Row);
+    if (!p.Frame.empty() || !p.Register.empty()) {
+        out += " (";
+        if (!p.Frame.empty())
+            out += "frame " + p.Frame;
+        if (!p.Register.empty())
+            out += std::string(p.Frame.empty() ? "" : ", ") + "register " + p.Register;
+        out += ")";
+    }
     out += p.Warning ? ": warning: " : ": error: ";
     out += p.Text;
     return out;
+}
+
+std::vector<std::string> Problem_Lines(const std::vector<TProblem>& problems, bool warnings,
+                                       std::size_t max_lines,
+                                       const std::vector<std::string>& texts) {
+    std::vector<std::string> lines;
+    std::size_t more = 0;
+    for (const TProblem& p : problems) {
+        if (p.Warning != warnings)
+            continue;
+        if (lines.size() < max_lines)
+            lines.push_back(Problem_Text(p));
+        else
+            ++more;
+    }
+    if (more > 0 && std::size_t(Text_More_Lines) < texts.size())
+        lines.push_back(Fill_Text(texts[std::size_t(Text_More_Lines)], {std::to_string(more)}));
+    return lines;
 }

@@ -61,10 +61,24 @@ struct TProblem {
     std::string File;     // file name, e.g. "RCobDef.xml"
     int Row = 0;          // 1-based row (child of the root), 0 when none
     std::string Text;
+    std::string Frame;    // the frame as the user sees it ("0x181 (Motor)"), when known
+    std::string Register; // the register's address as stored, for map rows
 };
 
-// Every problem the editors would refuse, plus warnings about what they let
-// pass silently. Reads the five files of `files`.
+// Every problem the editors would refuse, every place where the compiler
+// would build something else than the editors show, plus warnings about what
+// they let pass silently. Reads the five files of `files`. Sorted by file
+// (ParGen, frame files, maps) and row.
 std::vector<TProblem> Check_Project(const TProject_Files& files);
 
-std::string Problem_Text(const TProblem& p); // "RCobDef.xml row 3: error: ..."
+// "RInfoCob.xml row 3 (frame 0x181 (Motor), register 100): error: ..."
+std::string Problem_Text(const TProblem& p);
+
+// Whether any of the problems is an error.
+bool Has_Errors(const std::vector<TProblem>& problems);
+
+// The errors (or, with warnings, the warnings) as lines for one message: at
+// most max_lines, then a line of the text table (`texts`) saying how many more.
+std::vector<std::string> Problem_Lines(const std::vector<TProblem>& problems, bool warnings,
+                                       std::size_t max_lines,
+                                       const std::vector<std::string>& texts);

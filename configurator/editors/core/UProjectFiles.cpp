@@ -102,6 +102,14 @@ TRead_Result Load_Xml_File(const std::string& path, pugi::xml_document& doc) {
     return r;
 }
 
+TRead_Result Read_Root_Name(const std::string& path, std::string& name) {
+    pugi::xml_document doc;
+    pugi::xml_node root;
+    TRead_Result r = Load_Root(path, doc, root);
+    name = root.type() == pugi::node_element ? root.name() : "";
+    return r;
+}
+
 std::string Xml_To_Text(const pugi::xml_document& doc) {
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);

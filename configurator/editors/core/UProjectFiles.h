@@ -74,6 +74,10 @@ struct TRead_Result {
 // instructions as nodes, so that "the first node" means what the file holds.
 TRead_Result Load_Xml_File(const std::string& path, pugi::xml_document& doc);
 
+// The name of the element the readers take as the file's root; empty when
+// what they take is not an element (or the file holds nothing readable).
+TRead_Result Read_Root_Name(const std::string& path, std::string& name);
+
 // Serialises with no declaration, no indentation, UTF-8.
 std::string Xml_To_Text(const pugi::xml_document& doc);
 
