@@ -146,6 +146,8 @@ const TDefault_Text Default_Texts[] = {
     {525, "The project has errors, so the device is not updated. Correct them first:"},
     {526, "The check of the project found these warnings:"},
     {527, "Do you want to update the device anyway?"},
+    {700, "Waiting for the update program to end..."},
+    {701, "Checking for a newer version..."},
     {804, "Update Device by USB"},
     {805, "Update Device Using the USB Port"},
     {814, "Select Update Options"},

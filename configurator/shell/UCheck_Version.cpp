@@ -1,6 +1,7 @@
 #include "UCheck_Version.h"
 
 #include "UVersion.h"
+#include "UWait_State.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -27,8 +28,10 @@ QString Fetch_Version_Answer(const QString& base_url, int timeout_ms) {
     QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     deadline.start(timeout_ms);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!reply->isFinished()) {
+        TWait_State wait; // input made during the request is dropped, not replayed
+        loop.exec();
+    }
 
     QString answer;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

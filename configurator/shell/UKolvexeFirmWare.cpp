@@ -15,6 +15,7 @@
 #include "UText.h"
 #include "UTitle_Band.h"
 #include "UVersion.h"
+#include "UWait_State.h"
 #include "UWorkspace.h"
 
 #if KOLVEX_HAVE_COMPILER
@@ -379,8 +380,9 @@ void TFKolvexeFirmWare::Update_Device(int Type_Update) {
 }
 
 void TFKolvexeFirmWare::Start_Program(const QString& NomeSW, const QString& Parameter, bool tipo) {
+    TWait_State wait; // clicks made meanwhile are dropped, not replayed afterwards
     Run_And_Wait(NomeSW.toStdString(), Parameter.toStdString(), tipo, Program_Wait_Ms,
-                 [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+                 [] { TWait_State::Process_Events(); });
 }
 
 void TFKolvexeFirmWare::Set_Update_Timer() {
@@ -392,7 +394,12 @@ void TFKolvexeFirmWare::Set_Update_Timer() {
 
 void TFKolvexeFirmWare::Timer_UpdateTimer() {
     Timer_Update->stop();
-    if (Check_Version(Web_Base_Url)) {
+    bool newer = false;
+    {
+        TWait_State wait(LL_Update, Txt(701));
+        newer = Check_Version(Web_Base_Url);
+    }
+    if (newer) {
         Set_Update_Link_Text();
         LL_Update->show();
     } else {

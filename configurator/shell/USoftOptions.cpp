@@ -10,6 +10,7 @@
 #include "UText.h"
 #include "UTitle_Band.h"
 #include "UVersion.h"
+#include "UWait_State.h"
 
 #include <QCheckBox>
 #include <QImageReader>
@@ -237,7 +238,12 @@ bool TFSoftOptions::Check_Version() const {
 }
 
 void TFSoftOptions::Btn_Check_UpdateClick() {
-    if (Check_Version()) {
+    bool newer = false;
+    {
+        TWait_State wait(LL_Check_Update, Txt(701));
+        newer = Check_Version();
+    }
+    if (newer) {
         LL_Check_Update->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                                      .arg(Q(Download_Url(Web_Base.toStdString())).toHtmlEscaped(),
                                           Txt(314).toHtmlEscaped()));

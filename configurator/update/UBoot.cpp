@@ -118,5 +118,6 @@ void TFBoot::Btn_UpdateClick() {
     Last_Update_Option = CB_Update_Options->currentIndex();
     Last_Read_Back = CB_Update_Option_Read_Back->isChecked();
     if (Start_Program)
-        Start_Program(Updater_Path("USB_93817_Update"), Command_Line(), false);
+        Run_Updater(*this, P_Title->L_SW_Desc, Start_Program, Updater_Path("USB_93817_Update"),
+                    Command_Line());
 }

@@ -158,5 +158,6 @@ std::string TFBootCAN::Command_Line() const {
 
 void TFBootCAN::Btn_UpdateClick() {
     if (Start_Program)
-        Start_Program(Updater_Path("CAN_93817_Update"), Command_Line(), false);
+        Run_Updater(*this, P_Title->L_SW_Desc, Start_Program, Updater_Path("CAN_93817_Update"),
+                    Command_Line());
 }

@@ -3,6 +3,8 @@
 #include "Platform.h"
 #include "UKolvexeFirmWare.h"
 #include "UState.h"
+#include "UText.h"
+#include "UWait_State.h"
 
 #include <QComboBox>
 
@@ -20,4 +22,13 @@ std::string Updater_Path(const std::string& base_name) {
 void Main_Start_Program(const std::string& program, const std::string& parameters, bool tipo) {
     TFKolvexeFirmWare::Start_Program(QString::fromStdString(program),
                                      QString::fromStdString(parameters), tipo);
+}
+
+void Run_Updater(QWidget& dialog, QLabel* note, const TStart_Program& start,
+                 const std::string& program, const std::string& parameters) {
+    if (!start)
+        return;
+    TWait_State wait(note, Txt(700));
+    dialog.repaint();
+    start(program, parameters, false);
 }

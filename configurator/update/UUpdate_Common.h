@@ -4,6 +4,8 @@
 #include <string>
 
 class QComboBox;
+class QLabel;
+class QWidget;
 
 // Starts `program` with the command-line text and waits for it (the main
 // window's Start_Program); tests put a recorder here.
@@ -12,6 +14,11 @@ using TStart_Program =
 
 // The main window's Start_Program, which every dialog uses unless a test replaces it.
 void Main_Start_Program(const std::string& program, const std::string& parameters, bool tipo);
+
+// Starts an updater through `start` while `dialog` shows that it waits (text
+// 700 in `note`); clicks made during the wait are dropped, not replayed.
+void Run_Updater(QWidget& dialog, QLabel* note, const TStart_Program& start,
+                 const std::string& program, const std::string& parameters);
 
 // Clears the list, adds the present ports in ascending order and selects the first.
 void Update_Port_List(QComboBox* box);

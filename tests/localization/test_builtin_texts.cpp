@@ -69,7 +69,10 @@ TEST(Builtin_Texts, Uncited_Entries_Hold_One_Blank) {
                   1340, 1444, 1499})
         EXPECT_EQ(Builtin_Text(i), " ") << "text " << i;
     // 500-599 carry the editors' own messages.
-    for (int i = 600; i < 800; ++i)
+    // 700-799 carry the waits' texts of the update road.
+    for (int i = 600; i < 700; ++i)
+        ASSERT_EQ(Builtin_Text(i), " ") << "text " << i;
+    for (int i = 702; i < 800; ++i)
         ASSERT_EQ(Builtin_Text(i), " ") << "text " << i;
 }
 

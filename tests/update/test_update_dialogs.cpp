@@ -4,9 +4,13 @@
 #include "Platform.h"
 #include "UBoot.h"
 #include "UBootCAN.h"
+#include "UKolvexeFirmWare.h"
 #include "ULanguage.h"
 #include "UMessage.h"
 #include "UState.h"
+#include "UText.h"
+#include "UTitle_Band.h"
+#include "UWait_State.h"
 #include "Window_Test_Support.h"
 
 #include <QAbstractButton>
@@ -14,8 +18,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -281,6 +287,11 @@ TEST_F(UpdateDialogs, TextsFitInEnglishAndItalian) {
         Select_Port(boot.CB_COM_Port, "/dev/ttyACM0");
         Expect_Texts_Fit(&boot);
         Save_Picture(&boot, (name + "_usb.png").c_str());
+        {
+            TWait_State waiting(boot.P_Title->L_SW_Desc, Txt(700));
+            Expect_Texts_Fit(&boot);
+            Save_Picture(&boot, (name + "_usb_waiting.png").c_str());
+        }
 
         TFBootCAN can;
         Record(can);
@@ -291,6 +302,71 @@ TEST_F(UpdateDialogs, TextsFitInEnglishAndItalian) {
         QTest::mouseClick(can.Btn_Next, Qt::LeftButton);
         Expect_Texts_Fit(&can);
         Save_Picture(&can, (name + "_can_page2.png").c_str());
+        {
+            TWait_State waiting(can.P_Title->L_SW_Desc, Txt(700));
+            Expect_Texts_Fit(&can);
+            Save_Picture(&can, (name + "_can_waiting.png").c_str());
+        }
     }
     Load_Default_Texts();
+}
+
+// While the configurator waits for an updater, clicks on the dialog are
+// dropped, not queued: none of them starts a further update or closes the
+// dialog after the updater has ended. The dialog shows that it waits.
+TEST_F(UpdateDialogs, ClicksDuringTheUpdaterAreDroppedNotReplayed) {
+    for (bool usb : {true, false}) {
+        SCOPED_TRACE(usb ? "USB" : "CAN");
+        TFBoot boot;
+        TFBootCAN can;
+        QDialog& dialog = usb ? static_cast<QDialog&>(boot) : static_cast<QDialog&>(can);
+        QPushButton* execute = usb ? boot.Btn_Update : can.Btn_Update;
+        QPushButton* cancel = usb ? boot.Btn_Cancel : can.Btn_Cancel;
+        QLabel* note = usb ? boot.P_Title->L_SW_Desc : can.P_Title->L_SW_Desc;
+        dialog.show();
+        if (!usb) {
+            Publish_Port("COM5");
+            can.update_ComPort();
+            QTest::mouseClick(can.Btn_Next, Qt::LeftButton);
+            ASSERT_TRUE(can.On_Page_2());
+            cancel = can.Btn_Update; // page 2 has no Cancel: a second Execute instead
+        }
+        const QString normal = note->text();
+        int runs = 0;
+        QString shown_while_waiting;
+        TStart_Program real_wait = [&](const std::string&, const std::string&, bool tipo) {
+            ++runs;
+            // Clicks arriving while the updater runs: sent at once and posted.
+            QTimer::singleShot(100, [&] {
+                shown_while_waiting = note->text();
+                QTest::mouseClick(execute, Qt::LeftButton);
+                QTest::mouseClick(cancel, Qt::LeftButton);
+                const QPoint at = execute->rect().center();
+                for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                    QCoreApplication::postEvent(
+                        execute, new QMouseEvent(t, at, execute->mapToGlobal(at), Qt::LeftButton,
+                                                 Qt::LeftButton, Qt::NoModifier));
+            });
+            TFKolvexeFirmWare::Start_Program("/bin/sh", "-c \"sleep 1\"", tipo);
+        };
+        if (usb)
+            boot.Start_Program = real_wait;
+        else
+            can.Start_Program = real_wait;
+        QTest::mouseClick(execute, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(runs, 1);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(shown_while_waiting, Txt(700));
+        EXPECT_EQ(note->text(), normal);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        // Once the wait is over, a click works again.
+        if (usb)
+            boot.Start_Program = [&](const std::string&, const std::string&, bool) { ++runs; };
+        else
+            can.Start_Program = [&](const std::string&, const std::string&, bool) { ++runs; };
+        QTest::mouseClick(execute, Qt::LeftButton);
+        EXPECT_EQ(runs, 2);
+        dialog.hide();
+    }
 }

@@ -1,0 +1,37 @@
+#pragma once
+// While the configurator waits for something outside it (an update program,
+// the version request), input that arrives is discarded, not queued: queued
+// clicks would be delivered after the wait and start updates nobody asked
+// for any more. The wait shows as the busy cursor and, where the caller gives
+// one, a text in a label of the waiting window. Waits may nest.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QLabel;
+
+class TWait_State : public QObject {
+    Q_OBJECT
+  public:
+    // `note`: a label that shows `text` during the wait and its own text again after.
+    explicit TWait_State(QLabel* note = nullptr, const QString& text = QString());
+    ~TWait_State() override;
+    TWait_State(const TWait_State&) = delete;
+    TWait_State& operator=(const TWait_State&) = delete;
+
+    // Lets the windows repaint and take their timers; user input that arrived
+    // meanwhile is dropped (inside a wait) or delivered (outside one).
+    static void Process_Events();
+    // True while some wait runs.
+    static bool Waiting();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QPointer<QLabel> note_;
+    QString note_text_;
+    bool note_set_ = false;
+    bool note_was_visible_ = false;
+    bool cursor_set_ = false;
+};
