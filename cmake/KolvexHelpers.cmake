@@ -41,3 +41,17 @@ function(kolvex_benchmark name)
     KOLVEX_OUTPUT_DIR="${KOLVEX_OUTPUT_DIR}"
     KOLVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
+
+# kolvex_windows_manifest(TARGET): on Windows the program carries a manifest
+# that lets it use paths longer than 260 characters (where the system allows).
+# MSVC's linker merges a .manifest source; other compilers take it as a resource.
+function(kolvex_windows_manifest target)
+  if(NOT WIN32 OR NOT TARGET ${target})
+    return()
+  endif()
+  if(MSVC)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/long-paths.manifest)
+  else()
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/long-paths.rc)
+  endif()
+endfunction()

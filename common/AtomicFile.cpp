@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include "FileSync.h"
+#include "Replace_File.h"
 #include "Utf8Path.h"
 
 #include <cerrno>
@@ -59,9 +60,9 @@ Status Write_Temp(const fs::path& path, const fs::path& tmp, std::string_view by
     return Status::Ok();
 }
 
+// Retried for a while when another program holds `path` open (Windows).
 Status Replace(const fs::path& tmp, const fs::path& path) {
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
+    const std::error_code ec = platform::Replace_File(tmp, path);
     if (ec)
         return Status::Fail("cannot replace " + Utf8_From_Path(path) + ": " + ec.message());
     return Status::Ok();
@@ -120,7 +121,7 @@ Status Write_Files_Together(const std::vector<TFile_Content>& files) {
         std::error_code ec;
         if (fs::exists(fs::symlink_status(path, ec))) {
             d.old = Temp_Name(path, "old");
-            fs::rename(path, d.old, ec);
+            ec = platform::Replace_File(path, d.old);
             if (ec) {
                 Status s =
                     Status::Fail("cannot replace " + Utf8_From_Path(path) + ": " + ec.message());

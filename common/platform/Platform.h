@@ -34,7 +34,8 @@ std::string Port_Device_Form(const std::string& port);
 
 // Starts `program` with the command-line text `parameters` (split by the
 // shared rule where the system takes an argument list), shown normally or
-// hidden. Returns a handle, or -1 when it could not be started.
+// hidden. A console program opens no console window. Returns a handle, or -1
+// when it could not be started.
 long long Start_Process(const std::string& program, const std::string& parameters, bool hidden);
 // True while the process is still running.
 bool Process_Running(long long handle);
@@ -69,7 +70,7 @@ std::FILE* Open_File(const std::string& utf8_path, const char* mode);
 void Release_Own_Console();
 
 // Text this program prints is UTF-8; a Windows console shows it as such only
-// when told so.
+// when told so. The console's code page is put back when the program ends.
 void Use_Utf8_Console();
 
 // Opens a web address with the user's browser; false when nothing could take it.

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -134,18 +135,22 @@ std::string Port_Device_Form(const std::string& port) {
 
 long long Start_Process(const std::string& program, const std::string& parameters, bool hidden) {
     const std::wstring file = Wide(program);
-    const std::wstring params = Wide(parameters);
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = nullptr; // the file's default action
-    info.lpFile = file.c_str();
-    info.lpParameters = params.empty() ? nullptr : params.c_str();
-    info.lpDirectory = nullptr;
-    info.nShow = hidden ? SW_HIDE : SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&info) || info.hProcess == nullptr)
+    // The parameters go over as they are: the updaters split them by the shared rule.
+    std::wstring line = L"\"" + file + L"\"";
+    if (!parameters.empty())
+        line += L" " + Wide(parameters);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = WORD(hidden ? SW_HIDE : SW_SHOWNORMAL);
+    PROCESS_INFORMATION process{};
+    // The updaters are console programs (for their batch mode): started from
+    // here they get a console without a window, so none flashes up.
+    if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, nullptr, &startup, &process))
         return -1;
-    return static_cast<long long>(reinterpret_cast<intptr_t>(info.hProcess));
+    CloseHandle(process.hThread);
+    return static_cast<long long>(reinterpret_cast<intptr_t>(process.hProcess));
 }
 
 bool Process_Running(long long handle) {
@@ -240,8 +245,23 @@ void Release_Own_Console() {
         FreeConsole();
 }
 
+namespace {
+UINT Console_Code_Page_Before = 0;
+void Restore_Console_Code_Page() {
+    SetConsoleOutputCP(Console_Code_Page_Before);
+}
+} // namespace
+
 void Use_Utf8_Console() {
-    SetConsoleOutputCP(CP_UTF8);
+    const UINT before = GetConsoleOutputCP();
+    // No console (0), or UTF-8 already: nothing to change and to put back.
+    if (before == 0 || before == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8))
+        return;
+    // The console outlives this program: its shell gets its code page back.
+    if (Console_Code_Page_Before == 0) {
+        Console_Code_Page_Before = before;
+        std::atexit(Restore_Console_Code_Page);
+    }
 }
 
 std::FILE* Open_File(const std::string& utf8_path, const char* mode) {

@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace kolvex;
@@ -95,10 +101,13 @@ TEST_F(AtomicFile, FilesWrittenTogetherAllKeepTheirOldContentOnFailure) {
 
 // Only regular files are read: a pipe would block, a device would fill the memory.
 TEST_F(AtomicFile, OnlyRegularFilesAreRead) {
+    fs::create_directories(dir / "folder");
+    std::vector<fs::path> cases = {dir / "folder"};
+#ifndef _WIN32 // pipes, devices and link loops as files exist here
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     fs::create_symlink(dir / "loop", dir / "loop");
-    fs::create_directories(dir / "folder");
-    const fs::path cases[] = {dir / "fifo", "/dev/zero", dir / "loop", dir / "folder"};
+    cases.insert(cases.end(), {dir / "fifo", "/dev/zero", dir / "loop"});
+#endif
     for (const fs::path& p : cases) {
         std::string got;
         Status s = Read_File(p, got);
@@ -111,4 +120,44 @@ TEST_F(AtomicFile, OnlyRegularFilesAreRead) {
     std::string got;
     EXPECT_FALSE(Read_File(dir / "big", got, 99).ok);
     EXPECT_TRUE(Read_File(dir / "big", got, 100).ok);
+}
+
+// Virus scanners hold a freshly written file open for a moment; on Windows that
+// stops the replacement, which is then tried again for a while.
+TEST_F(AtomicFile, TargetHeldOpenForAMomentIsStillReplaced) {
+    const fs::path f = dir / "held.xml";
+    ASSERT_TRUE(Write_File_Atomic(f, "old"));
+    auto holder = std::make_unique<std::ifstream>(f, std::ios::binary);
+    ASSERT_TRUE(holder->is_open());
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holder.reset();
+    });
+    const Status s = Write_File_Atomic(f, "new");
+    release.join();
+    ASSERT_TRUE(s.ok) << s.reason;
+    std::string got;
+    ASSERT_TRUE(Read_File(f, got));
+    EXPECT_EQ(got, "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// Held open throughout: where that stops a replacement, the write fails in the
+// end, names the file and leaves the old content and no temporary file.
+TEST_F(AtomicFile, TargetHeldOpenThroughoutFailsCleanly) {
+    const fs::path f = dir / "held.xml";
+    ASSERT_TRUE(Write_File_Atomic(f, "old"));
+    std::ifstream holder(f, std::ios::binary);
+    ASSERT_TRUE(holder.is_open());
+    const Status s = Write_File_Atomic(f, "new");
+    holder.close();
+    std::string got;
+    ASSERT_TRUE(Read_File(f, got));
+    if (s.ok) {
+        EXPECT_EQ(got, "new"); // an open file does not stop a rename here
+    } else {
+        EXPECT_EQ(got, "old");
+        EXPECT_NE(s.reason.find("held.xml"), std::string::npos) << s.reason;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }

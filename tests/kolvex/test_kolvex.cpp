@@ -5,6 +5,10 @@
 #include "Platform.h"
 #include "UProjectFiles.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 struct TRun {
@@ -199,6 +203,7 @@ TEST(Kolvex, WrongUseIsExplained) {
 TEST(Kolvex, HelpOnEveryCommand) {
     TRun r = Kolvex({"--help"});
     EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(Contains(r.out, "backslash right before a closing quote")) << r.out;
     for (const char* cmd : {"compile", "dump", "check", "export-csv", "import-csv", "texts"}) {
         EXPECT_TRUE(Contains(r.out, cmd)) << cmd;
         TRun h = Kolvex({cmd, "--help"});
@@ -346,3 +351,20 @@ TEST(Kolvex, DecompileAndDiffFromTheCommandLine) {
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(Contains(r.err, "bank_ParGen.bin not found")) << r.err;
 }
+
+#ifdef _WIN32
+// The program tells Windows that it takes paths beyond 260 characters.
+TEST(Kolvex, CarriesTheLongPathManifest) {
+    const std::wstring exe = kolvex::Path_From_Utf8(std::string(KOLVEX_OUTPUT_DIR) + "/kolvex.exe")
+                                 .make_preferred()
+                                 .wstring();
+    HMODULE m = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(m, nullptr);
+    HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(r, nullptr) << "no manifest";
+    const char* text = static_cast<const char*>(LockResource(LoadResource(m, r)));
+    const std::string manifest(text, SizeofResource(m, r));
+    EXPECT_TRUE(Contains(manifest, "<ws2:longPathAware>true</ws2:longPathAware>")) << manifest;
+    FreeLibrary(m);
+}
+#endif

@@ -96,12 +96,42 @@ TEST(Version, Urls) {
 }
 
 TEST(Projects, PortableFolderNames) {
-    for (const char* ok : {"Plant_A", "a", "Plant A", " lead", "x.y", "CONSOLE", "COM0", "LPT10",
-                           "Caf\xc3\xa9", "name-1"})
+    for (const char* ok :
+         {"Plant_A", "a", "Plant A", " lead", "x.y", "CONSOLE", "LPT10", "COM", "COMA", "CONIN",
+          "CONOUT", "COM\xC2\xB4", "LPT\xE2\x81\xB4", "Caf\xc3\xa9", "name-1"})
         EXPECT_TRUE(Valid_Project_Name(ok)) << ok;
-    for (const char* bad : {"",     ".",   "..",   "a/b",  "a\\b",      "a:b",    "a*",     "a?",
-                            "a\"b", "a<b", "a>b",  "a|b",  "tab\there", "trail ", "trail.", "CON",
-                            "con",  "Nul", "COM1", "lpt9", "AUX.txt",   "PRN ",   "../x"})
+    for (const char* bad : {"",
+                            ".",
+                            "..",
+                            "a/b",
+                            "a\\b",
+                            "a:b",
+                            "a*",
+                            "a?",
+                            "a\"b",
+                            "a<b",
+                            "a>b",
+                            "a|b",
+                            "tab\there",
+                            "trail ",
+                            "trail.",
+                            "CON",
+                            "con",
+                            "Nul",
+                            "COM1",
+                            "lpt9",
+                            "AUX.txt",
+                            "PRN ",
+                            "../x",
+                            "COM0",
+                            "lpt0",
+                            "CONIN$",
+                            "conout$",
+                            "CONOUT$.log",
+                            "COM\xC2\xB9",
+                            "LPT\xC2\xB2",
+                            "com\xC2\xB3.txt",
+                            "LPT\xC2\xB3 "})
         EXPECT_FALSE(Valid_Project_Name(bad)) << bad;
 }
 
@@ -255,4 +285,15 @@ TEST(Run_Program, TimeOutLeavesTheProgramRunning) {
     std::ofstream(stop) << "";
     EXPECT_TRUE(Appears(dir.path / "stop.ended", std::chrono::seconds(30)))
         << "still running after the wait";
+}
+
+// The updaters are console programs; started by the configurator they must
+// not flash a console window.
+TEST(Run_Program, ConsoleProgramOpensNoConsoleWindow) {
+    TTemp_Dir dir;
+    const fs::path report = dir.path / "console";
+    Run_And_Wait(Child, "console \"" + report.string() + "\"", false, Program_Wait_Ms, {});
+    std::string seen;
+    std::ifstream(report) >> seen;
+    EXPECT_EQ(seen, "none");
 }

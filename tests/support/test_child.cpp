@@ -2,12 +2,18 @@
 //   test_child sleep MS       ends after MS milliseconds
 //   test_child wait FILE      writes FILE.started, waits until FILE exists
 //                             (at most a minute), then writes FILE.ended
+//   test_child console FILE   writes "window" into FILE when its console has a
+//                             window (Windows), else "none"
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 int main(int argc, char** argv) {
     using namespace std::chrono;
@@ -23,6 +29,15 @@ int main(int argc, char** argv) {
         while (!std::filesystem::exists(stop) && steady_clock::now() < end)
             std::this_thread::sleep_for(milliseconds(20));
         std::ofstream(stop.string() + ".ended") << "";
+        return 0;
+    }
+    if (mode == "console") {
+#ifdef _WIN32
+        const bool window = GetConsoleWindow() != nullptr;
+#else
+        const bool window = false;
+#endif
+        std::ofstream(argv[2]) << (window ? "window" : "none");
         return 0;
     }
     return 2;

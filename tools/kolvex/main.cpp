@@ -29,6 +29,10 @@ Commands:
 
 "kolvex COMMAND --help" describes one command.
 Exit status: 0 done, 1 failed, 2 wrong arguments.
+
+On Windows a backslash right before a closing quote keeps the quote in the
+argument: "C:\Plant 1\" reaches kolvex as C:\Plant 1" and swallows what
+follows. Leave that backslash out ("C:\Plant 1") or double it ("C:\Plant 1\\").
 )";
 
 using TCommand_Fn = int (*)(const TArgs&, std::ostream&, std::ostream&);

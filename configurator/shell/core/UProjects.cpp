@@ -19,8 +19,12 @@ bool Same_Ignoring_Case(std::string_view a, std::string_view b) {
            });
 }
 
+// Windows opens the device for these names, with any extension: CON, PRN,
+// AUX, NUL, CONIN$, CONOUT$, and COM or LPT followed by one digit 0-9 or by
+// the superscript digits 1, 2, 3.
 bool Reserved_Device_Name(std::string_view name) {
-    static const std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
+    static const std::array<std::string_view, 6> plain = {"CON", "PRN",    "AUX",
+                                                          "NUL", "CONIN$", "CONOUT$"};
     const std::string_view stem = name.substr(0, name.find('.'));
     std::string_view trimmed = stem;
     while (!trimmed.empty() && trimmed.back() == ' ')
@@ -28,10 +32,14 @@ bool Reserved_Device_Name(std::string_view name) {
     for (auto r : plain)
         if (Same_Ignoring_Case(trimmed, r))
             return true;
-    if (trimmed.size() == 4 && trimmed[3] >= '1' && trimmed[3] <= '9')
-        return Same_Ignoring_Case(trimmed.substr(0, 3), "COM") ||
-               Same_Ignoring_Case(trimmed.substr(0, 3), "LPT");
-    return false;
+    if (trimmed.size() < 4 || !(Same_Ignoring_Case(trimmed.substr(0, 3), "COM") ||
+                                Same_Ignoring_Case(trimmed.substr(0, 3), "LPT")))
+        return false;
+    const std::string_view digit = trimmed.substr(3);
+    if (digit.size() == 1)
+        return digit[0] >= '0' && digit[0] <= '9';
+    // UTF-8 of the superscript digits one, two and three.
+    return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
 } // namespace
