@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <thread>
+#include <vector>
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +20,8 @@ using namespace kolvex;
 
 class AtomicFile : public ::testing::Test {
   protected:
-    fs::path dir = fs::temp_directory_path() / ("kolvex_atomic_" + std::to_string(::getpid()));
+    fs::path dir =
+        fs::temp_directory_path() / ("kolvex_atomic_" + std::to_string(std::random_device{}()));
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 };

@@ -330,13 +330,13 @@ TEST(Compiler, BankFilesAreReplacedTogether) {
     p.Put("bin/bank_CAN.bin", "old can");
     std::filesystem::create_directories(p.Dir() / "bin" / "bank_REG.bin" / "x");
     TBank_Images img = Compile_Ok(p);
-    kolvex::Status s = Write_Bank_Files(p.Dir().string(), img);
+    kolvex::Status s = Write_Bank_Files(p.Folder(), img);
     EXPECT_FALSE(s);
     EXPECT_NE(s.reason.find("bank_REG.bin"), std::string::npos) << s.reason;
     EXPECT_EQ(p.Get("bin/bank_ParGen.bin"), "old pargen");
     EXPECT_EQ(p.Get("bin/bank_CAN.bin"), "old can");
     std::filesystem::remove_all(p.Dir() / "bin" / "bank_REG.bin");
-    ASSERT_TRUE(Write_Bank_Files(p.Dir().string(), img));
+    ASSERT_TRUE(Write_Bank_Files(p.Folder(), img));
     EXPECT_EQ(p.Get("bin/bank_ParGen.bin").size(), 2048u);
 }
 

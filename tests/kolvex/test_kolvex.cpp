@@ -132,13 +132,17 @@ TEST(Kolvex, CompileErrorWritesNothing) {
 TEST(Kolvex, UnreadableProjectFileIsAnErrorNotMissing) {
     TTemp_Project p;
     Put_Worked_Example(p);
-    std::filesystem::remove(p.Path(Name_RCobDef));
-    std::filesystem::create_symlink(p.Path(Name_RCobDef), p.Path(Name_RCobDef));
+    std::filesystem::remove(p.Dir() / Name_RCobDef);
+#ifdef _WIN32 // links need a privilege there: a folder in the file's place
+    std::filesystem::create_directory(p.Dir() / Name_RCobDef);
+#else
+    std::filesystem::create_symlink(p.Dir() / Name_RCobDef, p.Dir() / Name_RCobDef);
+#endif
     p.Put("bin/bank_CAN.bin", "old");
-    TRun r = Kolvex({"check", p.Dir().string()});
+    TRun r = Kolvex({"check", p.Folder()});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(Contains(r.out, "RCobDef.xml: error:")) << r.out;
-    r = Kolvex({"compile", p.Dir().string()});
+    r = Kolvex({"compile", p.Folder()});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(Contains(r.err, "RCobDef.xml")) << r.err;
     EXPECT_EQ(p.Get("bin/bank_CAN.bin"), "old");
@@ -151,7 +155,7 @@ TEST(Kolvex, ImportReportsSkippedLinesAndKeepsTheMapForNothing) {
     Put_Worked_Example(p);
     const std::string map = p.Get(Name_RInfoCob);
     p.Put("in.csv", "h\r\n7;1;1;2;\r\n8;5;1;2;\r\n9;1;y;2;\r\n");
-    TRun r = Kolvex({"import-csv", p.Dir().string(), "receive", p.Path("in.csv")});
+    TRun r = Kolvex({"import-csv", p.Folder(), "receive", p.Path("in.csv")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Contains(r.err, "Line 3 skipped: there is no CAN frame 5")) << r.err;
     EXPECT_TRUE(Contains(r.err, "Line 4 skipped: \"y\" is not a number")) << r.err;
@@ -159,7 +163,7 @@ TEST(Kolvex, ImportReportsSkippedLinesAndKeepsTheMapForNothing) {
 
     const std::string now = p.Get(Name_RInfoCob);
     p.Put("none.csv", "h\r\n8;5;1;2;\r\n");
-    r = Kolvex({"import-csv", p.Dir().string(), "receive", p.Path("none.csv")});
+    r = Kolvex({"import-csv", p.Folder(), "receive", p.Path("none.csv")});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(Contains(r.err, "left as they were")) << r.err;
     EXPECT_EQ(p.Get(Name_RInfoCob), now);

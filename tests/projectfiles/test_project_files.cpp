@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 
@@ -197,6 +199,7 @@ TEST(ProjectFiles, FolderInPlaceOfFileIsUnreadable) {
     EXPECT_NE(r.Reason.find(Name_ParGen), std::string::npos);
 }
 
+#ifndef _WIN32 // pipes, device links and permission bits as made here
 // A project file that exists but cannot be read is an error naming it, never
 // "missing": a pipe, a device link, a link loop, a file without permission.
 TEST(ProjectFiles, FilesThatCannotBeReadAreNeverMissing) {
@@ -221,6 +224,7 @@ TEST(ProjectFiles, FilesThatCannotBeReadAreNeverMissing) {
     }
     std::filesystem::permissions(p.Dir() / Name_ParGen, std::filesystem::perms::owner_all);
 }
+#endif
 
 // Row k is the k-th child node of the root, whatever it is; a missing attribute
 // reads as empty text in a frame row and stays absent in a map row.
