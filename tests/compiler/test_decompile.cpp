@@ -8,7 +8,7 @@ namespace {
 
 TBank_Images Compile(const TTemp_Project& p) {
     TBank_Images images;
-    kolvex::Status s = Compile_Banks(Project_Files(p.Dir().string()), images);
+    kolvex::Status s = Compile_Banks(Project_Files(p.Folder()), images);
     EXPECT_TRUE(s) << s.reason;
     return images;
 }
@@ -140,7 +140,7 @@ TEST(Decompile, ReadingNamesTheMissingOrOversizedFile) {
     TTemp_Project p;
     Put_Worked_Example(p);
     TBank_Images images = Compile(p);
-    ASSERT_TRUE(Write_Bank_Files(p.Dir().string(), images));
+    ASSERT_TRUE(Write_Bank_Files(p.Folder(), images));
     TBank_Images read;
     ASSERT_TRUE(Read_Bank_Files(p.Path("bin"), read));
     EXPECT_EQ(read.REG, images.REG);
@@ -162,7 +162,7 @@ TEST(Decompile, NeverOverwritesAProject) {
     TProject_Content c;
     ASSERT_TRUE(Decompile_Banks(Decode(Compile(p)), c));
     const std::string before = p.Get(Name_TInfoCob);
-    kolvex::Status s = Write_Project_Content(p.Dir().string(), c);
+    kolvex::Status s = Write_Project_Content(p.Folder(), c);
     EXPECT_FALSE(s);
     EXPECT_NE(s.reason.find("exists already"), std::string::npos) << s.reason;
     EXPECT_EQ(p.Get(Name_TInfoCob), before);

@@ -328,7 +328,7 @@ TEST(Kolvex, TextsPrintsTheTable) {
 TEST(Kolvex, DecompileAndDiffFromTheCommandLine) {
     TTemp_Project p;
     Put_Worked_Example(p);
-    ASSERT_EQ(Kolvex({"compile", p.Dir().string()}).code, 0);
+    ASSERT_EQ(Kolvex({"compile", p.Folder()}).code, 0);
     TRun r = Kolvex({"decompile", p.Path("bin"), p.Path("back")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "1 receive and 1 transmit frame(s)")) << r.out;

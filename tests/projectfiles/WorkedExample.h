@@ -26,7 +26,7 @@ inline void Put_Worked_Example(const TTemp_Project& p) {
 // 250 receive and 250 transmit frames of every kind, 2048 registers on each
 // side (4096 in all) with every byte choice of their frames, sent on write or not.
 inline void Put_Largest_Project(const TTemp_Project& p) {
-    TProject_Files files = Project_Files(p.Dir().string());
+    TProject_Files files = Project_Files(p.Folder());
     TParGen g;
     g.BaudRateCAN = "5";
     g.TimeOut_Data = "7";
