@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -299,3 +300,21 @@ TEST(Language_File, Utf8_Without_Byte_Order_Mark_Is_Read_As_1252_With_A_Warning)
 }
 
 } // namespace
+
+// Only a regular file is read: a pipe or a device never blocks or fills the
+// memory, and the table stays complete.
+TEST(Language_File, Only_A_Regular_File_Is_Read) {
+    TTemp_Dir dir;
+    const auto fifo = dir.path() / "Pipe.lng";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::filesystem::path& p : {fifo, std::filesystem::path("/dev/zero")}) {
+        Load_Default_Texts();
+        TLanguage_Report report;
+        EXPECT_FALSE(Load_Language_File(p, &report)) << p;
+        EXPECT_NE(report.error.find(p.filename().string()), std::string::npos) << report.error;
+        EXPECT_EQ(Text_Table.size(), std::size_t(Text_Count));
+    }
+    std::string name = "Pipe";
+    Load_Language(name, dir.path().string());
+    EXPECT_EQ(name, "English");
+}

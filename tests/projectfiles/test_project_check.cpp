@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ProjectFixture.h"
+#include "ULanguage.h"
 #include "UProjectCheck.h"
 
 namespace {
@@ -182,4 +183,28 @@ TEST(ProjectCheck, BrokenFileIsOneError) {
     ASSERT_EQ(ps.size(), 1u);
     EXPECT_FALSE(ps[0].Warning);
     EXPECT_NE(ps[0].Text.find("not well-formed"), std::string::npos);
+}
+
+// The lines the update window shows come from the text table, so they follow
+// the language; kolvex keeps the built-in English.
+TEST(ProjectCheck, ProblemLinesFollowTheLanguage) {
+    TTemp_Project p;
+    p.Put(Name_RCobDef, "<COBID><row CobID=\"0x800\" Dimensin=\"8\" Type=\"CAN 2.0A 11bits\" "
+                        "Mnemonic=\"Motor\"/></COBID>");
+    std::vector<TProblem> ps = Check_Project(Project_Files(p.Folder()));
+    ASSERT_EQ(ps.size(), 1u);
+    EXPECT_EQ(Problem_Text(ps[0]),
+              "RCobDef.xml row 1 (frame 0x800 (Motor)): error: CobID \"0x800\" must be between 0 "
+              "and 0x7FF");
+    Load_Default_Texts();
+    ASSERT_TRUE(Load_Language_File(KOLVEX_SOURCE_DIR "/configurator/LANGUAGE/Italiano.lng"));
+    EXPECT_EQ(Problem_Lines(ps, false, 10, Text_Table),
+              std::vector<std::string>{"RCobDef.xml riga 1 (frame 0x800 (Motor)): errore: Il CobID "
+                                       "\"0x800\" deve essere compreso tra 0 e 0x7FF"});
+    Load_Default_Texts();
+    // Beyond the longest list, one line says how many more there are.
+    ps.resize(3, ps[0]);
+    std::vector<std::string> lines = Problem_Lines(ps, false, 1, Text_Table);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "... and 2 more lines.");
 }

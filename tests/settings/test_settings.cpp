@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -181,3 +182,21 @@ TEST_F(Settings, Write_Replaces_The_Whole_File) {
 }
 
 } // namespace
+
+// Only a regular file is read: a pipe would block the start, a device would
+// fill the memory, a link loop is not a missing file.
+TEST_F(Settings, Only_A_Regular_File_Is_Read) {
+    fs::remove(file_);
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+    TKolvex_State s;
+    kolvex::Status st = Read_Settings(file_, s);
+    EXPECT_FALSE(st);
+    EXPECT_NE(st.reason.find(Settings_File_Name), std::string::npos) << st.reason;
+    fs::remove(file_);
+    fs::create_symlink(file_, file_);
+    st = Read_Settings(file_, s);
+    EXPECT_FALSE(st);
+    EXPECT_NE(st.reason.find(Settings_File_Name), std::string::npos) << st.reason;
+    Expect_Defaults(s);
+    fs::remove(file_);
+}

@@ -131,7 +131,7 @@ int Cmd_Check(const TArgs& args, std::ostream& out, std::ostream& err) {
         TBank_Images images;
         kolvex::Status s = Compile_Banks(files, images);
         if (!s) {
-            problems.push_back({false, "project", 0, s.reason, "", ""});
+            problems.push_back({false, "project", 0, s.reason, "", "", 0, {}});
             ++errors;
         }
     }

@@ -8,16 +8,13 @@
 
 #include "IntText.h"
 #include "UEditor_Texts.h"
+#include "ULanguage.h"
 
 namespace {
 
 bool In_Range(std::string_view text, std::int64_t lo, std::int64_t hi) {
     std::int64_t v = kolvex::Str_To_Int64_Def(text, -1);
     return v >= lo && v <= hi;
-}
-
-std::string Quoted(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
 }
 
 } // namespace
@@ -142,11 +139,17 @@ class TChecker {
     // and register as the editors show them.
     std::string frame, reg;
 
-    void Error(const std::string& file, int row, std::string text) {
-        problems.push_back({false, file, row, std::move(text), frame, reg});
+    void Error(const std::string& file, int row, int text, std::vector<std::string> args = {}) {
+        Add(false, file, row, text, std::move(args));
     }
-    void Warn(const std::string& file, int row, std::string text) {
-        problems.push_back({true, file, row, std::move(text), frame, reg});
+    void Warn(const std::string& file, int row, int text, std::vector<std::string> args = {}) {
+        Add(true, file, row, text, std::move(args));
+    }
+    void Add(bool warning, const std::string& file, int row, int text,
+             std::vector<std::string> args) {
+        TProblem p{warning, file, row, "", frame, reg, text, std::move(args)};
+        p.Text = Fill_Text(Builtin_Text(text), p.Args);
+        problems.push_back(std::move(p));
     }
 
     // The root the readers take must be the file's own root element:
@@ -156,13 +159,9 @@ class TChecker {
         if (Read_Root_Name(path, root).State != TFile_State::Read)
             return;
         if (root.empty())
-            Error(name, 0,
-                  std::string("the file does not begin with its root element <") + expected +
-                      ">: the compiler reads nothing from it");
+            Error(name, 0, Text_Chk_No_Root, {expected});
         else if (root != expected)
-            Warn(name, 0,
-                 "the root element is <" + root + ">, not <" + expected +
-                     ">: the compiler reads its rows all the same");
+            Warn(name, 0, Text_Chk_Other_Root, {root, expected});
     }
 
     // False when the file exists but gives nothing to read.
@@ -172,7 +171,7 @@ class TChecker {
             std::string_view why = r.Reason;
             if (why.starts_with(path + ": "))
                 why.remove_prefix(path.size() + 2);
-            Error(name, 0, std::string(why));
+            Error(name, 0, Text_Chk_As_Is, {std::string(why)});
         }
         return !r.Failed();
     }
@@ -192,9 +191,8 @@ class TChecker {
                                  {&p.IDDev_Ser, "IDDev_Ser", 1, 247}};
         for (const TRange& r : ranges)
             if (!In_Range(*r.text, r.lo, r.hi))
-                Error(Name_ParGen, 0,
-                      std::string(r.name) + " " + Quoted(*r.text) + " must be an integer from " +
-                          std::to_string(r.lo) + " to " + std::to_string(r.hi));
+                Error(Name_ParGen, 0, Text_Chk_Range,
+                      {r.name, *r.text, std::to_string(r.lo), std::to_string(r.hi)});
         struct TList {
             const std::string* text;
             const char* name;
@@ -209,21 +207,15 @@ class TChecker {
             // The compiler stores a parity number as it reads it, so any
             // integer outside the list reaches the converter.
             if (l.text == &p.Par_Ser && kolvex::Parse_Int(*l.text))
-                Error(Name_ParGen, 0,
-                      std::string(l.name) + " " + Quoted(*l.text) +
-                          " is not a list position 0 to 2; the compiler stores it as it is, a "
-                          "parity the converter does not know");
+                Error(Name_ParGen, 0, Text_Chk_Parity_Stored, {l.name, *l.text});
             else
-                Warn(Name_ParGen, 0,
-                     std::string(l.name) + " " + Quoted(*l.text) + " is not a list position 0 to " +
-                         std::to_string(l.count - 1) + "; the compiler uses its default");
+                Warn(Name_ParGen, 0, Text_Chk_List_Default,
+                     {l.name, *l.text, std::to_string(l.count - 1)});
         }
         for (int i = 0; i < ParGen_Element_Count; ++i) {
             const std::string& v = ParGen_Field(p, i);
             if (ParGen_Is_Flag(i) && v != "0" && v != "1")
-                Warn(Name_ParGen, 0,
-                     std::string(ParGen_Element_Names[i]) + " " + Quoted(v) +
-                         " is not \"1\" and counts as off");
+                Warn(Name_ParGen, 0, Text_Chk_Flag_Off, {ParGen_Element_Names[i], v});
         }
     }
 
@@ -241,14 +233,10 @@ class TChecker {
         }
         frame.clear();
         if (used < rows.size())
-            Warn(name, int(used + 1),
-                 "empty CobID: the frame table ends its list here and drops this row and the " +
-                     std::to_string(rows.size() - used - 1) +
-                     " below it at its next save; the compiler still makes records of them");
+            Warn(name, int(used + 1), Text_Chk_Empty_CobID,
+                 {std::to_string(rows.size() - used - 1)});
         else if (rows.size() > std::size_t(Max_Frame_Rows))
-            Warn(name, Max_Frame_Rows + 1,
-                 "the frame table shows only " + std::to_string(Max_Frame_Rows) +
-                     " rows; the rows from here on are lost at its next save");
+            Warn(name, Max_Frame_Rows + 1, Text_Chk_Beyond_250, {std::to_string(Max_Frame_Rows)});
         Duplicate_CobIDs(name, rows, used);
         return frames;
     }
@@ -257,9 +245,7 @@ class TChecker {
         TId_Kind kind = Row_Kind(row);
         // The editors trim the type; the compiler takes it as it stands.
         if (kind == TId_Kind::Bits_29 && Upper_Ascii(row.Type) != "CAN 2.0B 29BITS")
-            Error(name, row_no,
-                  "Type " + Quoted(row.Type) +
-                      " has blanks around it: the compiler builds an 11-bit frame of it");
+            Error(name, row_no, Text_Chk_Type_Blanks, {row.Type});
         struct TFlag {
             const std::string* text;
             const char* name;
@@ -268,19 +254,15 @@ class TChecker {
             dir == TDirection::Receive ? TFlag{&row.Cancel, "Cancel"} : TFlag{&row.RTR, "RTR"};
         const std::string upper = Upper_Ascii(*flag.text);
         if (!upper.empty() && upper != "Y" && upper != "N")
-            Warn(name, row_no,
-                 std::string(flag.name) + " " + Quoted(*flag.text) +
-                     " is not Y or N; the compiler reads it as N");
+            Warn(name, row_no, Text_Chk_Flag_YN, {flag.name, *flag.text});
         if (kind == TId_Kind::Invalid)
-            Error(name, row_no,
-                  "Type " + Quoted(row.Type) + " must be CAN 2.0A 11bits or CAN 2.0B 29bits");
+            Error(name, row_no, Text_Chk_Type, {row.Type});
         else if (kind == TId_Kind::Bits_11 && !In_Range(row.CobID, 0, 0x7FF))
-            Error(name, row_no, "CobID " + Quoted(row.CobID) + " must be between 0 and 0x7FF");
+            Error(name, row_no, Text_Chk_CobID_11, {row.CobID});
         else if (kind == TId_Kind::Bits_29 && !In_Range(row.CobID, 0, 0x1FFFFFFF))
-            Error(name, row_no,
-                  "CobID " + Quoted(row.CobID) + " must be between 0x00000000 and 0x1FFFFFFF");
+            Error(name, row_no, Text_Chk_CobID_29, {row.CobID});
         if (!Dimension_Ok(row))
-            Error(name, row_no, "Dimension " + Quoted(row.Dimensin) + " must be between 1 and 8");
+            Error(name, row_no, Text_Chk_Dimension, {row.Dimensin});
     }
 
     void Duplicate_CobIDs(const char* name, const std::vector<TCob_Row>& rows, std::size_t used) {
@@ -292,9 +274,8 @@ class TChecker {
                 continue;
             auto [it, fresh] = seen.emplace(std::make_pair(kind, *id), int(i + 1));
             if (!fresh)
-                Warn(name, int(i + 1),
-                     "CobID " + Quoted(rows[i].CobID) + " is also used by row " +
-                         std::to_string(it->second));
+                Warn(name, int(i + 1), Text_Chk_CobID_Twice,
+                     {rows[i].CobID, std::to_string(it->second)});
         }
     }
 
@@ -304,7 +285,7 @@ class TChecker {
         TRead_Result r = Read_Info_File(path, rows);
         if (frames.empty()) {
             if (r.Exists())
-                Warn(name, 0, "there are no frames in this direction, so the map is ignored");
+                Warn(name, 0, Text_Chk_No_Frames);
             return;
         }
         if (!File_Ok(name, path, r))
@@ -328,56 +309,51 @@ class TChecker {
                  const TLista_CAN_Frame& frames, std::map<std::int64_t, int>& addresses,
                  std::map<std::tuple<int, int>, int>& written_bytes) {
         if (!row.NrPdo) {
-            Error(name, row_no, "no NrPdo attribute");
+            Error(name, row_no, Text_Chk_No_NrPdo);
             return;
         }
         int nr = Map_Row_Frame_Number(row);
         if (nr < 1 || std::size_t(nr) > frames.size()) {
-            Error(name, row_no,
-                  "NrPdo " + Quoted(*row.NrPdo) + " names no frame (there are " +
-                      std::to_string(frames.size()) + ")");
+            Error(name, row_no, Text_Chk_NrPdo_No_Frame,
+                  {*row.NrPdo, std::to_string(frames.size())});
             return;
         }
         if (!row.Index)
-            Error(name, row_no, "no Index attribute");
+            Error(name, row_no, Text_Chk_No_Index);
         else if (Mod_Address(*row.Index) < 0)
-            Error(name, row_no,
-                  "Index " + Quoted(*row.Index) + " must be an integer from 0 to 65535");
+            Error(name, row_no, Text_Chk_Index_Range, {*row.Index});
         else {
             auto [it, fresh] = addresses.emplace(Mod_Address(*row.Index), row_no);
             if (!fresh)
-                Error(name, row_no,
-                      "Index " + Quoted(*row.Index) + " is already used by row " +
-                          std::to_string(it->second));
+                Error(name, row_no, Text_Chk_Index_Twice, {*row.Index, std::to_string(it->second)});
         }
         if (!row.PosComp) {
-            Error(name, row_no, "no PosComp attribute");
+            Error(name, row_no, Text_Chk_No_PosComp);
             return;
         }
         auto pos = kolvex::Parse_Int(*row.PosComp);
         if (!pos || *pos < 0 || *pos > 255) {
-            Error(name, row_no, "PosComp " + Quoted(*row.PosComp) + " is not 16 x H + L");
+            Error(name, row_no, Text_Chk_PosComp, {*row.PosComp});
             return;
         }
         int num_byte = frames[std::size_t(nr - 1)].Num_Byte;
         int parts[2] = {PosComp_Hi(*pos), PosComp_Lo(*pos)};
-        const char* part_names[2] = {"high", "low"};
+        const int beyond_text[2] = {Text_Chk_High_Beyond, Text_Chk_Low_Beyond};
         for (int k = 0; k < 2; ++k)
             if (parts[k] > num_byte)
-                Error(name, row_no,
-                      std::string(part_names[k]) + " byte " + std::to_string(parts[k]) +
-                          " is beyond the frame's " + std::to_string(num_byte) + " data bytes");
+                Error(name, row_no, beyond_text[k],
+                      {std::to_string(parts[k]), std::to_string(num_byte)});
         if (parts[0] == 0 && parts[1] == 0)
-            Warn(name, row_no, "both the high and the low byte are None");
+            Warn(name, row_no, Text_Chk_No_Byte);
         if (dir == TDirection::Transmit)
             for (int k = 0; k < 2; ++k) {
                 if (parts[k] == 0 || (k == 1 && parts[1] == parts[0]))
                     continue;
                 auto [it, fresh] = written_bytes.emplace(std::make_tuple(nr, parts[k]), row_no);
                 if (!fresh)
-                    Warn(name, row_no,
-                         "byte " + std::to_string(parts[k]) + " of frame " + std::to_string(nr) +
-                             " is also written by row " + std::to_string(it->second));
+                    Warn(
+                        name, row_no, Text_Chk_Byte_Twice,
+                        {std::to_string(parts[k]), std::to_string(nr), std::to_string(it->second)});
             }
     }
 };
@@ -407,20 +383,24 @@ bool Has_Errors(const std::vector<TProblem>& problems) {
                        [](const TProblem& p) { return !p.Warning; });
 }
 
-std::string Problem_Text(const TProblem& p) {
+std::string Problem_Text(const TProblem& p, const std::vector<std::string>* texts) {
+    auto t = [&](int i) {
+        return texts && std::size_t(i) < texts->size() ? (*texts)[std::size_t(i)] : Builtin_Text(i);
+    };
     std::string out = p.File;
     if (p.Row > 0)
-        out += " row " + std::to_string(p.Row);
+        out += " " + t(Text_Word_Row) + " " + std::to_string(p.Row);
     if (!p.Frame.empty() || !p.Register.empty()) {
         out += " (";
         if (!p.Frame.empty())
-            out += "frame " + p.Frame;
+            out += t(Text_Word_Frame) + " " + p.Frame;
         if (!p.Register.empty())
-            out += std::string(p.Frame.empty() ? "" : ", ") + "register " + p.Register;
+            out +=
+                std::string(p.Frame.empty() ? "" : ", ") + t(Text_Word_Register) + " " + p.Register;
         out += ")";
     }
-    out += p.Warning ? ": warning: " : ": error: ";
-    out += p.Text;
+    out += ": " + t(p.Warning ? Text_Word_Warning : Text_Word_Error) + ": ";
+    out += p.Text_Id > 0 ? Fill_Text(t(p.Text_Id), p.Args) : p.Text;
     return out;
 }
 
@@ -433,7 +413,7 @@ std::vector<std::string> Problem_Lines(const std::vector<TProblem>& problems, bo
         if (p.Warning != warnings)
             continue;
         if (lines.size() < max_lines)
-            lines.push_back(Problem_Text(p));
+            lines.push_back(Problem_Text(p, &texts));
         else
             ++more;
     }

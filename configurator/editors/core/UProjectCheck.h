@@ -63,6 +63,10 @@ struct TProblem {
     std::string Text;
     std::string Frame;    // the frame as the user sees it ("0x181 (Motor)"), when known
     std::string Register; // the register's address as stored, for map rows
+    // The text-table entry the problem is worded by and its values; Text is
+    // that entry's built-in English wording filled in. 0 for a free Text.
+    int Text_Id = 0;
+    std::vector<std::string> Args;
 };
 
 // Every problem the editors would refuse, every place where the compiler
@@ -71,8 +75,9 @@ struct TProblem {
 // (ParGen, frame files, maps) and row.
 std::vector<TProblem> Check_Project(const TProject_Files& files);
 
-// "RInfoCob.xml row 3 (frame 0x181 (Motor), register 100): error: ..."
-std::string Problem_Text(const TProblem& p);
+// "RInfoCob.xml row 3 (frame 0x181 (Motor), register 100): error: ...", in
+// the built-in English or worded by `texts` (the text table).
+std::string Problem_Text(const TProblem& p, const std::vector<std::string>* texts = nullptr);
 
 // Whether any of the problems is an error.
 bool Has_Errors(const std::vector<TProblem>& problems);
