@@ -160,7 +160,9 @@ void TCAN_Frames_Table::showEvent(QShowEvent* event) {
 void TCAN_Frames_Table::FormShow() {
     std::vector<TCob_Row> rows;
     TRead_Result r = Read_Cob_File(Kolvex.*Params.File, rows);
-    Bad_File = r.State == TFile_State::Not_Well_Formed;
+    // A file that could not be read is never replaced unseen: OK first keeps
+    // it aside, and refuses when even that cannot be done.
+    Bad_File = r.Failed();
     if (r.Failed())
         rows.clear();
     Load_Rows(rows);
@@ -170,7 +172,8 @@ void TCAN_Frames_Table::FormShow() {
     Do_Copy = false;
     ASG->setCurrentCell(0, 0);
     ASG->scrollToTop();
-    Report_Read_Failure(this, r, Bad_File ? Kolvex.*Params.File : std::string());
+    Report_Read_Failure(
+        this, r, r.State == TFile_State::Not_Well_Formed ? Kolvex.*Params.File : std::string());
     if (rows.size() > std::size_t(Row_Count))
         Show_Info(this, Txt(Text_File_Too_Many_Frames)
                             .arg(QString::fromStdString(Kolvex.*Params.File))

@@ -192,11 +192,13 @@ void TCAN_Map_Editor::FormShow() {
     std::error_code ec;
     bool map_exists = std::filesystem::exists(kolvex::Path_From_Utf8(map_path), ec);
     bool frames_lost = load.Frame_File.Failed() && map_exists;
-    Keep_Map_Copy = load.Map_File.State == TFile_State::Not_Well_Formed || frames_lost;
+    Keep_Map_Copy = load.Map_File.Failed() || frames_lost;
 
     Refresh_All();
     Report_Read_Failure(this, load.Frame_File, frames_lost ? map_path : std::string());
-    Report_Read_Failure(this, load.Map_File, Keep_Map_Copy ? map_path : std::string());
+    Report_Read_Failure(this, load.Map_File,
+                        load.Map_File.State == TFile_State::Not_Well_Formed ? map_path
+                                                                            : std::string());
 }
 
 bool TCAN_Map_Editor::Has_Changes() const {

@@ -174,12 +174,15 @@ void TFParGen::showEvent(QShowEvent* event) {
 void TFParGen::FormShow() {
     TParGen p;
     TRead_Result r = Read_ParGen(Kolvex.File_ParGen, p);
-    Bad_File = r.State == TFile_State::Not_Well_Formed;
+    // A file that could not be read is never replaced unseen: OK first keeps
+    // it aside, and refuses when even that cannot be done.
+    Bad_File = r.Failed();
     if (r.Failed())
         p = TParGen{}; // nothing of a broken file is shown
     Load_Settings(p);
     Is_Change = false;
-    Report_Read_Failure(this, r, Bad_File ? Kolvex.File_ParGen : std::string());
+    Report_Read_Failure(
+        this, r, r.State == TFile_State::Not_Well_Formed ? Kolvex.File_ParGen : std::string());
 }
 
 void TFParGen::Load_Settings(const TParGen& p) {

@@ -156,9 +156,10 @@ const TDefault_Text Default_Texts[] = {
           "converter does not know"},
     {536, "%1 \"%2\" is not a list position 0 to %3; the compiler uses its default"},
     {537, "%1 \"%2\" is not \"1\" and counts as off"},
-    {538, "empty CobID: the frame table ends its list here and drops this row and the %1 below it "
-          "at its next save; the compiler still makes records of them"},
-    {539, "the frame table shows only %1 rows; the rows from here on are lost at its next save"},
+    {538, "empty CobID: the frame list ends here; the frame table asks what to do with the %1 "
+          "rows below it at OK, and the compiler still makes records of them"},
+    {539, "the frame table shows only %1 rows; it asks before the rows from here on are dropped "
+          "at OK"},
     {540, "Type \"%1\" must be CAN 2.0A 11bits or CAN 2.0B 29bits"},
     {541, "CobID \"%1\" must be between 0 and 0x7FF"},
     {542, "CobID \"%1\" must be between 0x00000000 and 0x1FFFFFFF"},

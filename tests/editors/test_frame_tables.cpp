@@ -434,3 +434,20 @@ TEST_F(Frames_Map_Test, Escape_And_Enter_In_The_Table) {
     EXPECT_EQ(Last_Message(), "Do you want to exit without saving changes?");
     EXPECT_TRUE(Rec.isVisible());
 }
+
+// A frame file that exists but cannot be read is said at opening and never
+// replaced unseen by OK.
+TEST_F(Frames_Test, A_File_That_Cannot_Be_Read_Is_Not_Replaced) {
+    std::filesystem::create_directories(Kolvex.File_RCobDef);
+    Open(Rec);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("RCobDef.xml"), std::string::npos) << Messages[0];
+    Grid_Set_Cell(*Rec.ASG, 0, Col_CobID, "1");
+    Grid_Set_Cell(*Rec.ASG, 0, Col_Dim, "8");
+    Grid_Set_Cell(*Rec.ASG, 0, Col_Rec_Type, "CAN 2.0A 11bits");
+    Rec.Btn_OK->click();
+    EXPECT_EQ(Messages.size(), 2u);
+    EXPECT_NE(Last_Message().find("RCobDef.xml"), std::string::npos) << Last_Message();
+    EXPECT_TRUE(Rec.isVisible());
+    EXPECT_TRUE(std::filesystem::is_directory(Kolvex.File_RCobDef));
+}
