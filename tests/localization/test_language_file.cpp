@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -301,6 +303,7 @@ TEST(Language_File, Utf8_Without_Byte_Order_Mark_Is_Read_As_1252_With_A_Warning)
 
 } // namespace
 
+#ifndef _WIN32 // pipes, devices and link loops as files exist here
 // Only a regular file is read: a pipe or a device never blocks or fills the
 // memory, and the table stays complete.
 TEST(Language_File, Only_A_Regular_File_Is_Read) {
@@ -318,3 +321,4 @@ TEST(Language_File, Only_A_Regular_File_Is_Read) {
     Load_Language(name, dir.path().string());
     EXPECT_EQ(name, "English");
 }
+#endif

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -183,6 +185,7 @@ TEST_F(Settings, Write_Replaces_The_Whole_File) {
 
 } // namespace
 
+#ifndef _WIN32 // pipes, devices and link loops as files exist here
 // Only a regular file is read: a pipe would block the start, a device would
 // fill the memory, a link loop is not a missing file.
 TEST_F(Settings, Only_A_Regular_File_Is_Read) {
@@ -200,3 +203,4 @@ TEST_F(Settings, Only_A_Regular_File_Is_Read) {
     Expect_Defaults(s);
     fs::remove(file_);
 }
+#endif
