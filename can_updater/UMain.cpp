@@ -354,7 +354,11 @@ bool TFMain::Guard_Protection() {
 
 void TFMain::Btn_Search_COMPortClick() {
     CB_COMPort_List->clear();
-    for (const std::string& port : platform::List_Serial_Ports())
+    // The probe runs off this thread; the window repaints meanwhile.
+    const auto repaint = [] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    for (const std::string& port : platform::List_Serial_Ports(repaint))
         CB_COMPort_List->addItem(Q(port));
     if (CB_COMPort_List->count() > 0)
         CB_COMPort_List->setCurrentIndex(0);

@@ -37,20 +37,24 @@ std::string Virtual_Ports_Folder() {
     return (std::filesystem::temp_directory_path() / "kolvex-ports").string();
 }
 
-std::vector<std::string> List_Serial_Ports() {
-    std::vector<std::string> ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        ports.push_back(info.systemLocation().toStdString());
-    // Pseudo-terminals (the simulator, serial-over-network bridges) are not
-    // enumerated by the system; they publish a link here instead.
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(Virtual_Ports_Folder(), ec)) {
-        std::error_code target_ec;
-        if (std::filesystem::exists(entry.path(), target_ec)) // a dangling link is no port
-            ports.push_back(entry.path().string());
-    }
-    std::sort(ports.begin(), ports.end());
-    return ports;
+std::vector<std::string> List_Serial_Ports(const std::function<void()>& idle) {
+    auto probe = [](const std::function<void(const std::string&)>& found) {
+        std::vector<std::string> ports;
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+            ports.push_back(info.systemLocation().toStdString());
+        // Pseudo-terminals (the simulator, serial-over-network bridges) are not
+        // enumerated by the system; they publish a link here instead.
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(Virtual_Ports_Folder(), ec)) {
+            std::error_code target_ec;
+            if (std::filesystem::exists(entry.path(), target_ec)) // a dangling link is no port
+                ports.push_back(entry.path().string());
+        }
+        std::sort(ports.begin(), ports.end());
+        for (const std::string& port : ports)
+            found(port);
+    };
+    return Probe_Bounded(probe, Port_Probe_Limit_Ms, idle);
 }
 
 std::string Port_Device_Form(const std::string& port) {

@@ -112,21 +112,25 @@ std::string Program_File_Name(const std::string& base) {
     return base + ".exe";
 }
 
-std::vector<std::string> List_Serial_Ports() {
-    std::vector<std::string> ports;
-    for (int n = 1; n <= 256; ++n) {
-        const std::wstring device = L"\\\\.\\COM" + std::to_wstring(n);
-        HANDLE h = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-        // A port that another program holds answers "access denied": it exists.
-        if (h != INVALID_HANDLE_VALUE) {
-            CloseHandle(h);
-            ports.push_back("COM" + std::to_string(n));
-        } else if (GetLastError() == ERROR_ACCESS_DENIED) {
-            ports.push_back("COM" + std::to_string(n));
+std::vector<std::string> List_Serial_Ports(const std::function<void()>& idle) {
+    auto probe = [](const std::function<void(const std::string&)>& found) {
+        for (int n = 1; n <= 256; ++n) {
+            const std::wstring device = L"\\\\.\\COM" + std::to_wstring(n);
+            HANDLE h = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+            if (h != INVALID_HANDLE_VALUE) {
+                CloseHandle(h);
+                found("COM" + std::to_string(n));
+                continue;
+            }
+            // Only "no such device" means absent: a port held by another
+            // program (access denied) or one that fails to open exists.
+            const DWORD err = GetLastError();
+            if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
+                found("COM" + std::to_string(n));
         }
-    }
-    return ports;
+    };
+    return Probe_Bounded(probe, Port_Probe_Limit_Ms, idle);
 }
 
 std::string Port_Device_Form(const std::string& port) {

@@ -4,6 +4,7 @@
 #include "UMessage.h"
 #include "UState.h"
 #include "UText.h"
+#include "UWait_State.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -213,8 +214,11 @@ void Grid_Paste_Row(QTableWidget& grid, int row, bool copied) {
 // ---- serial ports ----
 
 QStringList List_COM_Ports() {
+    // The probe runs off this thread: the windows repaint meanwhile, and
+    // clicks made during it are dropped.
+    TWait_State wait;
     QStringList ports;
-    for (const std::string& port : platform::List_Serial_Ports())
+    for (const std::string& port : platform::List_Serial_Ports(&TWait_State::Process_Events))
         ports << QString::fromStdString(port);
     return ports;
 }

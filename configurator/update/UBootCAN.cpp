@@ -2,6 +2,7 @@
 
 #include "CmdLine.h"
 #include "Platform.h"
+#include "UComon.h"
 #include "UMessage.h"
 #include "UPicture_Button.h"
 #include "UState.h"
@@ -102,10 +103,7 @@ void TFBootCAN::Set_Lang() {
 }
 
 QStringList TFBootCAN::EnumPorts() const {
-    QStringList ports;
-    for (const std::string& port : platform::List_Serial_Ports())
-        ports << QString::fromStdString(port);
-    return ports;
+    return List_COM_Ports();
 }
 
 void TFBootCAN::update_ComPort() {

@@ -1,6 +1,7 @@
 #include "UUpdate_Common.h"
 
 #include "Platform.h"
+#include "UComon.h"
 #include "UKolvexeFirmWare.h"
 #include "UState.h"
 #include "UText.h"
@@ -10,8 +11,7 @@
 
 void Update_Port_List(QComboBox* box) {
     box->clear();
-    for (const std::string& port : platform::List_Serial_Ports())
-        box->addItem(QString::fromStdString(port));
+    box->addItems(List_COM_Ports());
     box->setCurrentIndex(box->count() > 0 ? 0 : -1);
 }
 

@@ -1,5 +1,6 @@
 // The shell's window-free rules: version texts, project names and folders,
 // the language list, the workspace and the bounded program wait.
+#include "Platform.h"
 #include "ULanguage_List.h"
 #include "UProjects.h"
 #include "URun_Program.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -296,4 +298,58 @@ TEST(Run_Program, ConsoleProgramOpensNoConsoleWindow) {
     std::string seen;
     std::ifstream(report) >> seen;
     EXPECT_EQ(seen, "none");
+}
+
+// The port probe never holds up a window: a probe that blocks (as opening some
+// virtual ports does) is given up after the bound with the ports found by
+// then, and the caller's windows get time meanwhile.
+TEST(Port_Probe, BoundedWithThePortsFoundSoFar) {
+    using namespace std::chrono;
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    const struct {
+        const char* name;
+        platform::TPort_Probe probe;
+        std::vector<std::string> ports;
+        bool bound_reached;
+    } cases[] = {
+        {"quick",
+         [](const auto& found) {
+             for (const char* p : {"COM1", "COM3", "COM12"})
+                 found(p);
+         },
+         {"COM1", "COM3", "COM12"},
+         false},
+        {"blocks after two",
+         [release](const auto& found) {
+             found("COM1");
+             found("COM2");
+             const auto end = steady_clock::now() + seconds(30);
+             while (!*release && steady_clock::now() < end)
+                 std::this_thread::sleep_for(milliseconds(5));
+             found("COM9"); // too late to be listed
+         },
+         {"COM1", "COM2"},
+         true},
+        {"fails after one",
+         [](const auto& found) {
+             found("COM4");
+             throw std::runtime_error("probe failed");
+         },
+         {"COM4"},
+         false},
+    };
+    for (const auto& c : cases) {
+        int idles = 0;
+        const auto t0 = steady_clock::now();
+        EXPECT_EQ(platform::Probe_Bounded(c.probe, 300, [&] { ++idles; }), c.ports) << c.name;
+        const auto took = steady_clock::now() - t0;
+        if (c.bound_reached) {
+            EXPECT_GE(took, milliseconds(290)) << c.name;
+            EXPECT_LT(took, seconds(10)) << c.name;
+            EXPECT_GT(idles, 5) << c.name << ": the windows get time while it waits";
+        } else {
+            EXPECT_LT(took, seconds(10)) << c.name;
+        }
+    }
+    *release = true; // the blocked probe ends by itself, after the test
 }
