@@ -525,9 +525,11 @@ bool TAutomatic_Update::Files_Ok(const TUpdate_Request& req) {
     Show(status::Not_Done,
          check.firmware == status::Ok_Or_Waiting ? status::Not_Done : check.firmware,
          check.project == status::Ok_Or_Waiting ? status::Not_Done : check.project);
+    // One message, so the window's line shows every refused file at once.
+    std::string text;
     for (const std::string& m : check.messages)
-        Message(m);
-    Message("Nothing was sent to the converter.");
+        text += m + "\n";
+    Message(text + "Nothing was sent to the converter.");
     return false;
 }
 

@@ -72,20 +72,32 @@ int Whole_Sequence() {
         blocks += Blocks(b);
     blocks *= 2; // written and read back
     const auto& t = params.timing;
+    const milliseconds boot_entry =
+        Boot_Entry_Step * (Boot_Entry_Pumped_Steps + Boot_Entry_Quiet_Steps);
+    const milliseconds steps = t.step_pause /* step 5 */ + t.step_pause /* after the firmware */ +
+                               t.step_pause /* step 7 */ + 3 * t.step_pause /* after each bank */;
     const double pauses =
-        duration<double>(
-            Usb_Open_Settle + Boot_Entry_Step * (Boot_Entry_Pumped_Steps + Boot_Entry_Quiet_Steps) +
-            t.protection_wait + t.step_pause /* step 5 */ + t.step_pause /* after the firmware */ +
-            t.step_pause /* step 7 */ + 3 * t.step_pause /* after each bank */ + 2 * t.end_pause)
+        duration<double>(Usb_Open_Settle + boot_entry + t.protection_wait + steps + 2 * t.end_pause)
             .count();
-    const double per_block = 2 * duration<double>(Poll_Interval).count();
+    // A converter that answers at once still costs one poll interval per block:
+    // an acknowledgement is taken when a second poll, 10 ms later, sees the
+    // same number of bytes; a data answer is read 10 ms after its 257 bytes are in.
+    const double per_block = duration<double>(Poll_Interval).count();
     const double floor = double(blocks) * per_block + pauses;
     std::printf("Whole sequence FW FR PW PR: 64 KiB firmware + banks of 2048, 4096, 32768 bytes\n");
     std::printf("  outcome: INIT %d FIRMWARE %d PROJECT %d (exit code %d)\n", o.init, o.firmware,
                 o.project, Exit_Code(o));
-    std::printf("  blocks moved: %zu; floor %.2f s = %zu x %.0f ms + %.2f s of fixed pauses\n",
-                blocks, floor, blocks, per_block * 1000, pauses);
-    std::printf("  measured: %.2f s, %.3f x the floor (aim <= 1.15)\n", wall, wall / floor);
+    std::printf("  floor = blocks x one poll interval + fixed pauses\n"
+                "        = %zu blocks (written and read back, 128 bytes each) x %.0f ms\n"
+                "        + %.2f s (port settle %.2f, boot entry %.2f, protection wait %.2f,\n"
+                "          six step pauses %.2f, two end pauses %.2f)\n"
+                "        = %.2f s\n",
+                blocks, per_block * 1000, pauses, duration<double>(Usb_Open_Settle).count(),
+                duration<double>(boot_entry).count(), duration<double>(t.protection_wait).count(),
+                duration<double>(steps).count(), duration<double>(2 * t.end_pause).count(), floor);
+    std::printf("  measured: %.2f s\n", wall);
+    std::printf("USB ratio = measured / floor = %.2f / %.2f = %.3f (aim <= 1.15)\n", wall, floor,
+                wall / floor);
     std::printf("  updater CPU during the run: %.2f s = %.2f %% of one core (aim < 5 %%)\n", cpu,
                 100 * cpu / wall);
     return Exit_Code(o);

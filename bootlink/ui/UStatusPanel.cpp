@@ -73,6 +73,7 @@ void TStatus_Panel::Show_Error(const std::string& text) {
 
 void TStatus_Panel::Show_Message(const std::string& text) {
     L_Message->setText(QString::fromStdString(text));
+    L_Message->setToolTip(L_Message->text()); // a long path may not fit the line
     Process_Messages();
 }
 

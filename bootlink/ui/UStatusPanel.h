@@ -24,7 +24,7 @@ class TStatus_Panel : public QWidget, public bootlink::TUpdate_Sink {
     void Process_Messages() override;
 
     // Height of the panel with its message line.
-    static constexpr int Panel_Height = 190;
+    static constexpr int Panel_Height = 200;
 
     QLabel* LInit = nullptr;
     QLabel* LFirm = nullptr;

@@ -161,7 +161,8 @@ TEST_F(UsbSequence, FilesAreCheckedBeforeTheBootEntry) {
     TRun run = Run(false, false, true, true);
     EXPECT_EQ(run.sink.shown.back(), (Lines{10, 0, 7}));
     ASSERT_FALSE(run.sink.messages.empty());
-    EXPECT_EQ(run.sink.messages.front(), "bank_CAN.bin not found in " + sim_->File("bin"));
+    EXPECT_EQ(run.sink.messages.front(), "bank_CAN.bin not found in " + sim_->File("bin") +
+                                             "\nNothing was sent to the converter.");
     sim_->Stop();
     EXPECT_FALSE(sim_->Output().contains("boot entry"));
     EXPECT_EQ(sim_->Dump("bank_ParGen.bin"), ""); // no bank is written
