@@ -139,6 +139,31 @@ TEST(CanUpdate, SilentConverterShowsDeviceNotFoundAndNothingMoreIsSent) {
     EXPECT_EQ(bootlink::Exit_Code(run.outcome), bootlink::exit_code::Device_Not_Found);
 }
 
+// A spoiled answer to the protection read (a spoiled report) is read once
+// more; spoiled twice, nothing is written and the line says so.
+TEST(CanUpdate, SpoiledProtectionAnswerIsReadOnceMore) {
+    struct Case {
+        int spoiled;
+        std::array<int, 3> lines;
+        int exit;
+    } cases[] = {
+        {1, {status::Ok_Or_Waiting, status::Ok, status::Waiting}, bootlink::exit_code::Ok},
+        {2,
+         {status::Init_No_Valid_Answer, status::Not_Done, status::Waiting},
+         bootlink::exit_code::No_Valid_Answer},
+    };
+    for (const auto& c : cases) {
+        TSim_Rig rig(250000, {{sim::TFault_Kind::Bad_Protection, 1, c.spoiled}});
+        const TFiles f = Make_Files("spoiled" + std::to_string(c.spoiled));
+        const TRun run = Run_Update(rig, Request(f, true, false, false, false));
+        EXPECT_EQ(Last(run), c.lines) << c.spoiled;
+        EXPECT_EQ(bootlink::Exit_Code(run.outcome), c.exit) << c.spoiled;
+        if (c.exit != bootlink::exit_code::Ok) {
+            EXPECT_TRUE(rig.core.Firmware_Image().empty());
+        }
+    }
+}
+
 TEST(CanUpdate, ForeignProtectionWordStopsEverything) {
     TSim_Rig rig(250000, {}, false, 0x12345678);
     const TFiles f = Make_Files("prot");

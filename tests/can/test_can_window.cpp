@@ -319,4 +319,43 @@ TEST_F(CanWindow, AutomaticModeShowsTheSequencesLines) {
     EXPECT_FALSE(w.T_Avvio_Auto->isActive());
 }
 
+// Closing the window while the automatic update writes asks first; No keeps
+// it running, Yes stops the transfer, sends no jump, closes the port and
+// then the window.
+TEST_F(CanWindow, ClosingWhileTransferringAsksAndStopsCleanly) {
+    TSim_Rig rig;
+    const auto dir = Temp_Folder("window-close");
+    Write(dir / "sim93817.sim", Random_Bytes(64 * 40, 43)); // 40 blocks: seconds of writing
+    TFMain w({rig.server.Slave_Name(), "8", "FW", "NO", "NO", "NO", (dir / "sim93817.sim").string(),
+              (dir / "bin").string() + "/"});
+    Fast(w);
+    w.FormCreate();
+    w.show();
+    std::vector<QString> questions;
+    Set_Message_Hook([&](const TMessage_Call& c) {
+        questions.push_back(c.text);
+        return questions.size() == 1 ? QMessageBox::No : QMessageBox::Yes;
+    });
+    QTimer poke;
+    poke.setInterval(50);
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        if (w.Link && w.Link->Command == bootlink::cmd::Write_File && w.Link->Block_Count > 2 &&
+            questions.size() < 2)
+            w.close();
+    });
+    poke.start();
+    w.T_Avvio_AutoTimer();
+    poke.stop();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0], QString::fromLatin1(TFMain::Close_Question));
+    EXPECT_TRUE(w.Sequence_Done);
+    EXPECT_TRUE(w.Outcome.stopped);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.Panel_Auto->LFirm->text(), "Error");
+    EXPECT_EQ(w.Link->Connected.load(), 0); // the worker has ended and the port is closed
+    EXPECT_EQ(rig.server.Trace().jumps, 0);
+    EXPECT_LT(rig.core.Firmware_Image().size(), 64u * 40);
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
