@@ -353,3 +353,20 @@ TEST(Port_Probe, BoundedWithThePortsFoundSoFar) {
     }
     *release = true; // the blocked probe ends by itself, after the test
 }
+
+// The tools switch the console to UTF-8 and put its code page back when they
+// end: the shell they were started from goes on with its own.
+TEST(Console, CodePageIsPutBackAtTheEnd) {
+    TTemp_Dir dir;
+    const fs::path report = dir.path / "code-page";
+    ASSERT_EQ(platform::Run_Captured(Child, {"code-page", report.string()},
+                                     (dir.path / "out").string(), (dir.path / "err").string()),
+              0);
+    std::ifstream in(report);
+    const std::string seen{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+#ifdef _WIN32
+    EXPECT_EQ(seen, "before=850 during=65001 after=850");
+#else
+    EXPECT_EQ(seen, "before=0 during=0 after=0"); // terminals here have no code page
+#endif
+}

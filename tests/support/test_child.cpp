@@ -4,6 +4,11 @@
 //                             (at most a minute), then writes FILE.ended
 //   test_child console FILE   writes "window" into FILE when its console has a
 //                             window (Windows), else "none"
+//   test_child code-page FILE switches its console to UTF-8 as the tools do and
+//                             writes the console's code page before, during and
+//                             after (once the program's own end has run) to FILE
+#include "Platform.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +19,25 @@
 #ifdef _WIN32
 #include <windows.h>
 #endif
+
+namespace {
+
+std::string Code_Page_File;
+
+unsigned Console_Code_Page() {
+#ifdef _WIN32
+    return GetConsoleOutputCP();
+#else
+    return 0;
+#endif
+}
+
+// Registered before the switch, so it runs after the switch's own end.
+void Write_Code_Page_After() {
+    std::ofstream(Code_Page_File, std::ios::app) << " after=" << Console_Code_Page();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace std::chrono;
@@ -38,6 +62,17 @@ int main(int argc, char** argv) {
         const bool window = false;
 #endif
         std::ofstream(argv[2]) << (window ? "window" : "none");
+        return 0;
+    }
+    if (mode == "code-page") {
+        Code_Page_File = argv[2];
+#ifdef _WIN32
+        SetConsoleOutputCP(850);
+#endif
+        std::ofstream(Code_Page_File) << "before=" << Console_Code_Page();
+        std::atexit(Write_Code_Page_After);
+        platform::Use_Utf8_Console();
+        std::ofstream(Code_Page_File, std::ios::app) << " during=" << Console_Code_Page();
         return 0;
     }
     return 2;
