@@ -140,25 +140,32 @@ TEST(ProjectFiles, ParGenItemsAreReadEachOnItsOwn) {
     EXPECT_TRUE(Is_Flag_On(g.Can_Data_Inp_Reg));
 }
 
-// Readers take the first node as root; the system never writes anything
-// before it, so a file that has something there yields nothing.
-TEST(ProjectFiles, NothingBeforeTheRootIsTolerated) {
+// A hand-edited file may carry a declaration or a comment before its root
+// element; the root is the first element all the same.
+TEST(ProjectFiles, DeclarationOrCommentBeforeTheRootIsPassedOver) {
     TTemp_Project p;
     const std::string body =
         "<GeneralParameter><BaudRateCAN>2</BaudRateCAN><Write_CAN_on_Req>1</Write_CAN_on_Req>"
         "</GeneralParameter>";
-    for (std::string prefix : {"<?xml version=\"1.0\"?>", "<!--x-->"}) {
+    for (std::string prefix : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", "<!--x-->",
+                               "<?xml version=\"1.0\"?><!--a--><?pi b?>"}) {
         p.Put(Name_ParGen, prefix + body);
         TParGen g;
         EXPECT_EQ(Read_ParGen(p.Path(Name_ParGen), g).State, TFile_State::Read);
-        EXPECT_EQ(g.BaudRateCAN, "9") << prefix;
-        // The transmit map editor looks the root up by name instead.
+        EXPECT_EQ(g.BaudRateCAN, "2") << prefix;
         EXPECT_TRUE(Read_Write_CAN_on_Req(p.Path(Name_ParGen))) << prefix;
 
-        p.Put(Name_RCobDef, prefix + "<COBID><row CobID=\"1\"/></COBID>");
+        p.Put(Name_RCobDef, prefix + "<COBID><row CobID=\"1\"/></COBID><!--SW_VERSION = 2.004-->");
         std::vector<TCob_Row> rows;
         Read_Cob_File(p.Path(Name_RCobDef), rows);
-        EXPECT_TRUE(rows.empty()) << prefix;
+        ASSERT_EQ(rows.size(), 1u) << prefix;
+        EXPECT_EQ(rows[0].CobID, "1") << prefix;
+
+        p.Put(Name_TInfoCob, prefix + "<TInfoCob><row Index=\"7\" NrPdo=\"1\"/></TInfoCob>");
+        std::vector<TInfo_Row> map;
+        Read_Info_File(p.Path(Name_TInfoCob), map);
+        ASSERT_EQ(map.size(), 1u) << prefix;
+        EXPECT_EQ(map[0].Index, "7") << prefix;
     }
 }
 

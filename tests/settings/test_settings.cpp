@@ -132,14 +132,16 @@ TEST_F(Settings, Each_Value_Is_Read_On_Its_Own) {
          "<C><lastlang><language>A</language></lastlang><lastlang><language>B</language>"
          "</lastlang></C>",
          "", "192.168.2.205", "A", false, false, false, false},
-        {"declaration first: the first node is not the element",
-         "<?xml version=\"1.0\"?><Conf_Settings><lastlang><language>Italiano</language>"
+        {"declaration first: the root is the first element",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Conf_Settings><lastlang><language>"
+         "Italiano</language></lastlang><lastinternet><enable_update>1</enable_update>"
+         "</lastinternet></Conf_Settings>",
+         "", "192.168.2.205", "Italiano", false, true, false, false},
+        {"comment and processing instruction first",
+         "<!-- mine --><?editor x?>\n<Conf_Settings><lastlang><language>Italiano</language>"
          "</lastlang></Conf_Settings>",
-         "", "192.168.2.205", "English", false, false, false, false},
-        {"comment first",
-         "<!-- mine --><Conf_Settings><lastlang><language>Italiano</language></lastlang>"
-         "</Conf_Settings>",
-         "", "192.168.2.205", "English", false, false, false, false},
+         "", "192.168.2.205", "Italiano", false, false, false, false},
+
     };
     for (const auto& c : cases) {
         Write(c.file);
@@ -157,7 +159,8 @@ TEST_F(Settings, Each_Value_Is_Read_On_Its_Own) {
 
 TEST_F(Settings, File_That_Is_Not_Xml_Gives_Defaults_And_Says_Why) {
     const std::string bad[] = {"", "not xml at all", "<Conf_Settings><lastlang><language>It",
-                               std::string("\0\0\xFF\xFE<", 5)};
+                               std::string("\0\0\xFF\xFE<", 5),
+                               "<?xml version=\"1.0\"?><!-- a declaration, no element -->"};
     for (const auto& b : bad) {
         Write(b);
         TKolvex_State s = Unusual();

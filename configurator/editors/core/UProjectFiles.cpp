@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "IntText.h"
+#include "XmlRoot.h"
 
 namespace fs = std::filesystem;
 
@@ -65,10 +66,10 @@ std::optional<std::string> Attr_Opt(pugi::xml_node node, const char* name) {
     return std::string(a.value());
 }
 
-// Loads `path`; the root is the document's first node whatever it is.
+// Loads `path`; the root is the document's first element.
 TRead_Result Load_Root(const std::string& path, pugi::xml_document& doc, pugi::xml_node& root) {
     TRead_Result r = Load_Xml_File(path, doc);
-    root = r.State == TFile_State::Read ? doc.first_child() : pugi::xml_node();
+    root = r.State == TFile_State::Read ? kolvex::Xml_Root(doc) : pugi::xml_node();
     return r;
 }
 
@@ -117,11 +118,7 @@ std::string Xml_To_Text(const pugi::xml_document& doc) {
 }
 
 kolvex::Status Keep_Bad_Copy(const std::string& path) {
-    std::string bytes;
-    kolvex::Status s = kolvex::Read_File(kolvex::Path_From_Utf8(path), bytes);
-    if (!s)
-        return s;
-    return kolvex::Write_File_Atomic(kolvex::Path_From_Utf8(path + ".bad"), bytes);
+    return kolvex::Keep_Bad_Copy(kolvex::Path_From_Utf8(path));
 }
 
 kolvex::Status Save_Project_File(const std::string& path, std::string_view bytes, bool keep_bad) {

@@ -5,8 +5,8 @@
 //
 // Every value is kept as the text stored in the file (a number the user typed
 // stays as typed); callers parse it with kolvex::Parse_Int* when they need it.
-// Readers take the document's first node as the root and read each item on its
-// own, so one missing item does not stop the others.
+// Readers take the document's first element as the root (kolvex::Xml_Root) and
+// read each item on its own, so one missing item does not stop the others.
 #include "Utf8Path.h"
 
 #include <filesystem>

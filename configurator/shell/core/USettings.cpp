@@ -1,5 +1,6 @@
 #include "USettings.h"
 #include "Utf8Path.h"
+#include "XmlRoot.h"
 
 #include <pugixml.hpp>
 
@@ -66,13 +67,14 @@ kolvex::Status Read_Settings(const std::string& file, TKolvex_State& s) {
     // is reported by Read_File instead of passing for a missing file.
     if (kolvex::Path_Kind(path) == kolvex::TPath_Kind::Missing)
         return kolvex::Status::Ok();
+    if (!fs::is_regular_file(path, ec))
+        return kolvex::Status::Fail(file + " is not a file");
 
     std::string bytes;
     if (kolvex::Status st = kolvex::Read_File(path, bytes); !st)
         return st;
     pugi::xml_document doc;
-    // Declarations and comments are kept as nodes: the first node is the root,
-    // whatever it is. Whitespace alone in a value element is the value.
+    // Whitespace alone in a value element is the value.
     const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
                            pugi::parse_pi | pugi::parse_doctype | pugi::parse_ws_pcdata_single;
     pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), flags);
@@ -80,7 +82,7 @@ kolvex::Status Read_Settings(const std::string& file, TKolvex_State& s) {
         return kolvex::Status::Fail(file + " is not readable XML (" + r.description() +
                                     " at byte " + std::to_string(r.offset) + ")");
 
-    pugi::xml_node root = doc.first_child();
+    pugi::xml_node root = kolvex::Xml_Root(doc);
     for (const auto& t : Text_Settings)
         if (auto v = Find_Value(root, t.group, t.value))
             s.*t.field = *v;

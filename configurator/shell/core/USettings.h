@@ -7,7 +7,8 @@
 
 inline constexpr const char* Settings_File_Name = "Kolvex.xml";
 
-// Reads the seven stored values into `s`, each on its own: a missing group or
+// Reads the seven stored values into `s` from the document's first element
+// (a declaration or comment before it is passed over), each on its own: a missing group or
 // value element gives that value its default and leaves the others read. A
 // missing file, or one that is not XML, gives every value its default. A flag
 // is on only for the exact text "1"; texts are taken untrimmed. The result
