@@ -50,6 +50,35 @@ std::optional<int> Parse_Index(std::string_view field) {
     return value;
 }
 
+std::size_t Characters(std::string_view utf8) {
+    std::size_t n = 0;
+    for (unsigned char c : utf8)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// A line that says more than the loader takes from it: the character in
+// front of "=" is dropped from the index, so STR12=x sets entry 1; and a
+// text half as long again as the built-in one hardly fits its label.
+void Note_Doubts(std::string_view raw, int line_no, const TLanguage_Line& parsed,
+                 TLanguage_Report& report) {
+    const std::string_view line = Trim(raw);
+    const std::size_t eq = line.find('=');
+    if (eq > 3 && (unsigned char)line[eq - 1] > 32)
+        report.doubtful.push_back(
+            {line_no, std::string(raw),
+             "no blank in front of \"=\": its last character is not part of the index, so "
+             "this line sets entry " +
+                 std::to_string(parsed.index)});
+    const std::string& builtin = Builtin_Text(parsed.index);
+    const std::size_t mine = Characters(parsed.text), theirs = Characters(builtin);
+    if (builtin != " " && 2 * mine > 3 * theirs)
+        report.doubtful.push_back({line_no, std::string(raw),
+                                   "text of " + std::to_string(mine) +
+                                       " characters for a built-in text of " +
+                                       std::to_string(theirs) + ": it may be cut in its label"});
+}
+
 bool File_Exists(const fs::path& p) {
     std::error_code ec;
     return fs::is_regular_file(p, ec);
@@ -147,11 +176,35 @@ void Apply_Language_Text(std::string_view bytes, TLanguage_Report* report) {
             pos += (all[pos] == '\r' && pos + 1 < all.size() && all[pos + 1] == '\n') ? 2 : 1;
 
         TLanguage_Line parsed = Parse_Language_Line(line);
+        if (parsed.index >= 0 && report)
+            Note_Doubts(line, line_no, parsed, *report);
         if (parsed.index >= 0)
             Text_Table[std::size_t(parsed.index)] = std::move(parsed.text);
         else if (report && !Trim(line).empty())
             report->ignored.push_back({line_no, std::string(line), std::move(parsed.reason)});
     }
+}
+
+std::string Language_File_Text(const std::vector<std::string>& table, std::vector<int>* cannot) {
+    std::string out = "\xEF\xBB\xBF";
+    for (std::size_t i = 0; i < table.size() && i < std::size_t(Text_Count); ++i) {
+        const std::string& text = table[i];
+        if (text == " ")
+            continue;
+        const bool unsayable = text.empty() || text.find_first_of("\r\n") != std::string::npos ||
+                               text.find(Pilcrow) != std::string::npos ||
+                               text.find(Comment_Mark) != std::string::npos;
+        if (unsayable) {
+            if (cannot)
+                cannot->push_back(int(i));
+            continue;
+        }
+        const bool quoted = Trim(text).size() != text.size();
+        out += "STR" + std::to_string(i) + " = ";
+        out += quoted ? std::string(Pilcrow) + text + std::string(Pilcrow) : text;
+        out += "\r\n";
+    }
+    return out;
 }
 
 bool Load_Language_File(const fs::path& path, TLanguage_Report* report) {

@@ -26,6 +26,10 @@ struct TLanguage_Report {
         std::string reason;
     };
     std::vector<TIgnored> ignored;
+    // Lines that were applied but likely not as the translator meant: the
+    // index read differs from the digits written, or the text is much longer
+    // than the built-in one (likely to be cut in its label).
+    std::vector<TIgnored> doubtful;
     std::string error;   // set when the file could not be read at all
     std::string warning; // a likely mistake of the whole file, such as its encoding
 };
@@ -42,6 +46,14 @@ TLanguage_Line Parse_Language_Line(std::string_view line);
 // Applies the bytes of a language file (any of its encodings) onto the current
 // table; fills the table with the built-in texts first if it is not complete.
 void Apply_Language_Text(std::string_view bytes, TLanguage_Report* report = nullptr);
+
+// The text of a language file that gives `table` when applied onto the
+// built-in texts: UTF-8 with a byte-order mark, CR LF line ends, one line
+// "STRn = text" per entry that is not the one-blank default, a text with
+// outer blanks between two pilcrows. The indexes of texts no line can carry
+// (a line break, a pilcrow or "/#/" in them) go to `cannot` and are left out.
+std::string Language_File_Text(const std::vector<std::string>& table,
+                               std::vector<int>* cannot = nullptr);
 
 // Applies one language file onto the current table. False when the file could
 // not be read; the table is then left as it was.

@@ -1,26 +1,37 @@
 #include "Cmd_Texts.h"
 
+#include "AtomicFile.h"
 #include "ULanguage.h"
+#include "Utf8Path.h"
 
 #include <filesystem>
 #include <optional>
 
 namespace {
 
-constexpr const char* Usage = R"(Usage: kolvex texts [--language FILE] [--report]
+constexpr const char* Usage =
+    R"(Usage: kolvex texts [--language FILE] [--report] [--save-language OUT]
 
 Prints the text table the configurator uses after its built-in English texts
 and, when given, the language file FILE: one line per entry, the index, a
 blank and the text in double quotes (so that outer blanks show), in UTF-8.
 
 Options:
-  --language FILE  apply this language file (.lng) onto the built-in texts
-  --report         also list the lines of FILE that were ignored, and why
-  --help           show this help
+  --language FILE       apply this language file (.lng) onto the built-in texts
+  --report              also list the lines of FILE that were ignored, and why,
+                        and warn about lines that are likely read other than
+                        meant: an index without the blank before "=" (STR12=x
+                        sets entry 1), UTF-8 text without a byte-order mark,
+                        texts more than half as long again as the built-in ones
+  --save-language OUT   write that table as a language file OUT instead of
+                        printing it (UTF-8 with byte-order mark, CR LF): a
+                        complete starting point for a translation
+  --help                show this help
 )";
 
 struct TOptions {
     std::optional<std::string> language;
+    std::optional<std::string> save;
     bool report = false;
     bool help = false;
 };
@@ -39,6 +50,10 @@ std::optional<std::string> Parse_Args(const std::vector<std::string>& args, TOpt
             o.language = args[++k];
         } else if (a.starts_with("--language=")) {
             o.language = a.substr(std::string_view("--language=").size());
+        } else if (a == "--save-language") {
+            if (k + 1 == args.size() || args[k + 1].empty())
+                return std::string("--save-language needs a file name");
+            o.save = args[++k];
         } else {
             return "unknown argument \"" + a + "\"";
         }
@@ -58,6 +73,9 @@ void Print_Report(const std::string& file, const TLanguage_Report& report, std::
         out << "\nWarning: " << report.warning << "\n";
     out << "\nIgnored lines of " << file << ": " << report.ignored.size() << "\n";
     for (const auto& x : report.ignored)
+        out << "line " << x.line_no << ": " << x.reason << ": " << x.line << "\n";
+    out << "\nDoubtful lines of " << file << ": " << report.doubtful.size() << "\n";
+    for (const auto& x : report.doubtful)
         out << "line " << x.line_no << ": " << x.reason << ": " << x.line << "\n";
 }
 
@@ -83,7 +101,19 @@ int Cmd_Texts(const std::vector<std::string>& args, std::ostream& out, std::ostr
             return 1;
         }
     }
-    Print_Table(out);
+    if (o.save) {
+        std::vector<int> cannot;
+        const std::string text = Language_File_Text(Text_Table, &cannot);
+        for (int i : cannot)
+            err << "kolvex texts: entry " << i << " cannot be written as a line; left out\n";
+        if (kolvex::Status st = kolvex::Write_File_Atomic(kolvex::Path_From_Utf8(*o.save), text);
+            !st) {
+            err << "kolvex texts: " << st.reason << "\n";
+            return 1;
+        }
+    } else {
+        Print_Table(out);
+    }
     if (o.report && o.language)
         Print_Report(*o.language, report, out);
     return 0;
