@@ -43,4 +43,8 @@ Status Read_File(const std::filesystem::path& path, std::string& bytes,
 enum class TPath_Kind { Missing, Regular, Other };
 TPath_Kind Path_Kind(const std::filesystem::path& path, std::string* reason = nullptr);
 
+// Keeps a copy of a file that could not be read as path + ".bad", before the
+// file is replaced; an older ".bad" copy is replaced.
+Status Keep_Bad_Copy(const std::filesystem::path& path);
+
 } // namespace kolvex

@@ -4,6 +4,10 @@
 #include "UCreate_Windows.h"
 
 int main(int argc, char* argv[]) {
+    // Name the user's own data folder (used when the program's folder cannot
+    // be written to).
+    QCoreApplication::setOrganizationName(QStringLiteral("Norvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Kolvex Configurator"));
     TKolvex_Application app(argc, argv); // its general error handler shows unhandled errors
     auto main_window = Create_Windows();
     main_window->show();

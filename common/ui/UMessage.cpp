@@ -1,5 +1,7 @@
 #include "UMessage.h"
 
+#include <QAbstractButton>
+
 namespace {
 
 TMessage_Hook& Hook() {
@@ -7,18 +9,41 @@ TMessage_Hook& Hook() {
     return hook;
 }
 
-QString Default_Caption(TMsg_Kind kind) {
+std::function<TMessage_Texts()>& Texts_Fn() {
+    static std::function<TMessage_Texts()> fn;
+    return fn;
+}
+
+TMessage_Texts Current_Texts() {
+    return Texts_Fn() ? Texts_Fn()() : TMessage_Texts{};
+}
+
+QString Default_Caption(TMsg_Kind kind, const TMessage_Texts& t) {
     switch (kind) {
     case TMsg_Kind::Error:
-        return QStringLiteral("Error");
+        return t.error;
     case TMsg_Kind::Warning:
-        return QStringLiteral("Warning");
+        return t.warning;
     case TMsg_Kind::Information:
-        return QStringLiteral("Information");
+        return t.information;
     case TMsg_Kind::Question:
-        return QStringLiteral("Confirm");
+        return t.question;
     }
     return {};
+}
+
+QMessageBox::Icon Icon_Of(TMsg_Kind kind) {
+    switch (kind) {
+    case TMsg_Kind::Error:
+        return QMessageBox::Critical;
+    case TMsg_Kind::Warning:
+        return QMessageBox::Warning;
+    case TMsg_Kind::Information:
+        return QMessageBox::Information;
+    case TMsg_Kind::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
 }
 
 } // namespace
@@ -27,23 +52,32 @@ void Set_Message_Hook(TMessage_Hook hook) {
     Hook() = std::move(hook);
 }
 
+void Set_Message_Texts(std::function<TMessage_Texts()> texts) {
+    Texts_Fn() = std::move(texts);
+}
+
 QMessageBox::StandardButton Message_Box(QWidget* parent, TMsg_Kind kind, const QString& text,
                                         const QString& caption) {
-    TMessage_Call call{kind, caption.isEmpty() ? Default_Caption(kind) : caption, text};
+    const TMessage_Texts t = Current_Texts();
+    const bool question = kind == TMsg_Kind::Question;
+    TMessage_Call call{kind, caption.isEmpty() ? Default_Caption(kind, t) : caption, text,
+                       question ? QStringList{t.yes, t.no} : QStringList{t.ok}};
     if (Hook())
         return Hook()(call);
-    switch (kind) {
-    case TMsg_Kind::Error:
-        return QMessageBox::critical(parent, call.caption, text, QMessageBox::Ok);
-    case TMsg_Kind::Warning:
-        return QMessageBox::warning(parent, call.caption, text, QMessageBox::Ok);
-    case TMsg_Kind::Information:
-        return QMessageBox::information(parent, call.caption, text, QMessageBox::Ok);
-    case TMsg_Kind::Question:
-        return QMessageBox::question(parent, call.caption, text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No);
+    QMessageBox box(Icon_Of(kind), call.caption, text,
+                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    if (question) {
+        box.button(QMessageBox::Yes)->setText(t.yes);
+        box.button(QMessageBox::No)->setText(t.no);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+    } else {
+        box.button(QMessageBox::Ok)->setText(t.ok);
     }
-    return QMessageBox::NoButton;
+    const int chosen = box.exec();
+    if (question)
+        return chosen == QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::No;
+    return QMessageBox::Ok;
 }
 
 void Show_Error(QWidget* parent, const QString& text, const QString& caption) {

@@ -3,6 +3,7 @@
 // text and answer without a modal box blocking them.
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -13,6 +14,7 @@ struct TMessage_Call {
     TMsg_Kind kind;
     QString caption;
     QString text;
+    QStringList buttons = {}; // as the box labels them: OK, or Yes and No
 };
 
 // Returns the button the user (or the hook) chose: Ok for notices, Yes or No for questions.
@@ -20,6 +22,22 @@ using TMessage_Hook = std::function<QMessageBox::StandardButton(const TMessage_C
 
 // An empty hook restores the real boxes.
 void Set_Message_Hook(TMessage_Hook hook);
+
+// The default captions of the four kinds and the texts of the buttons, in the
+// program's language.
+struct TMessage_Texts {
+    QString error = QStringLiteral("Error");
+    QString warning = QStringLiteral("Warning");
+    QString information = QStringLiteral("Information");
+    QString question = QStringLiteral("Confirm");
+    QString ok = QStringLiteral("OK");
+    QString yes = QStringLiteral("Yes");
+    QString no = QStringLiteral("No");
+};
+
+// Asked each time a box is shown, so the texts follow a change of language;
+// an empty function gives the English texts above.
+void Set_Message_Texts(std::function<TMessage_Texts()> texts);
 
 QMessageBox::StandardButton Message_Box(QWidget* parent, TMsg_Kind kind, const QString& text,
                                         const QString& caption = QString());

@@ -42,5 +42,12 @@ QString Fetch_Version_Answer(const QString& base_url, int timeout_ms) {
 }
 
 bool Check_Version(const QString& base_url, int timeout_ms) {
-    return Is_Newer_Version(Fetch_Version_Answer(base_url, timeout_ms).toStdString());
+    const bool newer = Is_Newer_Version(Fetch_Version_Answer(base_url, timeout_ms).toStdString());
+    emit Version_Check_Events().Answered(newer);
+    return newer;
+}
+
+TVersion_Check_Events& Version_Check_Events() {
+    static TVersion_Check_Events events;
+    return events;
 }

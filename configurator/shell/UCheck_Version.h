@@ -1,5 +1,6 @@
 #pragma once
 // The online version check: one HTTP GET to the maker's version service.
+#include <QObject>
 #include <QString>
 
 inline constexpr int Version_Timeout_Ms = 5000;
@@ -11,4 +12,14 @@ inline constexpr int Version_Timeout_Ms = 5000;
 QString Fetch_Version_Answer(const QString& base_url, int timeout_ms = Version_Timeout_Ms);
 
 // True when the service at `base_url` names a version newer than the installed one.
+// Announces its answer through Version_Check_Events().
 bool Check_Version(const QString& base_url, int timeout_ms = Version_Timeout_Ms);
+
+// Every window that shows a check's answer follows every check, whoever
+// asked: a link from an earlier answer goes when a later one finds nothing newer.
+class TVersion_Check_Events : public QObject {
+    Q_OBJECT
+  signals:
+    void Answered(bool newer);
+};
+TVersion_Check_Events& Version_Check_Events();

@@ -1,5 +1,6 @@
 #include "UKolvexeFirmWare.h"
 
+#include "AtomicFile.h"
 #include "Platform.h"
 #include "UAbout.h"
 #include "UApplication.h"
@@ -65,27 +66,49 @@ QFrame* Line_Frame(QWidget* parent, int left, int top, int width, int height) {
     return f;
 }
 
+// Captions and buttons of every message box in the user's language, read when
+// a box is shown.
+TMessage_Texts Message_Texts() {
+    if (Text_Table.size() != std::size_t(Text_Count))
+        return {};
+    return {Txt(600), Txt(601), Txt(602), Txt(603), Txt(604), Txt(605), Txt(606)};
+}
+
 } // namespace
 
 TFKolvexeFirmWare::TFKolvexeFirmWare(QWidget* parent)
-    : TFKolvexeFirmWare(platform::Program_Folder(), parent) {}
+    : TFKolvexeFirmWare(platform::Program_Folder(), User_Data_Folder(), parent) {}
 
 TFKolvexeFirmWare::TFKolvexeFirmWare(const std::string& dir_program, QWidget* parent)
+    : TFKolvexeFirmWare(dir_program, std::string(), parent) {}
+
+TFKolvexeFirmWare::TFKolvexeFirmWare(const std::string& dir_program, const std::string& dir_user,
+                                     QWidget* parent)
     : QWidget(parent), Web_Base_Url(Q(Default_Web_Base())) {
-    Start_Up(dir_program);
+    Set_Message_Texts(Message_Texts);
+    Start_Up(dir_program, dir_user);
 }
 
-void TFKolvexeFirmWare::Start_Up(const std::string& dir_program) {
+void TFKolvexeFirmWare::Start_Up(const std::string& dir_program, const std::string& dir_user) {
     Kolvex = TKolvex_State{};
     Text_Table.clear();
     Lay_Out();
-    Prepare_Workspace(Kolvex, dir_program);
-    const kolvex::Status read = Read_Settings(Settings_File(Kolvex), Kolvex);
+    if (Prepare_Workspace(Kolvex, dir_program, dir_user)) {
+        const QString where = Q(Kolvex.Dir_Workspace);
+        QTimer::singleShot(0, this, [this, where] { Show_Info(this, Txt(615) + "\n" + where); });
+    }
+    const std::string settings = Settings_File(Kolvex);
+    const kolvex::Status read = Read_Settings(settings, Kolvex);
     if (!read) {
-        // The program starts with the defaults all the same; the user learns
-        // why, before the next save replaces the file.
+        // The program starts with the defaults all the same; the file is kept
+        // before the next save replaces it, and the user learns why and where.
+        const kolvex::Status kept = kolvex::Keep_Bad_Copy(kolvex::Path_From_Utf8(settings));
         const QString reason = Q(read.reason);
-        QTimer::singleShot(0, this, [this, reason] { Show_Error(this, reason); });
+        const QString bad = Q(settings + ".bad");
+        QTimer::singleShot(0, this, [this, reason, bad, kept = bool(kept)] {
+            Show_Error(this, Txt(610) + "\n" + reason + "\n\n" +
+                                 (kept ? Txt(611) + "\n" + bad : Txt(612)) + "\n\n" + Txt(613));
+        });
     }
     Set_Update_Timer();
     setWindowTitle(Q(Kolvex.SW_Title));
@@ -126,6 +149,10 @@ void TFKolvexeFirmWare::Lay_Out() {
     LL_Update->setWordWrap(true);
     LL_Update->hide();
     connect(LL_Update, &QLabel::linkActivated, this, &TFKolvexeFirmWare::LL_UpdateLinkClick);
+    // The link shows what the latest check answered, the automatic one or the
+    // options dialog's.
+    connect(&Version_Check_Events(), &TVersion_Check_Events::Answered, this,
+            &TFKolvexeFirmWare::Show_Version_Answer);
 
     const std::array<std::pair<TPicture_Button**, const char*>, 3> tools = {
         {{&Btn_Info, "info"}, {&Btn_Opz, "options"}, {&Btn_Close, "close"}}};
@@ -270,9 +297,10 @@ void TFKolvexeFirmWare::Change_Language() {
 }
 
 void TFKolvexeFirmWare::Save_Setting() {
-    const kolvex::Status written = Write_Settings(Settings_File(Kolvex), Kolvex);
+    const std::string file = Settings_File(Kolvex);
+    const kolvex::Status written = Write_Settings(file, Kolvex);
     if (!written)
-        Show_Error(this, Q(written.reason));
+        Show_Error(this, Txt(614) + "\n" + Q(file) + "\n\n" + Q(written.reason));
 }
 
 int TFKolvexeFirmWare::Show_Window(TWindow_Id id) {
@@ -399,14 +427,16 @@ void TFKolvexeFirmWare::Timer_UpdateTimer() {
         TWait_State wait(LL_Update, Txt(701));
         newer = Check_Version(Web_Base_Url);
     }
-    if (newer) {
-        Set_Update_Link_Text();
-        LL_Update->show();
-    } else {
-        LL_Update->hide();
-    }
+    // The wait put the label back as it was; the answer decides it now.
+    Show_Version_Answer(newer);
     Timer_Update->setInterval(Next_Check_Ms);
     Timer_Update->start();
+}
+
+void TFKolvexeFirmWare::Show_Version_Answer(bool newer) {
+    if (newer)
+        Set_Update_Link_Text();
+    LL_Update->setVisible(newer);
 }
 
 void TFKolvexeFirmWare::LL_UpdateLinkClick(const QString& Link) {

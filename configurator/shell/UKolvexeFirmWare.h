@@ -34,8 +34,14 @@ class TFKolvexeFirmWare : public QWidget, public TLocalized {
   public:
     // Runs the start-up sequence in the folder of the executable.
     explicit TFKolvexeFirmWare(QWidget* parent = nullptr);
-    // Runs the start-up sequence in `dir_program` (tests, benchmarks).
+    // Runs the start-up sequence in `dir_program`, keeping the workspace there
+    // (tests, benchmarks).
     explicit TFKolvexeFirmWare(const std::string& dir_program, QWidget* parent = nullptr);
+    // Runs the start-up sequence in `dir_program`; PROJECTS and Kolvex.xml go
+    // to `dir_user` when that folder holds them already or the program's
+    // folder cannot be written to.
+    TFKolvexeFirmWare(const std::string& dir_program, const std::string& dir_user,
+                      QWidget* parent = nullptr);
 
     // Registers the window a step opens; an unregistered step opens nothing.
     void Set_Window(TWindow_Id id, QDialog* window);
@@ -56,6 +62,9 @@ class TFKolvexeFirmWare : public QWidget, public TLocalized {
     // is reported. The windows repaint meanwhile but take no input.
     static void Start_Program(const QString& NomeSW, const QString& Parameter, bool tipo);
     void Timer_UpdateTimer();
+    // The link shows what the latest check answered, this window's or the
+    // options dialog's: the download link, or nothing.
+    void Show_Version_Answer(bool newer);
     void LL_UpdateLinkClick(const QString& Link);
     void L_NorvaneClick();
     // Arms the version-check timer when both flags allow it, else disarms it.
@@ -98,7 +107,7 @@ class TFKolvexeFirmWare : public QWidget, public TLocalized {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void Start_Up(const std::string& dir_program);
+    void Start_Up(const std::string& dir_program, const std::string& dir_user);
     void Lay_Out();
     TPicture_Button* Step_Button(const QString& picture, int left, int top);
     void Show_Project_Labels();

@@ -57,6 +57,10 @@ void TFNew_Project::FormShow() {
 
 void TFNew_Project::Btn_OKClick() {
     const int refusal = Create_Project(Kolvex, E_New_Proj->text().toStdString());
+    if (refusal == Text_Projects_Not_Writable) {
+        Show_Error(this, Txt(refusal) + "\n" + QString::fromStdString(Kolvex.Dir_Projects));
+        return;
+    }
     if (refusal != 0) {
         Show_Error(this, Txt(refusal));
         return;

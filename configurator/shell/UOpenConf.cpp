@@ -30,7 +30,9 @@ TFOpenConf::TFOpenConf(QWidget* parent) : QDialog(parent) {
     Btn_OK = new TPicture_Button(this, QStringLiteral("ok"), 20);
     Btn_Cancel = new TPicture_Button(this, QStringLiteral("cancel"), 20);
 
-    connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
+    // The selection, not the keyboard's current row, names the project: the
+    // list makes its first row current when it takes the focus.
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ListBox1Click(); });
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] {
         ListBox1Click();
         accept();
@@ -85,16 +87,19 @@ void TFOpenConf::FormShow() {
     ListBox1->clear();
     for (const std::string& name : SL)
         ListBox1->addItem(QString::fromStdString(name));
-    int found = Search_Open_Conf(Active_Project_Name(Kolvex));
-    if (found < 0 && !SL.empty())
-        found = 0;
+    // Only the open project is preselected: with none, Enter must not open
+    // whichever folder happens to come first.
+    const int found = Search_Open_Conf(Active_Project_Name(Kolvex));
     ListBox1->setCurrentRow(found);
+    ListBox1->clearSelection();
+    if (found >= 0)
+        ListBox1->item(found)->setSelected(true);
     Name_Conf = found < 0 ? std::string() : SL[std::size_t(found)];
     ListBox1->setFocus();
 }
 
 void TFOpenConf::ListBox1Click() {
-    const int row = ListBox1->currentRow();
-    if (row >= 0 && row < int(SL.size()))
-        Name_Conf = SL[std::size_t(row)];
+    const QList<QListWidgetItem*> chosen = ListBox1->selectedItems();
+    const int row = chosen.isEmpty() ? -1 : ListBox1->row(chosen.first());
+    Name_Conf = row >= 0 && row < int(SL.size()) ? SL[std::size_t(row)] : std::string();
 }

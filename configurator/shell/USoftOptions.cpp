@@ -85,6 +85,8 @@ TFSoftOptions::TFSoftOptions(QWidget* parent) : QDialog(parent), Web_Base(Q(Defa
     connect(Btn_Check_Update, &QPushButton::clicked, this, &TFSoftOptions::Btn_Check_UpdateClick);
     connect(LL_Check_Update, &QLabel::linkActivated, this,
             &TFSoftOptions::LL_Check_UpdateLinkClick);
+    connect(&Version_Check_Events(), &TVersion_Check_Events::Answered, this,
+            &TFSoftOptions::Show_Version_Answer);
     connect(Btn_OK, &QPushButton::clicked, this, &TFSoftOptions::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -127,7 +129,11 @@ void TFSoftOptions::Set_Lang() {
     PC_Options->setTabText(1, Txt(303));
     PC_Options->setTabText(2, Txt(319));
     Show_Selected_Language();
-    L_Page_Lang->setText(Txt(305) + QStringLiteral("1") + Txt(306) + QStringLiteral("1"));
+    // After a language switch the page shown stays; its label keeps its numbers.
+    if (SL_Languages.empty())
+        L_Page_Lang->setText(Txt(305) + QStringLiteral("1") + Txt(306) + QStringLiteral("1"));
+    else
+        Update_Lang_Page(Show_Page);
     Btn_Prev->setText(Txt(307));
     Btn_Next->setText(Txt(308));
     CB_En_Con->setText(Txt(309));
@@ -243,6 +249,11 @@ void TFSoftOptions::Btn_Check_UpdateClick() {
         TWait_State wait(LL_Check_Update, Txt(701));
         newer = Check_Version();
     }
+    // The wait put the label back as it was; the answer decides it now.
+    Show_Version_Answer(newer);
+}
+
+void TFSoftOptions::Show_Version_Answer(bool newer) {
     if (newer) {
         LL_Check_Update->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                                      .arg(Q(Download_Url(Web_Base.toStdString())).toHtmlEscaped(),

@@ -30,6 +30,8 @@ class TFSoftOptions : public QDialog, public TLocalized {
     void Update_CheckBox();
     void Btn_OKClick();
     void Btn_Check_UpdateClick();
+    // Shows a check's answer: the download link, or text 315 in its place.
+    void Show_Version_Answer(bool newer);
     void LL_Check_UpdateLinkClick(const QString& Link);
     bool Check_Version() const;
 

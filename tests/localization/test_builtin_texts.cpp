@@ -68,10 +68,9 @@ TEST(Builtin_Texts, Uncited_Entries_Hold_One_Blank) {
     for (int i : {15, 21, 30, 43, 99, 111, 208, 322, 404, 453, 800, 836, 903, 1026, 1131, 1231,
                   1340, 1444, 1499})
         EXPECT_EQ(Builtin_Text(i), " ") << "text " << i;
-    // 500-599 carry the editors' own messages.
-    // 700-799 carry the waits' texts of the update road.
-    for (int i = 600; i < 700; ++i)
-        ASSERT_EQ(Builtin_Text(i), " ") << "text " << i;
+    // 500-599 carry the editors' own messages, 600-699 the message boxes'
+    // captions and buttons and the settings and folder messages, 700-799 the
+    // waits' texts of the update road.
     for (int i = 702; i < 800; ++i)
         ASSERT_EQ(Builtin_Text(i), " ") << "text " << i;
 }

@@ -57,6 +57,7 @@ class Shell_Test : public ::testing::Test {
     std::vector<TMessage_Call> messages;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     std::unique_ptr<TFKolvexeFirmWare> main_window;
+    std::string dir_user; // the user's own data folder; empty: none
 
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
@@ -77,7 +78,7 @@ class Shell_Test : public ::testing::Test {
     // Starts the configurator with the shell's own windows registered.
     TFKolvexeFirmWare& Start() {
         main_window.reset();
-        main_window = std::make_unique<TFKolvexeFirmWare>(dir.string());
+        main_window = std::make_unique<TFKolvexeFirmWare>(dir.string(), dir_user);
         auto* m = main_window.get();
         m->Set_Window(TWindow_Id::New_Project, new TFNew_Project(m));
         m->Set_Window(TWindow_Id::Open_Conf, new TFOpenConf(m));

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -195,6 +196,70 @@ TEST_F(Project_Dir, RestoreProjectKeepsOnlyExistingFolder) {
     Restore_Project(s);
     EXPECT_TRUE(s.Dir_Project.empty());
     EXPECT_TRUE(s.Project_Name.empty());
+}
+
+TEST_F(Project_Dir, RestoreProjectRefusesNamesLeavingProjects) {
+    fs::create_directory(dir.path / "PROJECTS" / "Kept");
+    for (const char* name : {"../MASTER", "..", ".", "Kept/../../LANGUAGE", "Kept/"}) {
+        s.Project_Name = name;
+        Restore_Project(s);
+        EXPECT_TRUE(s.Dir_Project.empty()) << name;
+        EXPECT_TRUE(s.Project_Name.empty()) << name;
+    }
+}
+
+TEST_F(Project_Dir, CreateInAFolderThatTakesNothingIsNotANameError) {
+    fs::remove_all(dir.path / "PROJECTS");
+    EXPECT_EQ(Create_Project(s, "Plant_A"), Text_Projects_Not_Writable);
+    EXPECT_TRUE(s.Dir_Project.empty());
+}
+
+TEST(Workspace, BesideTheProgramUnlessTheUserFolderHoldsOneOrTheProgramFolderTakesNothing) {
+    struct TCase {
+        const char* name;
+        std::function<void(const fs::path& program, const fs::path& user)> arrange;
+        bool in_user;
+        bool moved;
+    } cases[] = {
+        {"writable program folder", [](auto&, auto&) {}, false, false},
+        {"user folder holds settings",
+         [](auto&, const fs::path& user) {
+             fs::create_directories(user);
+             std::ofstream(user / "Kolvex.xml") << "<Conf_Settings/>";
+         },
+         true, false},
+        {"user folder holds projects",
+         [](auto&, const fs::path& user) { fs::create_directories(user / "PROJECTS"); }, true,
+         false},
+        {"PROJECTS cannot be a folder beside the program",
+         [](const fs::path& program, auto&) { std::ofstream(program / "PROJECTS") << "x"; }, true,
+         true},
+    };
+    for (const auto& c : cases) {
+        TTemp_Dir program, base;
+        const fs::path user = base.path / "Norvane" / "Kolvex";
+        c.arrange(program.path, user);
+        TKolvex_State s;
+        EXPECT_EQ(Prepare_Workspace(s, program.str(), user.string()), c.moved) << c.name;
+        const fs::path ws = c.in_user ? user : program.path;
+        EXPECT_EQ(s.Dir_Workspace, ws.string()) << c.name;
+        EXPECT_EQ(s.Dir_Projects, (ws / "PROJECTS").string()) << c.name;
+        EXPECT_TRUE(fs::is_directory(ws / "PROJECTS")) << c.name;
+        EXPECT_EQ(Settings_File(s), (ws / "Kolvex.xml").string()) << c.name;
+        EXPECT_EQ(s.Dir_Master, (program.path / "MASTER").string()) << c.name;
+        EXPECT_EQ(s.Dir_Language, (program.path / "LANGUAGE").string()) << c.name;
+        // The next start finds it there and says nothing.
+        TKolvex_State next;
+        EXPECT_FALSE(Prepare_Workspace(next, program.str(), user.string())) << c.name;
+        EXPECT_EQ(next.Dir_Workspace, ws.string()) << c.name;
+    }
+}
+
+TEST(Workspace, WritableFolderProbeLeavesNothingBehind) {
+    TTemp_Dir d;
+    EXPECT_TRUE(Folder_Writable(d.str()));
+    EXPECT_TRUE(fs::is_empty(d.path));
+    EXPECT_FALSE(Folder_Writable((d.path / "missing").string()));
 }
 
 TEST(Workspace, VersionCheckNeedsBothFlags) {

@@ -138,14 +138,62 @@ TEST_F(Shell_Test, RememberedProjectIsRestored) {
     EXPECT_EQ(m.L_Name_Conf_L2->text(), QStringLiteral("Plant_A"));
 }
 
-TEST_F(Shell_Test, UnreadableSettingsFileIsReportedAndStartUpCompletes) {
-    Write_All(dir / "Kolvex.xml", "<Conf_Settings><lastlang>");
+TEST_F(Shell_Test, UnreadableSettingsFileIsKeptAsBadAndReportedAndStartUpCompletes) {
+    const std::string broken = "<Conf_Settings><lastlang><language>Italiano</language>";
+    Write_All(dir / "Kolvex.xml", broken);
     auto& m = Start();
     QTest::qWait(20);
     EXPECT_EQ(Kolvex.Language_Name, "English");
+    EXPECT_EQ(Read_All(dir / "Kolvex.xml.bad"), broken);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Kolvex.xml")));
+    EXPECT_EQ(messages[0].kind, TMsg_Kind::Error);
+    const QString& text = messages[0].text;
+    EXPECT_TRUE(text.startsWith(Txt(610))) << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(Txt(611) + "\n" + QString::fromStdString((dir / "Kolvex.xml.bad").string())))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(Txt(613))) << text.toStdString();
     EXPECT_EQ(m.L_Name_Conf->text(), Txt(9));
+    m.close();
+    EXPECT_EQ(Read_All(dir / "Kolvex.xml"), Default_Settings);
+    EXPECT_EQ(Read_All(dir / "Kolvex.xml.bad"), broken) << "the copy outlives the save";
+}
+
+TEST_F(Shell_Test, SettingsFileThatCannotBeCopiedSaysSo) {
+    fs::create_directories(dir / "Kolvex.xml"); // a folder: neither readable nor copyable
+    Start();
+    QTest::qWait(20);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains(Txt(612))) << messages[0].text.toStdString();
+    EXPECT_FALSE(fs::exists(dir / "Kolvex.xml.bad"));
+}
+
+TEST_F(Shell_Test, SettingsWithADeclarationKeepTheirValues) {
+    fs::create_directories(Projects() / "Plant_A");
+    Write_All(dir / "Kolvex.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- edited by hand -->\r\n" +
+                  Settings("<lastproj><projectname>Plant_A</projectname></lastproj>"
+                           "<lastipadd><ipaddress>10.1.1.1</ipaddress></lastipadd>"));
+    auto& m = Start();
+    EXPECT_EQ(Kolvex.Project_Name, "Plant_A");
+    EXPECT_EQ(Kolvex.IP_Address, "10.1.1.1");
+    m.close();
+    EXPECT_NE(Read_All(dir / "Kolvex.xml").find("<ipaddress>10.1.1.1</ipaddress>"),
+              std::string::npos);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Shell_Test, RememberedProjectNameMustBeAProjectOfProjects) {
+    fs::create_directories(Projects() / "Plant_A");
+    for (const char* name : {"../MASTER", "..", "Plant_A/../../LANGUAGE", "PROJECTS/../MASTER"}) {
+        SCOPED_TRACE(name);
+        Write_All(dir / "Kolvex.xml", Settings(std::string("<lastproj><projectname>") + name +
+                                               "</projectname></lastproj>"));
+        auto& m = Start();
+        EXPECT_TRUE(Kolvex.Dir_Project.empty());
+        EXPECT_TRUE(Kolvex.Project_Name.empty());
+        EXPECT_EQ(m.L_Name_Conf->text(), Txt(9));
+    }
 }
 
 // ---- step buttons ---------------------------------------------------------------
@@ -384,8 +432,9 @@ TEST_F(Shell_Test, NewProjectCancelKeepsTheActiveProject) {
 // ---- opening a project ----------------------------------------------------------
 
 TEST_F(Shell_Test, OpenPreselectsActiveProjectIgnoringCase) {
-    fs::create_directories(Projects() / "Alpha");
     fs::create_directories(Projects() / "plant_a");
+    fs::create_directories(Projects() / "Alpha");
+    fs::create_directories(Projects() / ".git");
     Write_All(Projects() / "notes.txt", "x");
     auto& m = Start();
     Open_Project_Name(Kolvex, "PLANT_A");
@@ -399,40 +448,65 @@ TEST_F(Shell_Test, OpenPreselectsActiveProjectIgnoringCase) {
         QTest::mouseClick(dlg->Btn_OK, Qt::LeftButton);
     });
     QTest::mouseClick(m.Btn_Open, Qt::LeftButton);
-    std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<QString>{"Alpha", "plant_a"}));
     EXPECT_EQ(Kolvex.Project_Name, "plant_a");
     EXPECT_EQ(m.L_Name_Conf_L2->text(), QStringLiteral("plant_a"));
 }
 
-TEST_F(Shell_Test, OpenWithoutActiveProjectTakesTheFirstOrTheClicked) {
+TEST_F(Shell_Test, OpenListsSortedWithoutCaseAndHiddenFolders) {
+    for (const char* name : {"zeta", "Beta", "alpha", "Gamma", ".cache", "beta"})
+        fs::create_directories(Projects() / name);
+    auto& m = Start();
+    std::vector<QString> listed;
+    When_Modal([&](QDialog* d) {
+        auto* dlg = dynamic_cast<TFOpenConf*>(d);
+        for (int i = 0; i < dlg->ListBox1->count(); ++i)
+            listed.push_back(dlg->ListBox1->item(i)->text());
+        dlg->reject();
+    });
+    QTest::mouseClick(m.Btn_Open, Qt::LeftButton);
+    EXPECT_EQ(listed, (std::vector<QString>{"alpha", "Beta", "beta", "Gamma", "zeta"}));
+}
+
+TEST_F(Shell_Test, OpenWithoutActiveProjectPreselectsNothingSoEnterOpensNothing) {
     fs::create_directories(Projects() / "One");
     fs::create_directories(Projects() / "Two");
     auto& m = Start();
-    std::string first;
     When_Modal([&](QDialog* d) {
         auto* dlg = dynamic_cast<TFOpenConf*>(d);
-        EXPECT_EQ(dlg->ListBox1->currentRow(), 0);
-        first = dlg->Name_Conf;
-        QTest::keyClick(dlg->ListBox1, Qt::Key_Return); // Enter confirms
+        QTest::qWait(20); // the list has the focus by now
+        EXPECT_TRUE(dlg->ListBox1->selectedItems().isEmpty());
+        EXPECT_TRUE(dlg->Name_Conf.empty());
+        QTest::keyClick(dlg->ListBox1, Qt::Key_Return);
+        if (dlg->isVisible())
+            dlg->reject();
     });
     QTest::mouseClick(m.Btn_Open, Qt::LeftButton);
-    EXPECT_FALSE(first.empty());
-    EXPECT_EQ(Kolvex.Project_Name, first);
+    EXPECT_TRUE(Kolvex.Dir_Project.empty());
+    EXPECT_EQ(m.L_Name_Conf->text(), Txt(9));
 
     std::string clicked;
     When_Modal([&](QDialog* d) {
         auto* dlg = dynamic_cast<TFOpenConf*>(d);
-        const int other = dlg->ListBox1->currentRow() == 0 ? 1 : 0;
-        QListWidgetItem* item = dlg->ListBox1->item(other);
+        QListWidgetItem* item = dlg->ListBox1->item(1);
         QTest::mouseClick(dlg->ListBox1->viewport(), Qt::LeftButton, {},
                           dlg->ListBox1->visualItemRect(item).center());
         clicked = item->text().toStdString();
         EXPECT_EQ(dlg->Name_Conf, clicked);
+        QTest::keyClick(dlg->ListBox1, Qt::Key_Return); // Enter confirms the choice
+    });
+    QTest::mouseClick(m.Btn_Open, Qt::LeftButton);
+    EXPECT_EQ(clicked, "Two");
+    EXPECT_EQ(Kolvex.Project_Name, "Two");
+
+    When_Modal([&](QDialog* d) {
+        auto* dlg = dynamic_cast<TFOpenConf*>(d);
+        QTest::keyClick(dlg->ListBox1, Qt::Key_Up);
+        EXPECT_EQ(dlg->Name_Conf, "One") << "the keys choose as well";
         QTest::mouseClick(dlg->Btn_Cancel, Qt::LeftButton);
     });
     QTest::mouseClick(m.Btn_Open, Qt::LeftButton);
-    EXPECT_EQ(Kolvex.Project_Name, first) << "Cancel changes nothing";
+    EXPECT_EQ(Kolvex.Project_Name, "Two") << "Cancel changes nothing";
 }
 
 TEST_F(Shell_Test, OpenWithNoProjectsLeavesNoneOpen) {

@@ -167,3 +167,32 @@ TEST_F(Shell_Test, ManualCheckShowsLinkOrNoUpdate) {
     EXPECT_TRUE(seen[1].first);
     EXPECT_EQ(seen[1].second, Txt(315));
 }
+
+TEST_F(Shell_Test, LinkOfAnEarlierAnswerGoesWhenANewAnswerFindsNothingNewer) {
+    TVersion_Server server;
+    server.body = "Ver. 2.005";
+    auto& m = Start();
+    m.Set_Web_Base(server.Base());
+    m.Timer_UpdateTimer();
+    ASSERT_FALSE(m.LL_Update->isHidden());
+
+    server.body = "Ver. 2.004";
+    QString in_dialog;
+    When_Modal([&](QDialog* d) {
+        auto* o = dynamic_cast<TFSoftOptions*>(d);
+        o->CB_En_Con->setChecked(true);
+        o->CB_Update->setChecked(true);
+        QTest::mouseClick(o->Btn_Check_Update, Qt::LeftButton);
+        in_dialog = o->LL_Check_Update->text();
+        server.body = "Ver. 2.006";
+        QTest::mouseClick(o->Btn_Check_Update, Qt::LeftButton);
+        EXPECT_TRUE(o->LL_Check_Update->text().contains(Txt(314)));
+        server.body = "Ver. 0.000";
+        QTest::mouseClick(o->Btn_Check_Update, Qt::LeftButton);
+        EXPECT_EQ(o->LL_Check_Update->text(), Txt(315)) << "the dialog's link goes as well";
+        QTest::mouseClick(o->Btn_Cancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(m.Btn_Opz, Qt::LeftButton);
+    EXPECT_EQ(in_dialog, Txt(315));
+    EXPECT_TRUE(m.LL_Update->isHidden()) << "the main window's link is gone too";
+}

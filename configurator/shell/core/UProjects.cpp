@@ -3,6 +3,9 @@
 
 #include "UWorkspace.h"
 
+#include <QFileInfo>
+#include <QString>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -68,7 +71,8 @@ int Create_Project(TKolvex_State& s, const std::string& name) {
         return 106;
     std::error_code ec;
     if (!std::filesystem::create_directory(kolvex::Path_From_Utf8(dir), ec) || ec)
-        return 105;
+        // Only a folder that takes other new files can blame the name.
+        return Folder_Writable(s.Dir_Projects) ? 105 : Text_Projects_Not_Writable;
     std::filesystem::create_directories(kolvex::Path_From_Utf8(Path_Join(dir, "bin")), ec);
     Open_Project_Name(s, name);
     return 0;
@@ -80,9 +84,19 @@ std::vector<std::string> Load_Existing_Configuration(const std::string& dir_proj
     std::filesystem::directory_iterator it(kolvex::Path_From_Utf8(dir_projects), ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code type_ec;
-        if (it->is_directory(type_ec))
-            sl.push_back(kolvex::Utf8_From_Path(it->path().filename()));
+        if (!it->is_directory(type_ec))
+            continue;
+        const std::string name = kolvex::Utf8_From_Path(it->path().filename());
+        // Hidden folders (a leading point elsewhere, the attribute on Windows)
+        // belong to other tools, not to the user's projects.
+        if (!QFileInfo(QString::fromStdString(Path_Join(dir_projects, name))).isHidden())
+            sl.push_back(name);
     }
+    std::sort(sl.begin(), sl.end(), [](const std::string& a, const std::string& b) {
+        const QString qa = QString::fromStdString(a), qb = QString::fromStdString(b);
+        const int c = qa.compare(qb, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
     return sl;
 }
 

@@ -12,14 +12,19 @@
 // extension). Anything else could leave PROJECTS or break a quoted command line.
 bool Valid_Project_Name(std::string_view name);
 
+// The refusal of Create_Project when Dir_Projects takes no new folder at all.
+inline constexpr int Text_Projects_Not_Writable = 616;
+
 // Creates Dir_Projects/<name> and its "bin" folder and makes it the active
 // project. Returns 0 on success, else the index of the text that explains the
-// refusal: 107 empty name, 105 not a valid folder name or not creatable,
-// 106 the folder exists already. Nothing changes on a refusal.
+// refusal: 107 empty name, 105 not a valid folder name or refused by the file
+// system, 106 the folder exists already, Text_Projects_Not_Writable when
+// Dir_Projects cannot be written to (whatever the name). Nothing changes on a
+// refusal.
 int Create_Project(TKolvex_State& s, const std::string& name);
 
-// The names of the folders in `dir_projects`, in the order the file system
-// gives them; files are skipped; a missing folder gives an empty list.
+// The names of the folders in `dir_projects`, sorted without regard to case;
+// files and hidden folders are skipped; a missing folder gives an empty list.
 std::vector<std::string> Load_Existing_Configuration(const std::string& dir_projects);
 
 // Index of `snc` in `sl`, comparing with a-z taken as upper case; -1 if absent.

@@ -9,6 +9,9 @@ struct TKolvex_State {
     std::string Dir_Master;
     std::string Dir_Projects;
     std::string Dir_Language;
+    // Holds PROJECTS and Kolvex.xml: Dir_Program, or the user's own data
+    // folder when the program's folder cannot be written to.
+    std::string Dir_Workspace;
 
     std::string Project_Name; // empty: no project open
     std::string Dir_Project;  // empty: no project open

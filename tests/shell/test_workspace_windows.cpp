@@ -1,0 +1,91 @@
+// Where the configurator keeps PROJECTS and Kolvex.xml when its own folder
+// cannot be written to, and that such a folder is never blamed on a name.
+#include "shell_fixture.h"
+
+#include "UWorkspace.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+void Create_Through_Dialog(TFKolvexeFirmWare& m, const QString& name) {
+    When_Modal([name](QDialog* d) {
+        auto* dlg = dynamic_cast<TFNew_Project*>(d);
+        dlg->E_New_Proj->setText(name);
+        QTest::mouseClick(dlg->Btn_OK, Qt::LeftButton);
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    QTest::mouseClick(m.Btn_New, Qt::LeftButton);
+}
+
+} // namespace
+
+TEST_F(Shell_Test, ProgramFolderThatTakesNoFolderMovesTheWorkspaceToTheUserFolderOnce) {
+    Write_All(dir / "PROJECTS", "a file where the folder should be");
+    const fs::path user = dir / "user data";
+    dir_user = user.string();
+    auto& m = Start();
+    QTest::qWait(20);
+    EXPECT_EQ(Kolvex.Dir_Projects, (user / "PROJECTS").string());
+    EXPECT_EQ(Kolvex.Dir_Master, (dir / "MASTER").string()) << "still read beside the program";
+    EXPECT_EQ(Kolvex.Dir_Language, (dir / "LANGUAGE").string());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, TMsg_Kind::Information);
+    EXPECT_EQ(messages[0].text, Txt(615) + "\n" + QString::fromStdString(user.string()));
+
+    messages.clear();
+    Create_Through_Dialog(m, QStringLiteral("Plant_A"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(fs::is_directory(user / "PROJECTS" / "Plant_A" / "bin"));
+    m.close();
+    EXPECT_TRUE(fs::exists(user / "Kolvex.xml"));
+    EXPECT_FALSE(fs::exists(dir / "Kolvex.xml"));
+
+    // From then on the user folder is where it looks first, without a word.
+    auto& again = Start();
+    QTest::qWait(20);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Kolvex.Project_Name, "Plant_A");
+    EXPECT_EQ(again.L_Name_Conf_L2->text(), QStringLiteral("Plant_A"));
+}
+
+TEST_F(Shell_Test, UserFolderHoldingSettingsIsLookedAtFirst) {
+    const fs::path user = dir / "user";
+    fs::create_directories(user / "PROJECTS" / "Mine");
+    Write_All(
+        user / "Kolvex.xml",
+        "<Conf_Settings><lastproj><projectname>Mine</projectname></lastproj></Conf_Settings>");
+    dir_user = user.string();
+    Start();
+    QTest::qWait(20);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Settings_File(Kolvex), (user / "Kolvex.xml").string());
+    EXPECT_EQ(Kolvex.Dir_Project, (user / "PROJECTS" / "Mine").string());
+}
+
+TEST_F(Shell_Test, ReadOnlyProgramFolderMovesTheWorkspace) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop the superuser";
+    fs::create_directories(dir / "program");
+    fs::permissions(dir / "program", fs::perms::owner_read | fs::perms::owner_exec);
+    main_window =
+        std::make_unique<TFKolvexeFirmWare>((dir / "program").string(), (dir / "user").string());
+    QTest::qWait(20);
+    fs::permissions(dir / "program", fs::perms::owner_all);
+    EXPECT_EQ(Kolvex.Dir_Projects, (dir / "user" / "PROJECTS").string());
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(Shell_Test, FolderThatCannotBeCreatedIsNotBlamedOnTheName) {
+    auto& m = Start();
+    fs::remove_all(Projects()); // PROJECTS gone: no name can be created there
+    Create_Through_Dialog(m, QStringLiteral("Plant_A"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, Txt(616) + "\n" + QString::fromStdString(Projects().string()));
+    EXPECT_NE(messages[0].text, Txt(105));
+    EXPECT_TRUE(Kolvex.Dir_Project.empty());
+}
