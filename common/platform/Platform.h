@@ -88,6 +88,10 @@ void Release_Own_Console();
 // when told so. The console's code page is put back when the program ends.
 void Use_Utf8_Console();
 
+// True for a file or folder the system hides from the user: the hidden
+// attribute on Windows, a name beginning with a point elsewhere.
+bool Is_Hidden(const std::string& utf8_path);
+
 // Opens a web address with the user's browser; false when nothing could take it.
 bool Open_Url(const std::string& url);
 

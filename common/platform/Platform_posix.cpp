@@ -137,6 +137,11 @@ void Release_Own_Console() {} // a terminal here is never made for one program
 
 void Use_Utf8_Console() {} // terminals here take UTF-8 already
 
+bool Is_Hidden(const std::string& utf8_path) {
+    const std::string name = std::filesystem::path(utf8_path).filename().string();
+    return name.size() > 1 && name.front() == '.' && name != "..";
+}
+
 bool Open_Url(const std::string& url) {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }

@@ -272,6 +272,11 @@ std::FILE* Open_File(const std::string& utf8_path, const char* mode) {
     return _wfopen(Wide(utf8_path).c_str(), Wide(mode).c_str());
 }
 
+bool Is_Hidden(const std::string& utf8_path) {
+    const DWORD attributes = GetFileAttributesW(Wide(utf8_path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
 bool Open_Url(const std::string& url) {
     const std::wstring target = Wide(url);
     const HINSTANCE r =

@@ -29,9 +29,11 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -64,6 +66,14 @@ QFrame* Line_Frame(QWidget* parent, int left, int top, int width, int height) {
     f->setStyleSheet(height == 1 ? QStringLiteral("background: silver; border: none;")
                                  : QStringLiteral("border: 1px solid silver;"));
     return f;
+}
+
+// The user's own application-data folder (Qt's standard location for the
+// platform); empty when the platform names none.
+std::string User_Data_Folder() {
+    return QDir::toNativeSeparators(
+               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .toStdString();
 }
 
 // Captions and buttons of every message box in the user's language, read when

@@ -24,6 +24,9 @@ std::vector<std::string> Builtin() {
 }
 
 TEST(Language_Writer, Shipped_English_File_Gives_Exactly_The_Builtin_Texts) {
+#ifndef KOLVEX_SHIPS_ENGLISH
+    GTEST_SKIP() << "this build writes no English.lng (no configurator, or a cross-build)";
+#endif
     const fs::path dir = fs::path(KOLVEX_OUTPUT_DIR) / "LANGUAGE";
     const std::string bytes = Read_Bytes(dir / "English.lng");
     ASSERT_TRUE(bytes.starts_with("\xEF\xBB\xBF")) << "UTF-8 with byte-order mark";

@@ -3,8 +3,7 @@
 
 #include "UWorkspace.h"
 
-#include <QFileInfo>
-#include <QString>
+#include "Platform.h"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +13,12 @@ namespace {
 
 char Upper_Ascii(char c) {
     return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+std::string Upper_Text(std::string_view s) {
+    std::string u(s);
+    std::transform(u.begin(), u.end(), u.begin(), Upper_Ascii);
+    return u;
 }
 
 bool Same_Ignoring_Case(std::string_view a, std::string_view b) {
@@ -89,13 +94,12 @@ std::vector<std::string> Load_Existing_Configuration(const std::string& dir_proj
         const std::string name = kolvex::Utf8_From_Path(it->path().filename());
         // Hidden folders (a leading point elsewhere, the attribute on Windows)
         // belong to other tools, not to the user's projects.
-        if (!QFileInfo(QString::fromStdString(Path_Join(dir_projects, name))).isHidden())
+        if (!platform::Is_Hidden(Path_Join(dir_projects, name)))
             sl.push_back(name);
     }
     std::sort(sl.begin(), sl.end(), [](const std::string& a, const std::string& b) {
-        const QString qa = QString::fromStdString(a), qb = QString::fromStdString(b);
-        const int c = qa.compare(qb, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
+        const std::string ua = Upper_Text(a), ub = Upper_Text(b);
+        return ua != ub ? ua < ub : a < b;
     });
     return sl;
 }

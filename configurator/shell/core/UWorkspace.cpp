@@ -4,9 +4,8 @@
 #include "UProjects.h"
 #include "USettings.h"
 
-#include <QStandardPaths>
-#include <QString>
-#include <QTemporaryFile>
+#include <fstream>
+#include <random>
 
 namespace {
 
@@ -45,12 +44,19 @@ bool Folder_Exists(const std::string& path) {
 bool Folder_Writable(const std::string& dir) {
     if (!Folder_Exists(dir))
         return false;
-    QTemporaryFile probe(QString::fromStdString(Path_Join(dir, ".kolvex-XXXXXX")));
-    return probe.open(); // removed again when `probe` goes
-}
-
-std::string User_Data_Folder() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+    // A name of its own, so no file of the user's is touched.
+    std::random_device rd;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const fs::path probe = kolvex::Path_From_Utf8(
+            Path_Join(dir, ".kolvex-probe-" + std::to_string(rd()) + std::to_string(rd())));
+        std::error_code ec;
+        if (fs::exists(probe, ec))
+            continue;
+        const bool made = std::ofstream(probe, std::ios::binary).is_open();
+        fs::remove(probe, ec);
+        return made;
+    }
+    return false;
 }
 
 bool Prepare_Workspace(TKolvex_State& s, const std::string& dir_program,

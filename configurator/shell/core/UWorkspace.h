@@ -9,12 +9,9 @@
 
 bool Folder_Exists(const std::string& path);
 
-// True when a new file can be created in `dir` (tried with a temporary file).
+// True when a new file can be created in `dir` (tried with a file of its own,
+// removed again).
 bool Folder_Writable(const std::string& dir);
-
-// The user's own application-data folder of the configurator (Qt's standard
-// location for the platform); empty when the platform names none.
-std::string User_Data_Folder();
 
 // Sets Dir_Program, Dir_Master and Dir_Language beside the program, and the
 // workspace (Dir_Workspace, Dir_Projects, the settings file): beside the
