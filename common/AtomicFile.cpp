@@ -203,9 +203,6 @@ Status Read_File(const fs::path& path, std::string& bytes, std::uintmax_t max_by
 }
 
 Status Keep_Bad_Copy(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return Status::Fail(Utf8_From_Path(path) + " is not a file");
     std::string bytes;
     if (Status s = Read_File(path, bytes); !s)
         return s;

@@ -67,8 +67,6 @@ kolvex::Status Read_Settings(const std::string& file, TKolvex_State& s) {
     // is reported by Read_File instead of passing for a missing file.
     if (kolvex::Path_Kind(path) == kolvex::TPath_Kind::Missing)
         return kolvex::Status::Ok();
-    if (!fs::is_regular_file(path, ec))
-        return kolvex::Status::Fail(file + " is not a file");
 
     std::string bytes;
     if (kolvex::Status st = kolvex::Read_File(path, bytes); !st)
