@@ -501,13 +501,9 @@ void TFMain::Btn_Write_FirmwareClick() {
     namespace fs = std::filesystem;
     const fs::path master = kolvex::Path_From_Utf8(Program_Folder) / "master";
     const std::string firmware = kolvex::Utf8_From_Path(master / "Sim93xxx.sim");
-    // The same check as before an automatic update; a missing image is left
-    // to the link, whose refusal the label reports.
-    std::error_code ec;
-    const std::string refused =
-        fs::is_regular_file(master / "Sim93xxx.sim", ec)
-            ? bootlink::Check_File_For_Region(firmware, TRegion_Kind::Firmware)
-            : std::string();
+    // The same check as before an automatic update: the message names a
+    // missing image, or the size of one that is empty or too large.
+    const std::string refused = bootlink::Check_File_For_Region(firmware, TRegion_Kind::Firmware);
     if (!refused.empty()) {
         Label11->setText(QStringLiteral("Error in Write Firmware"));
         Show_Error(this, Q(refused));

@@ -240,7 +240,11 @@ void TFUpdate::Manual_Transfer(bool write, TArea area, const QString& region) {
                                : QFileDialog::getSaveFileName(this, QString(), start_folder_);
     if (file.isEmpty())
         return;
-    const std::string path = file.toStdString();
+    Manual_Transfer_File(write, area, region, file.toStdString());
+}
+
+void TFUpdate::Manual_Transfer_File(bool write, TArea area, const QString& region,
+                                    const std::string& path) {
     // The same check as before an automatic update: nothing too large (or an
     // empty firmware image) is sent into the converter's memory.
     if (write) {

@@ -51,6 +51,9 @@ class TFUpdate : public QWidget {
     TSerial_Link_Timing Link_Timing;
 
     void T_Avvio_AutoTimer();
+    // A manual transfer with the file already chosen (the file dialogs' part).
+    void Manual_Transfer_File(bool write, bootlink::TArea area, const QString& region,
+                              const std::string& path);
 
     // The question asked when the window is closed while a transfer runs.
     static const char* const Close_Question;

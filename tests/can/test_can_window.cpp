@@ -257,7 +257,12 @@ TEST_F(CanWindow, ManualFirmwareWriteFailuresAreShown) {
 
         w.Btn_Write_FirmwareClick();
         EXPECT_EQ(w.Label11->text(), c.label);
-        ASSERT_EQ(boxes.size(), 1u); // the question only
+        if (c.image_present) {
+            ASSERT_EQ(boxes.size(), 1u); // the question only
+        } else {
+            ASSERT_EQ(boxes.size(), 2u); // the question, then the missing file named
+            EXPECT_EQ(boxes[1], "Sim93xxx.sim not found in " + (dir / "master").string());
+        }
         EXPECT_TRUE(w.GB_Update->isEnabled());
         EXPECT_EQ(rig.server.Trace().messages - messages_before, c.messages);
         EXPECT_EQ(rig.core.Info_Block().end, info_before.end); // no valid image claimed

@@ -109,6 +109,41 @@ TEST(UsbWindow, PortThatCannotBeOpenedShowsTheSerialError) {
     Set_Message_Hook({});
 }
 
+// The manual panel's writes get the same check as an automatic update: an
+// empty or oversized file is refused with its name and size, and nothing
+// starts on the link.
+TEST(UsbWindow, ManualWriteChecksTheChosenFile) {
+    Record_Boxes();
+    TSim folder(TSim::No_Simulator{});
+    TFUpdate w({});
+    ASSERT_TRUE(w.FormCreate());
+    w.Link = std::make_unique<Tarm_SER>(folder.Port(), w.Link_Timing);
+    struct Case {
+        bootlink::TArea area;
+        const char* region;
+        std::size_t size;
+        const char* says;
+    } cases[] = {
+        {bootlink::TArea::Program, "", 327680 + 1,
+         "has 327681 bytes, more than its memory region holds (327680 bytes)"},
+        {bootlink::TArea::Program, "", 0, "is empty"},
+        {bootlink::TArea::External, "PG", 65537, "has 65537 bytes"},
+        {bootlink::TArea::External, "Var", 65537, "has 65537 bytes"},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        folder.Put("chosen.bin", std::string(c.size, 'x'));
+        w.Manual_Transfer_File(true, c.area, QString::fromLatin1(c.region),
+                               folder.File("chosen.bin"));
+        ASSERT_EQ(boxes.size(), 1u) << c.says;
+        EXPECT_EQ(boxes[0].kind, TMsg_Kind::Error);
+        EXPECT_TRUE(boxes[0].text.contains(QString::fromStdString(folder.File("chosen.bin"))));
+        EXPECT_TRUE(boxes[0].text.contains(QLatin1String(c.says))) << boxes[0].text.toStdString();
+        EXPECT_EQ(w.Link->Command.load(), bootlink::cmd::Idle);
+    }
+    Set_Message_Hook({});
+}
+
 // Closing the window while the update writes asks first. No keeps it
 // running; Yes stops the transfer, closes the port, sends no jump and then
 // closes the window: nothing is left running unseen.
