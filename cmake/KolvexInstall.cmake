@@ -14,6 +14,10 @@ foreach(program configurator USB_93817_Update CAN_93817_Update kolvex converter-
   endif()
 endforeach()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/configurator/LANGUAGE DESTINATION .)
+# English.lng is written by the build from the built-in texts.
+if(TARGET english_language)
+  install(FILES ${KOLVEX_OUTPUT_DIR}/LANGUAGE/English.lng DESTINATION LANGUAGE)
+endif()
 if(KOLVEX_FIRMWARE_IMAGE)
   install(FILES ${KOLVEX_FIRMWARE_IMAGE} DESTINATION MASTER RENAME sim93817.sim)
 else()

@@ -3,6 +3,8 @@
 #include "shell_fixture.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QTabWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -111,4 +113,59 @@ TEST_F(Shell_Test, RealMessageBoxShowsTheTableTexts) {
     EXPECT_EQ(title, QStringLiteral("Conferma"));
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("No"), QStringLiteral("Sì")}));
+}
+
+// Run by hand (--gtest_also_run_disabled_tests) to look at the windows in
+// English and Italian: KOLVEX_SHOT_DIR names the folder of the pictures.
+TEST_F(Shell_Test, DISABLED_Screenshots_Of_Languages_And_Messages) {
+    const QString out = qEnvironmentVariable("KOLVEX_SHOT_DIR", QStringLiteral("/tmp"));
+    Ship_Languages(Languages());
+    for (const char* name : {"zeta", "Beta", "alpha", ".hidden", "Harbour crane 2"})
+        fs::create_directories(Projects() / name);
+    auto& m = Start();
+    m.show();
+    Set_Message_Hook({});
+    auto shoot_next = [&](const QString& name) {
+        When_Modal([&, name](QDialog* d) {
+            QTest::qWait(30);
+            d->grab().save(out + "/" + name + ".png");
+            if (auto* box = qobject_cast<QMessageBox*>(d))
+                box->button(box->buttons().size() > 1 ? QMessageBox::No : QMessageBox::Ok)->click();
+            else
+                d->reject();
+        });
+    };
+    for (const char* language : {"English", "Italiano"}) {
+        const QString tag = QString::fromLatin1(language).left(2).toLower();
+        Kolvex.Language_Name = language;
+        Load_Language(Kolvex.Language_Name, Kolvex.Dir_Language);
+        m.Change_Language();
+        shoot_next("settings_bad_" + tag);
+        Show_Error(&m, Txt(610) + "\nKolvex.xml is not readable XML\n\n" + Txt(611) +
+                           "\n/opt/kolvex/Kolvex.xml.bad\n\n" + Txt(613));
+        shoot_next("moved_" + tag);
+        Show_Info(&m, Txt(615) +
+                          "\nC:\\Users\\tecnico\\AppData\\Roaming\\Norvane\\Kolvex Configurator");
+        shoot_next("question_" + tag);
+        Ask_Yes(&m, Txt(316) + "English" + Txt(317) + "Italiano" + Txt(318));
+        shoot_next("open_conf_" + tag);
+        QTest::mouseClick(m.Btn_Open, Qt::LeftButton);
+        When_Modal([&](QDialog* d) {
+            auto* o = dynamic_cast<TFSoftOptions*>(d);
+            QTest::qWait(30);
+            d->grab().save(out + "/options_p1_" + tag + ".png");
+            QTest::mouseClick(o->Btn_Next, Qt::LeftButton);
+            QTest::qWait(30);
+            d->grab().save(out + "/options_p2_" + tag + ".png");
+            o->PC_Options->setCurrentIndex(1);
+            o->CB_En_Con->setChecked(true);
+            o->CB_Update->setChecked(true);
+            o->LL_Check_Update->setText(Txt(701));
+            o->LL_Check_Update->show();
+            QTest::qWait(30);
+            d->grab().save(out + "/options_asking_" + tag + ".png");
+            d->reject();
+        });
+        QTest::mouseClick(m.Btn_Opz, Qt::LeftButton);
+    }
 }
