@@ -7,7 +7,11 @@
 #include "UText.h"
 #include "UTitle_Band.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -109,6 +113,27 @@ TCAN_Map_Editor::TCAN_Map_Editor(const TMap_Editor_Params& params, QWidget* pare
     for (QPushButton* b : {Btn_Create, Btn_Modify, Btn_Delete, Btn_Copy, Btn_Paste, Btn_OK,
                            Btn_Cancel, Btn_Export, Btn_Import})
         b->setAutoDefault(false);
+    E_Find = new QLineEdit(P_Buttons);
+    E_Find->setGeometry(252, 9, 125, 22);
+    E_Find->setClearButtonEnabled(true);
+    connect(E_Find, &QLineEdit::returnPressed, this, &TCAN_Map_Editor::Find_Register_Click);
+    connect(E_Index_Modbus, &QLineEdit::returnPressed, this, &TCAN_Map_Editor::E_Index_ModbusEnter);
+    // A digit typed in a byte list picks that byte.
+    CB_Byte_High_Part->installEventFilter(this);
+    CB_Byte_Low_Part->installEventFilter(this);
+    LB_CAN_Frames->installEventFilter(this);
+
+    // Ctrl+V outside the edit fields takes registers from the clipboard; the
+    // register list offers the same in its menu.
+    auto* paste = new QAction(this);
+    paste->setObjectName(QStringLiteral("Paste_Registers"));
+    paste->setShortcut(QKeySequence::Paste);
+    paste->setShortcutContext(Qt::WindowShortcut);
+    connect(paste, &QAction::triggered, this,
+            [this] { Paste_Registers(QGuiApplication::clipboard()->text()); });
+    addAction(paste);
+    LB_Modbus_Regs->addAction(paste);
+    LB_Modbus_Regs->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     // A list's focus makes an entry current without choosing it: only a
     // selected entry counts.
@@ -161,6 +186,17 @@ void TCAN_Map_Editor::Set_Lang() {
     for (QWidget* w : hinted)
         if (w)
             w->setToolTip(Txt(t.First_Hint + n++));
+
+    E_Find->setPlaceholderText(Txt(Txt_Map(Map_Text_Find)));
+    E_Find->setToolTip(Txt(Txt_Map(Map_Text_Find_Hint)));
+    for (QAction* a : actions())
+        if (a->objectName() == QLatin1String("Paste_Registers"))
+            a->setText(Txt(Txt_Map(Map_Text_Paste_Menu)));
+    // The lists carry texts of the table too.
+    if (!Lista_CAN_Frame.empty()) {
+        for (int i = 0; i < LB_CAN_Frames->count() && std::size_t(i) < Lista_CAN_Frame.size(); ++i)
+            LB_CAN_Frames->item(i)->setText(Frame_Item_Text(Lista_CAN_Frame[std::size_t(i)]));
+    }
 
     if (Is_Transmit()) {
         L_Send_on_Write->setText(Txt(t.Send_on_Write));
@@ -260,12 +296,21 @@ void TCAN_Map_Editor::Select_Write(int write) {
         Select_Value(CB_SendCAN_OnModWrite, 2, write, QString::number(write));
 }
 
+QString TCAN_Map_Editor::Frame_Item_Text(const TCAN_Frame& f) const {
+    // Below CobID and type, what tells frames apart: length and mnemonic.
+    return QString::fromStdString(f.Cob_ID) + QLatin1Char('\t') +
+           QString::fromStdString(f.CobType) + QStringLiteral("\n    ") +
+           Txt(Txt_Map(Map_Text_Frame_Bytes)).arg(f.Num_Byte) + QStringLiteral("  ") +
+           QString::fromStdString(f.Mnemonic);
+}
+
 void TCAN_Map_Editor::Aggiorna_Lista_Frame() {
     QSignalBlocker block(LB_CAN_Frames);
     LB_CAN_Frames->clear();
-    for (const TCAN_Frame& f : Lista_CAN_Frame)
-        LB_CAN_Frames->addItem(QString::fromStdString(f.Cob_ID) + QLatin1Char('\t') +
-                               QString::fromStdString(f.CobType));
+    for (const TCAN_Frame& f : Lista_CAN_Frame) {
+        LB_CAN_Frames->addItem(Frame_Item_Text(f));
+        LB_CAN_Frames->item(LB_CAN_Frames->count() - 1)->setToolTip(Frame_Item_Text(f));
+    }
     LB_CAN_Frames->setCurrentRow(-1);
 }
 
@@ -280,6 +325,9 @@ void TCAN_Map_Editor::Aggiorna_Lista_ModReg() {
         QString entry = QString::fromStdString(reg.Ind_Mod) + QStringLiteral("; ") +
                         Byte_Text(reg.HiPart) + QStringLiteral("; ") + Byte_Text(reg.LoPart) +
                         QLatin1Char(';');
+        if (Is_Transmit() && reg.Write != 0)
+            entry += QLatin1Char(' ') + Txt(Txt_Map(Map_Text_Send_Mark)) +
+                     (reg.Write == 1 ? QString() : QStringLiteral("=%1").arg(reg.Write));
         LB_Modbus_Regs->addItem(entry);
         // Kept as loaded, but never silently: such bytes do not exist.
         if (Beyond_Frame(reg, frame)) {
@@ -320,9 +368,36 @@ void TCAN_Map_Editor::Aggiorna_Lista_Byte() {
 }
 
 void TCAN_Map_Editor::LB_CAN_FramesClick() {
+    // The address typed stays: a run of registers goes on on the next frame.
+    const QString typed = E_Index_Modbus->text();
     Aggiorna_Lista_ModReg();
     Aggiorna_Green_Fields();
     Aggiorna_Lista_Byte();
+    E_Index_Modbus->setText(typed);
+}
+
+bool TCAN_Map_Editor::eventFilter(QObject* watched, QEvent* event) {
+    // The list's focus makes an entry current without choosing it: the first
+    // arrow key chooses that entry instead of passing over it.
+    if (watched == LB_CAN_Frames && event->type() == QEvent::KeyPress && Selected_Frame() < 0 &&
+        LB_CAN_Frames->count() > 0) {
+        int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Space) {
+            LB_CAN_Frames->setCurrentRow(std::max(LB_CAN_Frames->currentRow(), 0));
+            return true;
+        }
+    }
+    auto* list = qobject_cast<QComboBox*>(watched);
+    if (list && event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        if (typed.size() == 1 && typed[0].isDigit()) {
+            int i = list->findData(typed[0].digitValue());
+            if (i >= 0)
+                list->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return TEditor_Dialog::eventFilter(watched, event);
 }
 
 void TCAN_Map_Editor::LB_Modbus_RegsClick() {
@@ -370,12 +445,29 @@ TMod_Reg TCAN_Map_Editor::Fields_Reg() const {
     return reg;
 }
 
+void TCAN_Map_Editor::E_Index_ModbusEnter() {
+    if (Selected_Reg() >= 0)
+        Modify_Mod_Reg();
+    else
+        Add_Mod_Reg();
+}
+
 void TCAN_Map_Editor::Add_Mod_Reg() {
     int f = Selected_Frame();
     if (f < 0 || Checked_Address(-1, -1) < 0 || !Checked_Bytes())
         return;
-    Lista_CAN_Frame[std::size_t(f)].Lista_Mod_Reg.push_back(Fields_Reg());
+    TCAN_Frame& frame = Lista_CAN_Frame[std::size_t(f)];
+    const TMod_Reg made = Fields_Reg();
+    frame.Lista_Mod_Reg.push_back(made);
     Aggiorna_Lista_ModReg();
+    LB_Modbus_Regs->scrollToBottom();
+    // Ready for the next register of a run: the next address on the next
+    // free bytes, so that Enter alone makes it.
+    E_Index_Modbus->setText(QString::fromStdString(Next_Address_Text(made.Ind_Mod)));
+    E_Index_Modbus->selectAll();
+    auto [hi, lo] = Next_Free_Bytes(frame, made.HiPart, made.LoPart);
+    Select_Byte(CB_Byte_High_Part, hi);
+    Select_Byte(CB_Byte_Low_Part, lo);
 }
 
 void TCAN_Map_Editor::Modify_Mod_Reg() {
@@ -472,4 +564,42 @@ void TCAN_Map_Editor::Btn_ImportClick() {
         Show_Error(this, text);
     else
         Show_Info(this, text);
+}
+
+// ---- paste from a spreadsheet, search ----
+
+void TCAN_Map_Editor::Paste_Registers(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return;
+    TCsv_Import_Report report =
+        Paste_Register_Text(text.toStdString(), Params.Direction, Lista_CAN_Frame);
+    if (report.Imported > 0)
+        Aggiorna_Lista_ModReg();
+    QStringList lines;
+    for (const std::string& l :
+         Csv_Report_Lines(report, Txt(Txt_Map(Map_Text_Pasted_Cells)).toStdString(), Text_Table,
+                          Report_Lines_Shown))
+        lines << QString::fromStdString(l);
+    const QString said = lines.join(QLatin1Char('\n'));
+    if (report.Imported == 0)
+        Show_Error(this, said);
+    else
+        Show_Info(this, said);
+}
+
+void TCAN_Map_Editor::Find_Register_Click() {
+    std::int64_t address = Mod_Address(E_Find->text().toStdString());
+    if (address < 0) {
+        Show_Error(this, Txt(Params.Texts.Range_Error));
+        return;
+    }
+    auto [f, r] = Find_Register(Lista_CAN_Frame, address);
+    if (f < 0) {
+        Show_Error(this, Txt(Txt_Map(Map_Text_Not_Found)).arg(E_Find->text().trimmed()));
+        return;
+    }
+    LB_CAN_Frames->setCurrentRow(f);
+    LB_CAN_Frames->scrollToItem(LB_CAN_Frames->item(f));
+    LB_Modbus_Regs->setCurrentRow(r);
+    LB_Modbus_Regs->scrollToItem(LB_Modbus_Regs->item(r));
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <string>
 
+#include "UEditor_Texts.h"
 #include "UEditor_Widgets.h"
 #include "ULocalized.h"
 #include "URegisterMap.h"
@@ -74,6 +75,14 @@ class TCAN_Map_Editor : public TEditor_Dialog, public TLocalized {
     QPushButton* Btn_Cancel;
     QPushButton* Btn_Export;
     QPushButton* Btn_Import;
+    QLineEdit* E_Find; // finds a register address across the frames
+
+    // Adds the registers of spreadsheet cells (address, frame, high, low
+    // [, send]) by the import's rules, and reports what it skipped.
+    void Paste_Registers(const QString& text);
+    // Selects the frame and the row of the register at the address typed in
+    // E_Find; says so when there is none.
+    void Find_Register_Click();
 
     // Copy buffer; survives from one opening to the next.
     std::string ACopy_Ind_Mod;
@@ -84,6 +93,7 @@ class TCAN_Map_Editor : public TEditor_Dialog, public TLocalized {
   protected:
     void showEvent(QShowEvent* event) override;
     bool Has_Changes() const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void FormShow();
@@ -95,6 +105,8 @@ class TCAN_Map_Editor : public TEditor_Dialog, public TLocalized {
     void LB_CAN_FramesClick();
     void LB_Modbus_RegsClick();
 
+    // Enter in the address field: Modify when a register is selected, else Create.
+    void E_Index_ModbusEnter();
     void Add_Mod_Reg();
     void Modify_Mod_Reg();
     void Delete_Mod_Reg();
@@ -115,6 +127,8 @@ class TCAN_Map_Editor : public TEditor_Dialog, public TLocalized {
     void Select_Byte(QComboBox* list, int byte);
     void Select_Write(int write);
     QString Byte_Text(int byte) const;
+    QString Frame_Item_Text(const TCAN_Frame& frame) const;
+    int Txt_Map(int offset) const { return Map_Text(Params.Direction, offset); }
 
     TMap_Editor_Params Params;
     TLista_CAN_Frame Lista_CAN_Frame;

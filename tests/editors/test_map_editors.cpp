@@ -63,15 +63,18 @@ class Map_Test : public Editor_Test {
 TEST_F(Map_Test, Created_Registers_Are_Saved_Frame_By_Frame) {
     Write_Bytes(Kolvex.File_RCobDef, Frames({{"0x181", "8"}, {"0x182", "2"}}));
     Open(Rec);
-    EXPECT_EQ(Entries(Rec.LB_CAN_Frames),
-              (QStringList{"0x181\tCAN 2.0A 11bits", "0x182\tCAN 2.0A 11bits"}));
+    EXPECT_EQ(Entries(Rec.LB_CAN_Frames), (QStringList{"0x181\tCAN 2.0A 11bits\n    8 bytes  ",
+                                                       "0x182\tCAN 2.0A 11bits\n    2 bytes  "}));
     Create(Rec, 1, "0x20", 2, 0);
     Create(Rec, 0, "10", 1, 2);
     Create(Rec, 0, "11", 0, 8);
     EXPECT_TRUE(Messages.empty()) << Last_Message();
     EXPECT_EQ(Entries(Rec.LB_Modbus_Regs),
               (QStringList{"10; Byte 1; Byte 2;", "11; None; Byte 8;"}));
-    EXPECT_EQ(Rec.E_Index_Modbus->text(), "11"); // the fields keep their contents
+    // Ready for the next register: next address, next free byte on the same side.
+    EXPECT_EQ(Rec.E_Index_Modbus->text(), "12");
+    EXPECT_EQ(TCAN_Map_Editor::Byte_Of(Rec.CB_Byte_High_Part), 0);
+    EXPECT_EQ(TCAN_Map_Editor::Byte_Of(Rec.CB_Byte_Low_Part), 3);
     Rec.Btn_OK->click();
     EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob),
               Rec_Map("<row Index=\"10\" NrPdo=\"1\" PosComp=\"18\"/>"
@@ -237,7 +240,7 @@ TEST_F(Map_Test, Send_List_Follows_Write_CAN_On_Req) {
     Tra.CB_Byte_Low_Part->setCurrentIndex(3);
     Tra.CB_SendCAN_OnModWrite->setCurrentIndex(1);
     Tra.Btn_Create->click();
-    EXPECT_EQ(Entries(Tra.LB_Modbus_Regs), QStringList{"20; None; Byte 3;"});
+    EXPECT_EQ(Entries(Tra.LB_Modbus_Regs), QStringList{"20; None; Byte 3; send"});
     Tra.Btn_OK->click();
     EXPECT_EQ(Read_Bytes(Kolvex.File_TInfoCob),
               "<TInfoCob><row Index=\"20\" NrPdo=\"1\" PosComp=\"3\" Write_CAN_Frame=\"1\"/>"
@@ -379,4 +382,88 @@ TEST_F(Map_Test, Escape_And_Close_Box_Ask_Before_Dropping_Registers_And_Enter_Do
     Rec.close();
     EXPECT_FALSE(Rec.isVisible());
     EXPECT_FALSE(Exists(Kolvex.File_RInfoCob));
+}
+
+// A run of 20 registers over five frames, typed with digits and Enter only.
+TEST_F(Map_Test, A_Run_Of_Registers_Is_Typed_By_Keyboard_Alone) {
+    Write_Bytes(Kolvex.File_RCobDef,
+                Frames({{"1", "8"}, {"2", "8"}, {"3", "8"}, {"4", "8"}, {"5", "8"}}));
+    Open(Rec);
+    QTest::keyClicks(Rec.E_Index_Modbus, "100");
+    for (int frame = 0; frame < 5; ++frame) {
+        QTest::keyClick(Rec.LB_CAN_Frames, Qt::Key_Down); // next frame; the address stays
+        QTest::keyClick(Rec.CB_Byte_High_Part, Qt::Key_1);
+        QTest::keyClick(Rec.CB_Byte_Low_Part, Qt::Key_2);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(Rec.E_Index_Modbus, Qt::Key_Return);
+        EXPECT_EQ(Rec.LB_Modbus_Regs->count(), 4) << frame;
+        EXPECT_EQ(TCAN_Map_Editor::Byte_Of(Rec.CB_Byte_High_Part), 0); // the frame is full
+    }
+    EXPECT_TRUE(Messages.empty()) << Last_Message();
+    EXPECT_EQ(Rec.E_Index_Modbus->text(), "120");
+    QTest::keyClick(Rec.Btn_OK, Qt::Key_Space);
+    EXPECT_FALSE(Rec.isVisible());
+    std::string rows;
+    for (int i = 0; i < 20; ++i)
+        rows += "<row Index=\"" + std::to_string(100 + i) + "\" NrPdo=\"" +
+                std::to_string(i / 4 + 1) + "\" PosComp=\"" +
+                std::to_string(16 * (2 * (i % 4) + 1) + 2 * (i % 4) + 2) + "\"/>";
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob), Rec_Map(rows));
+}
+
+TEST_F(Map_Test, Enter_Modifies_The_Selected_Register_And_Digits_Pick_Bytes) {
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "4"}}));
+    Write_Bytes(Kolvex.File_RInfoCob, Rec_Map("<row Index=\"7\" NrPdo=\"1\" PosComp=\"18\"/>"));
+    Open(Rec);
+    Rec.LB_CAN_Frames->setCurrentRow(0);
+    Rec.LB_Modbus_Regs->setCurrentRow(0);
+    QTest::keyClick(Rec.CB_Byte_High_Part, Qt::Key_4);
+    QTest::keyClick(Rec.CB_Byte_Low_Part, Qt::Key_9); // no byte 9: nothing changes
+    QTest::keyClick(Rec.CB_Byte_Low_Part, Qt::Key_0); // None
+    Type_Into(Rec.E_Index_Modbus, "8");
+    QTest::keyClick(Rec.E_Index_Modbus, Qt::Key_Enter);
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs), QStringList{"8; Byte 4; None;"});
+    EXPECT_TRUE(Rec.isVisible()); // Enter never closes the window
+}
+
+TEST_F(Map_Test, Search_Selects_The_Frame_And_Row_Of_An_Address) {
+    Write_Bytes(Kolvex.File_TCobDef, Frames({{"1", "8"}, {"2", "8"}}, TDirection::Transmit));
+    Write_Bytes(Kolvex.File_TInfoCob,
+                "<TInfoCob><row Index=\"5\" NrPdo=\"1\" PosComp=\"18\"/>"
+                "<row Index=\"6\" NrPdo=\"2\" PosComp=\"18\"/>"
+                "<row Index=\"0x64\" NrPdo=\"2\" PosComp=\"52\"/></TInfoCob>");
+    Open(Tra);
+    Type_Into(Tra.E_Find, "100");
+    QTest::keyClick(Tra.E_Find, Qt::Key_Return);
+    EXPECT_EQ(Tra.LB_CAN_Frames->currentRow(), 1);
+    EXPECT_EQ(Tra.LB_Modbus_Regs->currentRow(), 1);
+    EXPECT_EQ(Tra.E_Index_Modbus->text(), "0x64");
+    EXPECT_TRUE(Messages.empty()) << Last_Message();
+    Type_Into(Tra.E_Find, "7");
+    QTest::keyClick(Tra.E_Find, Qt::Key_Return);
+    EXPECT_EQ(Last_Message(), "Modbus register 7 is not mapped on any CAN frame of this window.");
+    Type_Into(Tra.E_Find, "x");
+    QTest::keyClick(Tra.E_Find, Qt::Key_Return);
+    EXPECT_EQ(Last_Message(), "Error!! Index of Modbus Register must be between 0 and 65535");
+}
+
+TEST_F(Map_Test, Pasted_Cells_Add_Registers_And_Report_Like_The_Import) {
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "8"}, {"2", "8"}}));
+    Write_Bytes(Kolvex.File_RInfoCob, Rec_Map("<row Index=\"5\" NrPdo=\"1\" PosComp=\"18\"/>"));
+    Open(Rec);
+    Rec.LB_CAN_Frames->setCurrentRow(0);
+    Rec.Paste_Registers("6\t1\t3\t4\n5\t2\t1\t2\n7\t2\t1\t2\n");
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs),
+              (QStringList{"5; Byte 1; Byte 2;", "6; Byte 3; Byte 4;"}));
+    ASSERT_EQ(Kinds.size(), 1u);
+    EXPECT_EQ(Kinds[0], TMsg_Kind::Information);
+    EXPECT_EQ(Last_Message(), "Imported 2 Modbus registers from the pasted cells.\n"
+                              "Line 2 skipped: address 5 is already used by CAN frame 1");
+    Rec.Paste_Registers("a\tb\nx\t1\t1\t1\n"); // nothing readable: said as an error
+    EXPECT_EQ(Kinds.back(), TMsg_Kind::Error);
+    Rec.Btn_OK->click();
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob),
+              Rec_Map("<row Index=\"5\" NrPdo=\"1\" PosComp=\"18\"/>"
+                      "<row Index=\"6\" NrPdo=\"1\" PosComp=\"52\"/>"
+                      "<row Index=\"7\" NrPdo=\"2\" PosComp=\"18\"/>"));
 }

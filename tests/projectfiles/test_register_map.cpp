@@ -263,3 +263,69 @@ TEST(RegisterMap, PosCompHalves) {
     EXPECT_EQ(PosComp_Lo(0), 0);
     EXPECT_EQ(Make_PosComp(1, 2), 18);
 }
+
+// Cells pasted from a spreadsheet follow the import's line rules, keep the
+// registers already made and refuse their addresses.
+TEST(RegisterMap, PasteAddsToTheMapByTheImportRules) {
+    TLista_CAN_Frame frames = Three_Frames();
+    frames[0].Num_Byte = 2;
+    frames[0].Lista_Mod_Reg.push_back({"0x64", 1, 2, 0});
+    const std::string text = "Address\tFrame\tHigh\tLow\tSend\n" // titles: no number first
+                             "101\t2\t1\t2\t1\n"
+                             "100\t3\t1\t2\t0\n"  // line 3: 100 is 0x64 of frame 1
+                             "102\t9\t1\t2\t0\n"  // line 4: no frame 9
+                             "101\t3\t3\t4\t0\n"  // line 5: given in line 2
+                             "103\t1\t3\t0\t0\n"; // line 6: kept, beyond a 2-byte frame
+    TCsv_Import_Report r = Paste_Register_Text(text, TDirection::Transmit, frames);
+    using R = TCsv_Skip_Reason;
+    EXPECT_EQ(r.Imported, 2u);
+    EXPECT_EQ(r.Skipped, (std::vector<TCsv_Skip>{{3, R::Address_Used, "100", 1},
+                                                 {4, R::Unknown_Frame, "9", 0},
+                                                 {5, R::Address_Twice, "101", 2}}));
+    EXPECT_EQ(r.Beyond, (std::vector<TCsv_Beyond>{{6, 3, 2, 1}}));
+    EXPECT_EQ(frames[0].Lista_Mod_Reg,
+              (std::vector<TMod_Reg>{{"0x64", 1, 2, 0}, {"103", 3, 0, 0}}));
+    EXPECT_EQ(frames[1].Lista_Mod_Reg, (std::vector<TMod_Reg>{{"101", 1, 2, 1}}));
+
+    Load_Default_Texts();
+    std::vector<std::string> lines = Csv_Report_Lines(r, "the pasted cells", Text_Table);
+    EXPECT_EQ(lines[0], "Imported 2 Modbus registers from the pasted cells."); // no TAB line
+    EXPECT_EQ(lines[1], "Line 3 skipped: address 100 is already used by CAN frame 1");
+
+    // Without titles the first line is a register; nothing taken changes nothing.
+    TLista_CAN_Frame before = frames;
+    r = Paste_Register_Text("101;1;1;2\r\n", TDirection::Receive, frames);
+    EXPECT_EQ(r.Imported, 0u);
+    EXPECT_EQ(r.Skipped.size(), 1u);
+    EXPECT_EQ(frames, before);
+    r = Paste_Register_Text("200;3;1;2", TDirection::Receive, frames);
+    EXPECT_EQ(r.Imported, 1u);
+}
+
+TEST(RegisterMap, NextAddressKeepsTheWayItWasTyped) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"100", "101"},   {"0x0F", "0x10"}, {"$ff", "$100"},  {"x09", "x0A"},
+        {"0099", "0100"}, {" 7", " 8"},     {"+7", "+8"},     {"65535", "65535"},
+        {"abc", "abc"},   {"", ""},         {"0X1f", "0X20"},
+    };
+    for (auto [typed, next] : cases)
+        EXPECT_EQ(Next_Address_Text(typed), next) << typed;
+}
+
+TEST(RegisterMap, NextFreeBytesFollowTheFrame) {
+    TCAN_Frame f;
+    f.Num_Byte = 8;
+    f.Lista_Mod_Reg = {{"1", 1, 2, 0}};
+    EXPECT_EQ(Next_Free_Bytes(f, 1, 2), std::make_pair(3, 4));
+    f.Lista_Mod_Reg.push_back({"2", 4, 3, 0});
+    EXPECT_EQ(Next_Free_Bytes(f, 4, 3), std::make_pair(6, 5)); // byte order kept
+    EXPECT_EQ(Next_Free_Bytes(f, 0, 5), std::make_pair(0, 5)); // a lone low byte
+    f.Lista_Mod_Reg.push_back({"3", 5, 6, 0});
+    f.Lista_Mod_Reg.push_back({"4", 8, 0, 0});
+    EXPECT_EQ(Next_Free_Bytes(f, 5, 6), std::make_pair(0, 0)); // bytes 7 and 8 no pair
+    EXPECT_EQ(Next_Free_Bytes(f, 8, 0), std::make_pair(7, 0));
+    EXPECT_EQ(Next_Free_Bytes(f, 0, 0), std::make_pair(0, 0));
+    f.Num_Byte = 2;
+    f.Lista_Mod_Reg = {{"1", 1, 2, 0}};
+    EXPECT_EQ(Next_Free_Bytes(f, 1, 2), std::make_pair(0, 0));
+}

@@ -1,4 +1,6 @@
 #pragma once
+#include "UProjectFiles.h"
+
 // Text-table indexes of what the editors say to protect a technician's work:
 // questions before anything is dropped or moved, and reports of imports,
 // exports and checks. Texts with %1, %2 ... get their values filled in.
@@ -64,3 +66,28 @@ inline constexpr int Text_Chk_Byte_Twice = 558;
 inline constexpr int Text_Chk_No_Root = 559;
 inline constexpr int Text_Chk_Other_Root = 560;
 inline constexpr int Text_Chk_As_Is = 561; // a reason given by the reader, as it is
+
+// The frame tables' own texts sit at the same offset from 1100 (receive) and
+// 1200 (transmit); the register maps' from 1300 and 1400.
+inline constexpr int Frame_Text_Delete_Rows = 40;
+inline constexpr int Frame_Text_Cell_Refused = 41;
+inline constexpr int Frame_Text_Cells_Refused = 42;
+inline constexpr int Frame_Text_Beyond_Last_Row = 43;
+inline constexpr int Frame_Text_CobID_Twice = 44;
+inline constexpr int Frame_Text_Undo_Drops_Typing = 45;
+
+inline constexpr int Map_Text_Address_In_Map = 50;
+inline constexpr int Map_Text_Pasted_Cells = 51;
+inline constexpr int Map_Text_Frame_Bytes = 52;
+inline constexpr int Map_Text_Send_Mark = 53;
+inline constexpr int Map_Text_Find = 54;
+inline constexpr int Map_Text_Find_Hint = 55;
+inline constexpr int Map_Text_Not_Found = 56;
+inline constexpr int Map_Text_Paste_Menu = 57;
+
+inline int Frame_Text(TDirection dir, int offset) {
+    return (dir == TDirection::Receive ? 1100 : 1200) + offset;
+}
+inline int Map_Text(TDirection dir, int offset) {
+    return (dir == TDirection::Receive ? 1300 : 1400) + offset;
+}

@@ -233,21 +233,35 @@ char Csv_Separator(std::string_view text) {
     return ';';
 }
 
-TCsv_Import_Report Import_Csv_Text(std::string_view text, TDirection dir,
-                                   TLista_CAN_Frame& frames) {
+namespace {
+
+// The line rules of an import and of a paste. `add` keeps the registers of
+// `frames` and refuses their addresses; otherwise the lines replace them.
+TCsv_Import_Report Take_Register_Lines(std::string_view text, TDirection dir,
+                                       TLista_CAN_Frame& frames, bool add) {
     TCsv_Import_Report report;
+    report.Dir = dir;
+    report.Pasted = add;
     report.Separator = Csv_Separator(text);
     std::vector<std::vector<TMod_Reg>> made(frames.size());
     std::map<std::int64_t, std::size_t> address_line;
     std::string_view line;
-    std::size_t line_no = 1;
-    if (!Next_Line(text, line))
-        return report; // the header, skipped whatever it holds
+    std::size_t line_no = 0;
     auto skip = [&](TCsv_Skip_Reason why, std::string value, std::size_t other = 0) {
         report.Skipped.push_back({line_no, why, std::move(value), other});
     };
     while (Next_Line(text, line)) {
         ++line_no;
+        if (line_no == 1) {
+            // A file's first line is its header, whatever it holds; pasted
+            // cells have titles only when their first field is no number.
+            if (!add)
+                continue;
+            std::string_view rest = Trim_Blanks(line);
+            std::string_view first = rest.substr(0, rest.find(report.Separator));
+            if (!kolvex::Parse_Int(Trim_Blanks(first)))
+                continue;
+        }
         if (Trim_Blanks(line).empty())
             continue;
         std::string bad;
@@ -269,6 +283,14 @@ TCsv_Import_Report Import_Csv_Text(std::string_view text, TDirection dir,
             skip(TCsv_Skip_Reason::Address_Range, std::to_string(l.Address));
             continue;
         }
+        if (add) {
+            int holder = Frame_Using_Address(frames, l.Address, -1, -1);
+            if (holder >= 0) {
+                skip(TCsv_Skip_Reason::Address_Used, std::to_string(l.Address),
+                     std::size_t(holder + 1));
+                continue;
+            }
+        }
         auto [it, fresh] = address_line.emplace(l.Address, line_no);
         if (!fresh) {
             skip(TCsv_Skip_Reason::Address_Twice, std::to_string(l.Address), it->second);
@@ -288,11 +310,29 @@ TCsv_Import_Report Import_Csv_Text(std::string_view text, TDirection dir,
         made[std::size_t(l.NrPdo - 1)].push_back(std::move(reg));
         ++report.Imported;
     }
-    // A file of which nothing could be read must not empty the map.
-    if (report.Imported > 0)
-        for (std::size_t f = 0; f < frames.size(); ++f)
-            frames[f].Lista_Mod_Reg = std::move(made[f]);
+    // Lines of which nothing could be read must not empty the map.
+    if (report.Imported == 0)
+        return report;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        auto& regs = frames[f].Lista_Mod_Reg;
+        if (!add)
+            regs.clear();
+        regs.insert(regs.end(), std::make_move_iterator(made[f].begin()),
+                    std::make_move_iterator(made[f].end()));
+    }
     return report;
+}
+
+} // namespace
+
+TCsv_Import_Report Import_Csv_Text(std::string_view text, TDirection dir,
+                                   TLista_CAN_Frame& frames) {
+    return Take_Register_Lines(text, dir, frames, false);
+}
+
+TCsv_Import_Report Paste_Register_Text(std::string_view text, TDirection dir,
+                                       TLista_CAN_Frame& frames) {
+    return Take_Register_Lines(text, dir, frames, true);
 }
 
 kolvex::Status Import_Csv(const std::string& path, TDirection dir, TLista_CAN_Frame& frames,
@@ -309,6 +349,70 @@ kolvex::Status Import_Csv(const std::string& path, TDirection dir, TLista_CAN_Fr
     if (report)
         *report = std::move(r);
     return kolvex::Status::Ok();
+}
+
+std::string Next_Address_Text(std::string_view typed) {
+    std::int64_t value = Mod_Address(typed);
+    if (value < 0 || value >= 65535)
+        return std::string(typed);
+    // The digits are what follows the blanks, the sign and a "$", "x" or "0x".
+    std::size_t at = typed.find_first_not_of(' ');
+    if (at < typed.size() && typed[at] == '+')
+        ++at;
+    bool hex = false;
+    if (at < typed.size() && typed[at] == '$') {
+        hex = true;
+        ++at;
+    } else if (at + 1 < typed.size() && typed[at] == '0' && (typed[at + 1] | 0x20) == 'x') {
+        hex = true;
+        at += 2;
+    } else if (at < typed.size() && (typed[at] | 0x20) == 'x') {
+        hex = true;
+        ++at;
+    }
+    std::string_view digits = typed.substr(at);
+    bool lower = digits.find_first_of("abcdef") != std::string_view::npos;
+    std::string next;
+    std::int64_t v = value + 1;
+    do {
+        int d = int(v % (hex ? 16 : 10));
+        next.insert(next.begin(), char(d < 10 ? '0' + d : (lower ? 'a' : 'A') + d - 10));
+        v /= hex ? 16 : 10;
+    } while (v > 0);
+    if (next.size() < digits.size())
+        next.insert(0, digits.size() - next.size(), '0');
+    return std::string(typed.substr(0, at)) + next;
+}
+
+std::pair<int, int> Next_Free_Bytes(const TCAN_Frame& frame, int hi, int lo) {
+    const int last = std::clamp(frame.Num_Byte, 0, 15);
+    std::vector<bool> used(std::size_t(last) + 2, false);
+    for (const TMod_Reg& reg : frame.Lista_Mod_Reg)
+        for (int b : {reg.HiPart, reg.LoPart})
+            if (b >= 1 && b <= last)
+                used[std::size_t(b)] = true;
+    if (hi > 0 && lo > 0) {
+        for (int b = 1; b + 1 <= last; ++b)
+            if (!used[std::size_t(b)] && !used[std::size_t(b + 1)])
+                return hi < lo ? std::pair{b, b + 1} : std::pair{b + 1, b};
+        return {0, 0};
+    }
+    if (hi > 0 || lo > 0) {
+        for (int b = 1; b <= last; ++b)
+            if (!used[std::size_t(b)])
+                return hi > 0 ? std::pair{b, 0} : std::pair{0, b};
+    }
+    return {0, 0};
+}
+
+std::pair<int, int> Find_Register(const TLista_CAN_Frame& frames, std::int64_t address) {
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        const auto& regs = frames[f].Lista_Mod_Reg;
+        for (std::size_t r = 0; r < regs.size(); ++r)
+            if (kolvex::Str_To_Int64_Def(regs[r].Ind_Mod, -1) == address)
+                return {int(f), int(r)};
+    }
+    return {-1, -1};
 }
 
 std::string Fill_Text(std::string text, const std::vector<std::string>& args) {
@@ -330,7 +434,7 @@ std::vector<std::string> Csv_Report_Lines(const TCsv_Import_Report& report, cons
     std::vector<std::string> out;
     out.push_back(Fill_Text(t(report.Imported > 0 ? Text_Csv_Imported : Text_Csv_Nothing_Read),
                             {std::to_string(report.Imported), file}));
-    if (report.Separator != ';')
+    if (report.Separator != ';' && !report.Pasted)
         out.push_back(Fill_Text(
             t(Text_Csv_Separator),
             {report.Separator == '\t' ? std::string("TAB") : std::string(1, report.Separator)}));
@@ -352,6 +456,10 @@ std::vector<std::string> Csv_Report_Lines(const TCsv_Import_Report& report, cons
             break;
         case TCsv_Skip_Reason::Address_Twice:
             why = Fill_Text(t(Text_Csv_Address_Twice), {s.Value, std::to_string(s.Other_Line)});
+            break;
+        case TCsv_Skip_Reason::Address_Used:
+            why = Fill_Text(t(Map_Text(report.Dir, Map_Text_Address_In_Map)),
+                            {s.Value, std::to_string(s.Other_Line)});
             break;
         }
         lines.push_back(

@@ -140,7 +140,8 @@ enum class TCsv_Skip_Reason {
     Not_A_Number,
     Byte_Range,
     Address_Range,
-    Address_Twice
+    Address_Twice,
+    Address_Used // pasted: a register of the map has it (Other_Line = its frame number)
 };
 
 struct TCsv_Skip {
@@ -164,6 +165,8 @@ struct TCsv_Beyond {
 struct TCsv_Import_Report {
     std::size_t Imported = 0; // registers made
     char Separator = ';';     // the separator the file was read with
+    bool Pasted = false;      // lines pasted into the map, not a file that replaced it
+    TDirection Dir = TDirection::Receive;
     std::vector<TCsv_Skip> Skipped;
     std::vector<TCsv_Beyond> Beyond;
 };
@@ -180,6 +183,15 @@ char Csv_Separator(std::string_view text);
 // an earlier line gave. When no line could be taken the map is left as it was.
 TCsv_Import_Report Import_Csv_Text(std::string_view text, TDirection dir, TLista_CAN_Frame& frames);
 
+// Adds the register lines of `text`, as a spreadsheet puts them on the
+// clipboard (address, frame, high, low [, send]; tabs, ";" or ","), to the
+// registers already in `frames`, by the import's line rules; an address a
+// register of the map already has skips its line too. A first line without a
+// number in its first field is taken as the column titles. Nothing is added
+// when no line can be taken.
+TCsv_Import_Report Paste_Register_Text(std::string_view text, TDirection dir,
+                                       TLista_CAN_Frame& frames);
+
 // Reads `path` and imports it. When the file cannot be read, or is larger than
 // Csv_Max_Bytes or Csv_Max_Lines, the map is left as it was and the reason is
 // returned.
@@ -192,6 +204,21 @@ kolvex::Status Import_Csv(const std::string& path, TDirection dir, TLista_CAN_Fr
 std::vector<std::string> Csv_Report_Lines(const TCsv_Import_Report& report, const std::string& file,
                                           const std::vector<std::string>& texts,
                                           std::size_t max_lines = SIZE_MAX);
+
+// The address after `typed`, written the way it was typed (decimal, "$",
+// "x" or "0x" with the same number of digits at least); `typed` itself when it
+// is no address or already the last one.
+std::string Next_Address_Text(std::string_view typed);
+
+// The bytes to offer for the next register of `frame` after one on (hi, lo):
+// the first pair of bytes that no register of the frame uses, in the order
+// hi and lo had (a lone byte: the first free byte on the same side); 0 where
+// the frame has none free.
+std::pair<int, int> Next_Free_Bytes(const TCAN_Frame& frame, int hi, int lo);
+
+// The 0-based frame and register positions of the register at `address`, or
+// {-1, -1}.
+std::pair<int, int> Find_Register(const TLista_CAN_Frame& frames, std::int64_t address);
 
 // Fills "%1", "%2" ... of a text with `args`.
 std::string Fill_Text(std::string text, const std::vector<std::string>& args);
