@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -91,6 +92,20 @@ void Check_Button(std::vector<TFit_Problem>& out, QWidget* window, QAbstractButt
     Add(out, window, b->text(), b->sizeHint().width(), b->width());
 }
 
+// Column titles: each must fit its column as the table lays it out.
+void Check_Header(std::vector<TFit_Problem>& out, QWidget* window, QHeaderView* h) {
+    if (h->orientation() != Qt::Horizontal || !h->model())
+        return;
+    for (int c = 0; c < h->count(); ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        const QString text = h->model()->headerData(c, Qt::Horizontal).toString();
+        if (text.trimmed().isEmpty())
+            continue;
+        Add(out, window, text, h->fontMetrics().horizontalAdvance(text) + 8, h->sectionSize(c));
+    }
+}
+
 bool Shown_In(QWidget* w, QWidget* window) {
     return w->isVisibleTo(window) && w->width() > 0;
 }
@@ -113,6 +128,8 @@ std::vector<TFit_Problem> Check_Window_Fit(QWidget* window) {
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             Add(out, window, g->title(), g->fontMetrics().horizontalAdvance(g->title()) + 16,
                 g->width());
+        } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+            Check_Header(out, window, header);
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             for (int i = 0; i < tabs->count(); ++i)
                 Add(out, window, tabs->tabText(i),

@@ -1,7 +1,7 @@
 #pragma once
 // The translator's check: every window of the configurator opened offscreen
-// with one language file, and every label, button and title whose text does
-// not fit listed by window and text index.
+// with one language file, and every label, button, tab, column title and
+// window title whose text does not fit listed by window and text index.
 #include <ostream>
 #include <string>
 #include <vector>

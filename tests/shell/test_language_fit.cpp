@@ -53,15 +53,16 @@ TEST(Language_Fit, TextsThatDoNotFitAreListedByWindowAndIndex) {
                                                   too_long(300) +  // options: window title
                                                   too_long(402) +  // communication: OK button
                                                   too_long(1003) + // CAN update dialog: label
+                                                  too_long(1110) + // receive frames: column title
                                                   "STR13 = Apri\r\n");
     const TRun r = Check(file);
     EXPECT_EQ(r.code, 1) << r.out;
     for (const char* expected :
          {"TFKolvexeFirmWare text 12 \"", "TFSoftOptions text 309 \"", "TFSoftOptions text 300 \"",
-          "TFParGen text 402 \"", "TFBootCAN text 1003 \""})
+          "TFParGen text 402 \"", "TFBootCAN text 1003 \"", "TFReceiveCANFrames_A text 1110 \""})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
     EXPECT_EQ(r.out.find("text 13 "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(": 5 texts do not fit"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(": 6 texts do not fit"), std::string::npos) << r.out;
 }
 
 TEST(Language_Fit, UnreadableFileIsAnError) {
