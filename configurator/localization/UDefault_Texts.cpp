@@ -189,6 +189,7 @@ const TDefault_Text Default_Texts[] = {
     {604, "OK"},
     {605, "Yes"},
     {606, "No"},
+    {607, "Unexpected error."},
     {610, "The settings file cannot be read:"},
     {611, "A copy of it is kept as:"},
     {612, "No copy of it could be kept; it is replaced when the settings are saved."},

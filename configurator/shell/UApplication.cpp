@@ -1,6 +1,7 @@
 #include "UApplication.h"
 
 #include "UMessage.h"
+#include "UText.h"
 
 void General_Error_Handler(const QString& text) {
     Show_Error(nullptr, text);
@@ -14,7 +15,9 @@ bool TKolvex_Application::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& e) {
         General_Error_Handler(QString::fromUtf8(e.what()));
     } catch (...) {
-        General_Error_Handler(QStringLiteral("Unexpected error."));
+        General_Error_Handler(Text_Table.size() == std::size_t(Text_Count)
+                                  ? Txt(607)
+                                  : QString::fromStdString(Builtin_Text(607)));
     }
     return false;
 }

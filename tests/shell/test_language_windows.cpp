@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QTabWidget>
 #include <QTest>
 
@@ -91,6 +92,30 @@ TEST_F(Shell_Test, MessageBoxCaptionsAndButtonsFollowTheLanguage) {
     ASSERT_TRUE(Load_Language_File(Languages() / "Italiano.lng"));
     for (int i = 600; i < 700; ++i)
         EXPECT_NE(Text_Table[std::size_t(i)], "\x01") << "text " << i;
+}
+
+namespace {
+class TThrowing_Anything : public QObject {
+  public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User)
+            throw 42; // no std::exception: no text of its own
+        return QObject::event(e);
+    }
+};
+} // namespace
+
+TEST_F(Shell_Test, AnErrorWithoutTextIsReportedInTheUsersLanguage) {
+    Ship_Languages(Languages());
+    Write_All(dir / "Kolvex.xml",
+              "<Conf_Settings><lastlang><language>Italiano</language></lastlang></Conf_Settings>");
+    Start();
+    TThrowing_Anything target;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&target, &event);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, QStringLiteral("Errore"));
+    EXPECT_EQ(messages[0].text, QStringLiteral("Errore imprevisto."));
 }
 
 TEST_F(Shell_Test, RealMessageBoxShowsTheTableTexts) {
