@@ -9,6 +9,9 @@
 #include "UTitle_Band.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -32,6 +35,10 @@ void TFrame_Grid::Set_Corner_Text(const QString& text) {
 
 void TFrame_Grid::keyPressEvent(QKeyEvent* event) {
     int key = event->key();
+    if (event->modifiers() == Qt::NoModifier && Grid_Key_Sets_Cell(*this, key)) {
+        event->accept();
+        return;
+    }
     Grid_Enter_Next_Field(*this, key);
     if (key == 0) {
         event->accept();
@@ -100,6 +107,30 @@ TCAN_Frames_Table::TCAN_Frames_Table(const TFrames_Table_Params& params, QWidget
             ASG->setItem(r, c, item);
         }
     }
+    connect(ASG, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (!Marking && (item->column() == Column_Of(&TCob_Row::CobID) ||
+                         item->column() == Column_Of(&TCob_Row::Type)))
+            Mark_Twin_CobIDs();
+    });
+    // Keys of the table itself; an open cell editor keeps its own.
+    const std::pair<QKeySequence, void (TCAN_Frames_Table::*)()> keys[] = {
+        {QKeySequence::Copy, &TCAN_Frames_Table::Copy_Cells},
+        {QKeySequence::Delete, &TCAN_Frames_Table::Delete_Cells},
+        {QKeySequence::Undo, &TCAN_Frames_Table::Undo},
+    };
+    for (const auto& [seq, slot] : keys) {
+        auto* a = new QAction(ASG);
+        a->setShortcut(seq);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        connect(a, &QAction::triggered, this, slot);
+        ASG->addAction(a);
+    }
+    auto* paste = new QAction(ASG);
+    paste->setShortcut(QKeySequence::Paste);
+    paste->setShortcutContext(Qt::WidgetShortcut);
+    connect(paste, &QAction::triggered, this,
+            [this] { Paste_Cells(QGuiApplication::clipboard()->text()); });
+    ASG->addAction(paste);
     connect(ASG->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int column) { Grid_Auto_Size_Column(*ASG, Grid_Title_Row, column); });
 
@@ -169,6 +200,7 @@ void TCAN_Frames_Table::FormShow() {
     Row_Origins.Reset(Row_Count, int(rows.size()));
     Loaded_Rows = Table_Rows();
     Loaded_Origins = Row_Origins.Of_Rows();
+    History.Clear();
     Do_Copy = false;
     ASG->setCurrentCell(0, 0);
     ASG->scrollToTop();
@@ -186,11 +218,143 @@ bool TCAN_Frames_Table::Has_Changes() const {
 
 void TCAN_Frames_Table::Load_Rows(const std::vector<TCob_Row>& rows) {
     static const TCob_Row empty;
+    Marking = true; // marked once, at the end
     for (int r = 0; r < Row_Count; ++r) {
         const TCob_Row& row = std::size_t(r) < rows.size() ? rows[std::size_t(r)] : empty;
         for (int c = 0; c < 5; ++c)
             ASG->item(r, c)->setText(QString::fromStdString(row.*Params.Columns[c].Field));
     }
+    Marking = false;
+    Mark_Twin_CobIDs();
+}
+
+int TCAN_Frames_Table::Column_Of(std::string TCob_Row::*field) const {
+    for (int c = 0; c < 5; ++c)
+        if (Params.Columns[c].Field == field)
+            return c;
+    return -1;
+}
+
+void TCAN_Frames_Table::Mark_Twin_CobIDs() {
+    const int col = Column_Of(&TCob_Row::CobID);
+    const std::vector<int> twins = CobID_Twin_Rows(Table_Rows());
+    Marking = true;
+    for (int r = 0; r < Row_Count; ++r) {
+        QTableWidgetItem* item = ASG->item(r, col);
+        const int twin = twins[std::size_t(r)];
+        item->setBackground(twin ? Twin_CobID_Colour : Params.Columns[col].Colour);
+        item->setToolTip(twin ? Txt(Txt_Index(Frame_Text_CobID_Twice)).arg(twin) : QString());
+    }
+    Marking = false;
+}
+
+std::vector<TCell_Column> TCAN_Frames_Table::Cell_Columns() const {
+    std::vector<TCell_Column> cols;
+    for (const TFrame_Column& c : Params.Columns) {
+        TCell_Kind kind = c.Kind == TFrame_Column_Kind::Type_List   ? TCell_Kind::Type
+                          : c.Kind == TFrame_Column_Kind::Check_Box ? TCell_Kind::Flag
+                          : c.Field == &TCob_Row::CobID             ? TCell_Kind::CobID
+                          : c.Field == &TCob_Row::Dimensin          ? TCell_Kind::Dimension
+                                                                    : TCell_Kind::Text;
+        cols.push_back({c.Field, kind});
+    }
+    return cols;
+}
+
+TTable_State TCAN_Frames_Table::State() const {
+    return {Table_Rows(), Row_Origins.Of_Rows()};
+}
+
+void TCAN_Frames_Table::Set_State(const TTable_State& state) {
+    Load_Rows(state.Rows);
+    Row_Origins.Set(state.Origins);
+}
+
+template <class F> void TCAN_Frames_Table::Undoable(F change) {
+    TTable_State before = State();
+    change();
+    History.Record(std::move(before), State());
+}
+
+std::vector<int> TCAN_Frames_Table::Selected_Rows() const {
+    std::vector<int> rows;
+    for (const QTableWidgetSelectionRange& range : ASG->selectedRanges())
+        for (int r = range.topRow(); r <= range.bottomRow(); ++r)
+            rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty() && ASG->currentRow() >= 0)
+        rows.push_back(ASG->currentRow());
+    return rows;
+}
+
+void TCAN_Frames_Table::Copy_Cells() {
+    const QList<QTableWidgetSelectionRange> ranges = ASG->selectedRanges();
+    QTableWidgetSelectionRange range =
+        ranges.isEmpty() ? QTableWidgetSelectionRange(ASG->currentRow(), ASG->currentColumn(),
+                                                      ASG->currentRow(), ASG->currentColumn())
+                         : ranges.first();
+    if (range.topRow() < 0 || range.leftColumn() < 0)
+        return;
+    TCell_Block block;
+    for (int r = range.topRow(); r <= range.bottomRow(); ++r) {
+        block.emplace_back();
+        for (int c = range.leftColumn(); c <= range.rightColumn(); ++c)
+            block.back().push_back(Grid_Cell(*ASG, r, c).toStdString());
+    }
+    QGuiApplication::clipboard()->setText(QString::fromStdString(Block_To_Tsv(block)));
+}
+
+void TCAN_Frames_Table::Paste_Cells(const QString& text) {
+    const int row = ASG->currentRow();
+    const int col = ASG->currentColumn();
+    if (row < 0 || col < 0 || text.isEmpty())
+        return;
+    TBlock_Paste paste;
+    Undoable([&] {
+        std::vector<TCob_Row> rows = Table_Rows();
+        paste = Paste_Block(rows, Cell_Columns(), row, col, Tsv_To_Block(text.toStdString()));
+        Load_Rows(rows);
+        // A frame pasted whole over another is another frame: the registers
+        // made for the one it replaced do not follow it.
+        for (int r : paste.Rows_Replaced)
+            Row_Origins.Replace_Row(r);
+    });
+    if (paste.Refused.empty() && paste.Outside == 0)
+        return;
+    QStringList lines;
+    if (!paste.Refused.empty())
+        lines << Txt(Txt_Index(Frame_Text_Cells_Refused)).arg(paste.Refused.size());
+    for (std::size_t i = 0; i < paste.Refused.size(); ++i) {
+        if (i == 30) {
+            lines << Txt(Text_More_Lines).arg(paste.Refused.size() - i);
+            break;
+        }
+        const TCell_Refusal& f = paste.Refused[i];
+        lines << Txt(Txt_Index(Frame_Text_Cell_Refused))
+                     .arg(f.Row + 1)
+                     .arg(ASG->horizontalHeaderItem(f.Column)->text())
+                     .arg(QString::fromStdString(f.Text));
+    }
+    if (paste.Outside > 0)
+        lines << Txt(Txt_Index(Frame_Text_Outside)).arg(paste.Outside);
+    Show_Error(this, lines.join(QLatin1Char('\n')));
+}
+
+void TCAN_Frames_Table::Delete_Cells() {
+    Undoable([this] {
+        for (QTableWidgetItem* item : ASG->selectedItems())
+            item->setText(QString());
+    });
+}
+
+void TCAN_Frames_Table::Undo() {
+    if (!History.Can_Undo())
+        return;
+    if (State() != History.Last_After() &&
+        !Ask_Yes(this, Txt(Txt_Index(Frame_Text_Undo_Drops_Typing))))
+        return;
+    Set_State(History.Undo());
 }
 
 std::vector<TCob_Row> TCAN_Frames_Table::Table_Rows() const {
@@ -264,21 +428,43 @@ void TCAN_Frames_Table::Btn_OKClick() {
 }
 
 void TCAN_Frames_Table::Btn_DelRowClick() {
-    int row = ASG->currentRow();
-    if (row < 0)
+    const std::vector<int> rows = Selected_Rows();
+    if (rows.empty())
         return;
-    if (Ask_Yes(this, Txt(Txt_Index(30)) + QString::number(row + 1))) {
-        Grid_Delete_Row(row, *ASG);
-        Row_Origins.Delete_Row(row);
+    QString question;
+    if (rows.size() == 1) {
+        question = Txt(Txt_Index(30)) + QString::number(rows[0] + 1);
+    } else {
+        std::vector<int> numbers;
+        for (int r : rows)
+            numbers.push_back(r + 1);
+        question = Txt(Txt_Index(Frame_Text_Delete_Rows))
+                       .arg(QString::fromStdString(Row_List_Text(numbers)));
     }
+    if (!Ask_Yes(this, question))
+        return;
+    Undoable([&] {
+        Marking = true;
+        for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
+            Grid_Delete_Row(*r, *ASG);
+            Row_Origins.Delete_Row(*r);
+        }
+        Marking = false;
+        Mark_Twin_CobIDs();
+    });
 }
 
 void TCAN_Frames_Table::Btn_InsRowClick() {
     int row = ASG->currentRow();
     if (row < 0)
         return;
-    Grid_Insert_Row(row, *ASG);
-    Row_Origins.Insert_Row(row);
+    Undoable([&] {
+        Marking = true;
+        Grid_Insert_Row(row, *ASG);
+        Row_Origins.Insert_Row(row);
+        Marking = false;
+        Mark_Twin_CobIDs();
+    });
 }
 
 void TCAN_Frames_Table::Btn_CopyRowClick() {
@@ -290,10 +476,12 @@ void TCAN_Frames_Table::Btn_CopyRowClick() {
 
 void TCAN_Frames_Table::Btn_PasteRowClick() {
     int row = ASG->currentRow();
-    std::vector<TCob_Row> before = Table_Rows();
-    Grid_Paste_Row(*ASG, row, Do_Copy);
-    // A row pasted over holds another frame now: the registers made for the
-    // one it held do not belong to it.
-    if (row >= 0 && Table_Rows()[std::size_t(row)] != before[std::size_t(row)])
-        Row_Origins.Replace_Row(row);
+    Undoable([&] {
+        std::vector<TCob_Row> before = Table_Rows();
+        Grid_Paste_Row(*ASG, row, Do_Copy);
+        // A row pasted over holds another frame now: the registers made for
+        // the one it held do not belong to it.
+        if (row >= 0 && Table_Rows()[std::size_t(row)] != before[std::size_t(row)])
+            Row_Origins.Replace_Row(row);
+    });
 }

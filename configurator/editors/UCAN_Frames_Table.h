@@ -66,6 +66,13 @@ class TCAN_Frames_Table : public TEditor_Dialog, public TLocalized {
     // Which frame of the file each row holds; row operations keep it up to date.
     const TFrame_Origins& Origins() const { return Row_Origins; }
 
+    // Spreadsheet-like editing of the selected cells (Ctrl+C, Ctrl+V, Delete)
+    // and Ctrl+Z, which takes back the last row operation, paste or delete.
+    void Copy_Cells();
+    void Paste_Cells(const QString& text);
+    void Delete_Cells();
+    void Undo();
+
     TTitle_Band* P_Title;
     TFrame_Grid* ASG;
     QWidget* P_Buttons;
@@ -98,10 +105,22 @@ class TCAN_Frames_Table : public TEditor_Dialog, public TLocalized {
     void Btn_CopyRowClick();
     void Btn_PasteRowClick();
     int Txt_Index(int offset) const { return Params.Text_Base + offset; }
+    std::vector<TCell_Column> Cell_Columns() const;
+    TTable_State State() const;
+    void Set_State(const TTable_State& state);
+    // Runs a change of the table so that Undo can take it back.
+    template <class F> void Undoable(F change);
+    // Marks the CobIDs that another row has too.
+    void Mark_Twin_CobIDs();
+    int Column_Of(std::string TCob_Row::*field) const;
+    // The rows with a selected cell (the current row when none), ascending.
+    std::vector<int> Selected_Rows() const;
 
     TFrames_Table_Params Params;
     bool Bad_File = false; // the frame file was not well-formed at opening
     TFrame_Origins Row_Origins;
     std::vector<TCob_Row> Loaded_Rows; // the table as it was opened
     std::vector<int> Loaded_Origins;
+    TTable_History History;
+    bool Marking = false;
 };

@@ -21,6 +21,7 @@ void Set_Base_Colour(QWidget* w, const QColor& colour);
 inline const QColor Green_Field_Colour(168, 255, 168);
 inline const QColor Light_Blue_Colour(224, 250, 254);
 inline const QColor Yellow_Colour(255, 255, 168);
+inline const QColor Twin_CobID_Colour(255, 190, 120); // a CobID that another row has too
 
 // Tells the user that a project file could not be read (file name and the
 // reader's reason) and, when `kept_file` is given, that OK keeps that file's

@@ -12,12 +12,26 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTableWidget>
+#include <algorithm>
 
 // ---- cell editors ----
 
 TGrid_Delegate::TGrid_Delegate(QTableWidget* grid) : QStyledItemDelegate(grid), Grid(grid) {}
 
 bool TGrid_Delegate::eventFilter(QObject* object, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        // Tab leaves every kind of cell the same way: the cell is kept and the
+        // next one becomes current, closed, whatever its editor (the view's
+        // own move would try to open a check box's editor, which has none).
+        int key = static_cast<QKeyEvent*>(event)->key();
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && (key == Qt::Key_Tab || key == Qt::Key_Backtab)) {
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            Grid_Tab_Next_Field(*Grid, key == Qt::Key_Backtab);
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress && Kolvex.Enable_Jump_Field) {
         int key = static_cast<QKeyEvent*>(event)->key();
         auto* editor = qobject_cast<QWidget*>(object);
@@ -163,6 +177,41 @@ void Grid_Enter_Next_Field(QTableWidget& grid, int& key) {
             grid.setCurrentCell(row < grid.rowCount() - 1 ? row + 1 : 0, 0);
     }
     key = 0;
+}
+
+bool Grid_Key_Sets_Cell(QTableWidget& grid, int key) {
+    const int row = grid.currentRow();
+    const int col = grid.currentColumn();
+    if (row < 0 || col < 0)
+        return false;
+    if (auto* list = qobject_cast<TList_Delegate*>(grid.itemDelegateForColumn(col))) {
+        int item = key == Qt::Key_A || key == Qt::Key_1   ? 0
+                   : key == Qt::Key_B || key == Qt::Key_2 ? 1
+                                                          : -1;
+        if (item < 0 || item >= list->Items().size())
+            return false;
+        Grid_Set_Cell(grid, row, col, list->Items()[item]);
+        return true;
+    }
+    if (Grid_Is_Check_Column(grid, col) && (key == Qt::Key_Y || key == Qt::Key_N)) {
+        Grid_Set_Cell(grid, row, col, key == Qt::Key_Y ? QStringLiteral("Y") : QStringLiteral("N"));
+        return true;
+    }
+    return false;
+}
+
+void Grid_Tab_Next_Field(QTableWidget& grid, bool backward) {
+    int row = std::max(grid.currentRow(), 0);
+    int col = grid.currentColumn() + (backward ? -1 : 1);
+    if (col >= grid.columnCount()) {
+        col = 0;
+        row = row < grid.rowCount() - 1 ? row + 1 : 0;
+    } else if (col < 0) {
+        col = grid.columnCount() - 1;
+        row = row > 0 ? row - 1 : grid.rowCount() - 1;
+    }
+    grid.setCurrentCell(row, col);
+    grid.setFocus();
 }
 
 void Grid_Auto_Size_Column(QTableWidget& grid, int row, int column) {

@@ -75,6 +75,14 @@ bool Grid_Is_Check_Column(const QTableWidget& grid, int column);
 QString Grid_Cell(const QTableWidget& grid, int row, int column);
 void Grid_Set_Cell(QTableWidget& grid, int row, int column, const QString& text);
 
+// A key that sets the current cell of a drop-down or check-box column without
+// opening it: A or 1 picks the first item, B or 2 the second; Y and N tick
+// and untick. True when the key was used.
+bool Grid_Key_Sets_Cell(QTableWidget& grid, int key);
+// Tab (or, `backward`, Shift+Tab) from the current cell to the next one,
+// through every column, on to the next row.
+void Grid_Tab_Next_Field(QTableWidget& grid, bool backward);
+
 // Enter (Qt::Key_Return or Qt::Key_Enter) moves to the next cell while
 // Enable_Jump_Field is on; `key` is set to 0 when consumed.
 void Grid_Enter_Next_Field(QTableWidget& grid, int& key);

@@ -5,6 +5,8 @@
 #include "UReceiveCANFrames_A.h"
 #include "UTransmitCANFrames_A.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPushButton>
 
@@ -450,4 +452,123 @@ TEST_F(Frames_Test, A_File_That_Cannot_Be_Read_Is_Not_Replaced) {
     EXPECT_NE(Last_Message().find("RCobDef.xml"), std::string::npos) << Last_Message();
     EXPECT_TRUE(Rec.isVisible());
     EXPECT_TRUE(std::filesystem::is_directory(Kolvex.File_RCobDef));
+}
+
+// Cells to and from a spreadsheet: a block of tab-separated lines.
+TEST_F(Frames_Map_Test, Cells_Are_Copied_And_Pasted_As_A_Block) {
+    Write_Bytes(Kolvex.File_RCobDef, Rows_File(2));
+    Open(Rec);
+    Rec.ASG->setRangeSelected(QTableWidgetSelectionRange(0, 0, 1, 1), true);
+    Rec.Copy_Cells();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "1\t8\r\n2\t8\r\n");
+
+    Rec.ASG->setCurrentCell(2, 0);
+    Rec.Paste_Cells("0x181\t8\tcan 2.0a 11bits\ty\tMotor\n"
+                    "0x182\t9\tCAN 2.0A 11bits\tN\tDrive\n"
+                    "0x183\t2\tCAN 2.0B\tN\tPump\textra\n");
+    ASSERT_EQ(Kinds.size(), 1u);
+    EXPECT_EQ(Kinds[0], TMsg_Kind::Error);
+    EXPECT_EQ(Last_Message(),
+              "2 pasted cells were refused:\n"
+              "Row 4, column Dimension: \"9\" does not fit this column; the cell was left as it "
+              "was.\n"
+              "Row 5, column Type: \"CAN 2.0B\" does not fit this column; the cell was left as it "
+              "was.\n"
+              "1 pasted cells lie below row 250 or right of the last column and were not pasted.");
+    EXPECT_EQ(Cell(Rec, 2, Col_Rec_Type), "CAN 2.0A 11bits");
+    EXPECT_EQ(Cell(Rec, 2, Col_Cancel), "Y");
+    EXPECT_EQ(Cell(Rec, 3, Col_Dim), "");
+    EXPECT_EQ(Cell(Rec, 4, Col_Mnemonic), "Pump");
+
+    // Delete empties the selected cells; Undo takes back the delete, then the paste.
+    Rec.ASG->clearSelection();
+    Rec.ASG->setRangeSelected(QTableWidgetSelectionRange(2, 4, 4, 4), true);
+    Rec.Delete_Cells();
+    EXPECT_EQ(Cell(Rec, 3, Col_Mnemonic), "");
+    Rec.Undo();
+    EXPECT_EQ(Cell(Rec, 3, Col_Mnemonic), "Drive");
+    Rec.Undo();
+    EXPECT_EQ(Cell(Rec, 2, Col_CobID), "");
+    EXPECT_EQ(Kinds.size(), 1u); // nothing typed in between: no question
+}
+
+TEST_F(Frames_Map_Test, Several_Rows_Go_With_One_Question_And_Come_Back_With_Undo) {
+    Write_Bytes(Kolvex.File_RCobDef, Rows_File(4));
+    const std::string map = Map(TDirection::Receive, {{1, 1}, {2, 2}, {3, 3}, {4, 4}});
+    Write_Bytes(Kolvex.File_RInfoCob, map);
+    Open(Rec);
+    Rec.ASG->setRangeSelected(QTableWidgetSelectionRange(0, 1, 0, 1), true);
+    Rec.ASG->setRangeSelected(QTableWidgetSelectionRange(2, 0, 2, 4), true);
+    Answers = {QMessageBox::Yes};
+    Rec.Btn_DelRow->click();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0], "Are you sure to delete the rows 1, 3?");
+    EXPECT_EQ(Cell(Rec, 0, Col_CobID), "2");
+    EXPECT_EQ(Cell(Rec, 1, Col_CobID), "4");
+
+    Grid_Set_Cell(*Rec.ASG, 0, Col_Mnemonic, "typed after"); // Undo asks about it
+    Answers = {QMessageBox::No};
+    Rec.Undo();
+    EXPECT_EQ(Cell(Rec, 0, Col_CobID), "2");
+    Answers = {QMessageBox::Yes};
+    Rec.Undo();
+    EXPECT_EQ(Cell(Rec, 0, Col_CobID), "1");
+    EXPECT_EQ(Cell(Rec, 2, Col_CobID), "3");
+    Messages.clear();
+    Rec.Btn_OK->click(); // the frames are back where they were: the map stays
+    EXPECT_TRUE(Messages.empty()) << Last_Message();
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob), map);
+}
+
+// Tab goes through every column, the tick-box and drop-down ones included,
+// and letters set those without opening them.
+TEST_F(Frames_Test, Keyboard_Goes_Through_Every_Column_In_Both_Directions) {
+    for (TCAN_Frames_Table* w : std::initializer_list<TCAN_Frames_Table*>{&Rec, &Tra}) {
+        Messages.clear();
+        Open(*w);
+        w->ASG->setFocus();
+        w->ASG->setCurrentCell(0, 0);
+        const bool tra = w == &Tra;
+        // Each key goes where the focus is, as a user's does (the first opens the editor).
+        auto type = [w](const QString& text) {
+            for (QChar c : text)
+                QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : w->ASG,
+                                 QString(c));
+        };
+        type("0x181");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        type("8");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), tra ? Qt::Key_Y : Qt::Key_B);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), tra ? Qt::Key_B : Qt::Key_Y);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        type("Motor");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(w->ASG->currentRow(), 1); // on to the next row
+        EXPECT_EQ(w->ASG->currentColumn(), 0);
+        const int type_col = tra ? int(Col_Tra_Type) : int(Col_Rec_Type);
+        const int box_col = tra ? int(Col_RTR) : int(Col_Cancel);
+        EXPECT_EQ(Cell(*w, 0, Col_CobID), "0x181");
+        EXPECT_EQ(Cell(*w, 0, Col_Dim), "8");
+        EXPECT_EQ(Cell(*w, 0, type_col), "CAN 2.0B 29bits");
+        EXPECT_EQ(Cell(*w, 0, box_col), "Y");
+        EXPECT_EQ(Cell(*w, 0, Col_Mnemonic), "Motor");
+        w->Btn_OK->click();
+        EXPECT_TRUE(Messages.empty()) << Last_Message();
+        EXPECT_FALSE(w->isVisible());
+    }
+}
+
+TEST_F(Frames_Test, Twin_CobIDs_Are_Marked_As_They_Are_Typed) {
+    Write_Bytes(Kolvex.File_RCobDef, Rows_File(2));
+    Open(Rec);
+    EXPECT_EQ(Rec.ASG->item(1, Col_CobID)->toolTip(), "");
+    Type_Cell(Rec.ASG, 2, Col_CobID, "0x2");
+    EXPECT_EQ(Rec.ASG->item(2, Col_CobID)->toolTip(), "This CobID is also in row 2");
+    EXPECT_EQ(Rec.ASG->item(1, Col_CobID)->toolTip(), "This CobID is also in row 3");
+    EXPECT_EQ(Rec.ASG->item(2, Col_CobID)->background().color(), Twin_CobID_Colour);
+    Choose_Cell(Rec.ASG, 2, Col_Rec_Type, 1); // a 29-bit frame is another identifier
+    EXPECT_EQ(Rec.ASG->item(2, Col_CobID)->toolTip(), "");
+    EXPECT_EQ(Rec.ASG->item(1, Col_CobID)->background().color(), Light_Blue_Colour);
 }

@@ -72,7 +72,7 @@ inline constexpr int Text_Chk_As_Is = 561; // a reason given by the reader, as i
 inline constexpr int Frame_Text_Delete_Rows = 40;
 inline constexpr int Frame_Text_Cell_Refused = 41;
 inline constexpr int Frame_Text_Cells_Refused = 42;
-inline constexpr int Frame_Text_Beyond_Last_Row = 43;
+inline constexpr int Frame_Text_Outside = 43;
 inline constexpr int Frame_Text_CobID_Twice = 44;
 inline constexpr int Frame_Text_Undo_Drops_Typing = 45;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "IntText.h"
 #include "UProjectCheck.h"
 #include "URegisterMap.h"
 
@@ -135,4 +136,162 @@ kolvex::Status Save_Frames_With_Map(TDirection dir, const std::string& cob_path,
     const std::string info = Build_Info_Xml(dir, map.Rows);
     return kolvex::Write_Files_Together(
         {{kolvex::Path_From_Utf8(cob_path), cob}, {kolvex::Path_From_Utf8(info_path), info}});
+}
+
+// ---------------------------------------------------------------------------
+
+std::optional<std::string> Pasted_Cell(TCell_Kind kind, std::string_view text) {
+    const std::string cell(Trim_Blanks(text));
+    if (cell.empty())
+        return cell;
+    switch (kind) {
+    case TCell_Kind::CobID: {
+        auto v = kolvex::Parse_Int64(cell);
+        if (v && *v >= 0 && *v <= 0x1FFFFFFF)
+            return cell;
+        return std::nullopt;
+    }
+    case TCell_Kind::Dimension: {
+        auto v = kolvex::Parse_Int64(cell);
+        if (v && *v >= 1 && *v <= 8)
+            return cell;
+        return std::nullopt;
+    }
+    case TCell_Kind::Type:
+        for (const char* t : {Type_11_Bits, Type_29_Bits})
+            if (Upper_Ascii(cell) == Upper_Ascii(t))
+                return std::string(t);
+        return std::nullopt;
+    case TCell_Kind::Flag:
+        if (cell == "Y" || cell == "y")
+            return std::string("Y");
+        if (cell == "N" || cell == "n")
+            return std::string("N");
+        return std::nullopt;
+    case TCell_Kind::Text:
+        return std::string(text); // a mnemonic keeps its blanks
+    }
+    return std::nullopt;
+}
+
+std::string Block_To_Tsv(const TCell_Block& cells) {
+    std::string out;
+    for (const auto& line : cells) {
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            if (c > 0)
+                out += '\t';
+            out += line[c];
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+TCell_Block Tsv_To_Block(std::string_view text) {
+    TCell_Block block;
+    while (!text.empty()) {
+        std::size_t end = text.find_first_of("\r\n");
+        std::string_view line = text.substr(0, end);
+        if (end == std::string_view::npos)
+            text = {};
+        else
+            text.remove_prefix(
+                end +
+                (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1));
+        std::vector<std::string> cells;
+        std::size_t at = 0;
+        while (true) {
+            std::size_t tab = line.find('\t', at);
+            std::string cell(line.substr(at, tab == std::string_view::npos ? tab : tab - at));
+            if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') {
+                std::string inner;
+                for (std::size_t i = 1; i + 1 < cell.size(); ++i) {
+                    inner += cell[i];
+                    if (cell[i] == '"' && cell[i + 1] == '"')
+                        ++i;
+                }
+                cell = inner;
+            }
+            cells.push_back(std::move(cell));
+            if (tab == std::string_view::npos)
+                break;
+            at = tab + 1;
+        }
+        block.push_back(std::move(cells));
+    }
+    return block;
+}
+
+TBlock_Paste Paste_Block(std::vector<TCob_Row>& rows, const std::vector<TCell_Column>& columns,
+                         int row, int column, const TCell_Block& block) {
+    TBlock_Paste out;
+    const int row_count = int(rows.size());
+    const int col_count = int(columns.size());
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        const int r = row + int(i);
+        const auto& line = block[i];
+        if (r < 0 || r >= row_count) {
+            out.Outside += int(line.size());
+            continue;
+        }
+        const TCob_Row before = rows[std::size_t(r)];
+        for (std::size_t j = 0; j < line.size(); ++j) {
+            const int c = column + int(j);
+            if (c < 0 || c >= col_count) {
+                ++out.Outside;
+                continue;
+            }
+            const TCell_Column& col = columns[std::size_t(c)];
+            if (auto cell = Pasted_Cell(col.Kind, line[j]))
+                rows[std::size_t(r)].*col.Field = *cell;
+            else
+                out.Refused.push_back({r, c, line[j]});
+        }
+        // A whole row pasted over a frame puts another frame there.
+        if (column == 0 && int(line.size()) >= col_count && rows[std::size_t(r)] != before)
+            out.Rows_Replaced.push_back(r);
+    }
+    return out;
+}
+
+std::vector<int> CobID_Twin_Rows(const std::vector<TCob_Row>& rows) {
+    struct TId {
+        std::int64_t Value;
+        int Bits; // 11, 29, 0 when the type is not chosen
+    };
+    std::vector<std::optional<TId>> ids(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (Frame_Row_Empty(rows[i]))
+            continue;
+        if (auto v = kolvex::Parse_Int64(rows[i].CobID))
+            ids[i] = TId{*v, Frame_Id_Bits(rows[i])};
+    }
+    std::vector<int> twins(rows.size(), 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!ids[i])
+            continue;
+        for (std::size_t j = 0; j < rows.size(); ++j) {
+            if (j == i || !ids[j] || ids[j]->Value != ids[i]->Value)
+                continue;
+            if (ids[i]->Bits == 0 || ids[j]->Bits == 0 || ids[i]->Bits == ids[j]->Bits) {
+                twins[i] = int(j + 1);
+                break;
+            }
+        }
+    }
+    return twins;
+}
+
+void TTable_History::Record(TTable_State before, TTable_State after) {
+    if (before == after)
+        return;
+    if (Steps.size() == Max_Steps)
+        Steps.erase(Steps.begin());
+    Steps.emplace_back(std::move(before), std::move(after));
+}
+
+TTable_State TTable_History::Undo() {
+    TTable_State before = std::move(Steps.back().first);
+    Steps.pop_back();
+    return before;
 }

@@ -5,7 +5,9 @@
 // pasted-over rows), the rows cut off by an empty CobID, and the save of the
 // frame file together with its register map. GUI-free; the windows call it
 // after each row operation and at OK.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "UProjectFiles.h"
@@ -69,3 +71,75 @@ TMap_Follow Follow_Frames(const std::string& info_path, const std::vector<int>& 
 kolvex::Status Save_Frames_With_Map(TDirection dir, const std::string& cob_path,
                                     const std::vector<TCob_Row>& rows, bool keep_bad_cob,
                                     const std::string& info_path, const TMap_Follow& map);
+
+// ---------------------------------------------------------------------------
+// Block copy and paste, as spreadsheets exchange cells: tab-separated lines.
+
+// What a column accepts from a paste.
+enum class TCell_Kind { CobID, Dimension, Type, Flag, Text };
+
+struct TCell_Column {
+    std::string TCob_Row::*Field;
+    TCell_Kind Kind;
+};
+
+// The text a pasted cell becomes in a column of this kind (blanks around it
+// dropped; a type or flag written the table's way), or nothing when it does
+// not fit: a CobID is integer text up to 0x1FFFFFFF, a dimension 1 to 8, a
+// type one of the two formats, a flag Y or N. An empty cell always fits.
+std::optional<std::string> Pasted_Cell(TCell_Kind kind, std::string_view text);
+
+using TCell_Block = std::vector<std::vector<std::string>>;
+
+std::string Block_To_Tsv(const TCell_Block& cells);
+// Lines cut at CR LF, LF or CR (a last empty line dropped), cells at tabs; a
+// cell a spreadsheet put in double quotes loses them.
+TCell_Block Tsv_To_Block(std::string_view text);
+
+struct TCell_Refusal {
+    int Row = 0;    // 0-based table row
+    int Column = 0; // 0-based column
+    std::string Text;
+    bool operator==(const TCell_Refusal&) const = default;
+};
+
+struct TBlock_Paste {
+    std::vector<TCell_Refusal> Refused; // left as they were
+    int Outside = 0;                    // cells below the last row or right of the last column
+    std::vector<int> Rows_Replaced;     // rows given whole, with other content than before
+};
+
+// Writes `block` into `rows` from (row, column) on, cell by cell, by the
+// rules of `columns`.
+TBlock_Paste Paste_Block(std::vector<TCob_Row>& rows, const std::vector<TCell_Column>& columns,
+                         int row, int column, const TCell_Block& block);
+
+// Per row, the 1-based number of another row with the same CAN identifier
+// (same number and format; a row whose type is not chosen yet is compared by
+// number alone), 0 when none. Rows with an empty CobID are never twins.
+std::vector<int> CobID_Twin_Rows(const std::vector<TCob_Row>& rows);
+
+// ---------------------------------------------------------------------------
+// Undo of the frame tables' row operations and pastes.
+
+struct TTable_State {
+    std::vector<TCob_Row> Rows;
+    std::vector<int> Origins;
+    bool operator==(const TTable_State&) const = default;
+};
+
+class TTable_History {
+  public:
+    static constexpr std::size_t Max_Steps = 50;
+    void Clear() { Steps.clear(); }
+    // One operation, the table before and after it; no step when it changed nothing.
+    void Record(TTable_State before, TTable_State after);
+    bool Can_Undo() const { return !Steps.empty(); }
+    // The table as the last operation left it (to see whether it was typed over since).
+    const TTable_State& Last_After() const { return Steps.back().second; }
+    // Takes the last step back: the table as it was before it.
+    TTable_State Undo();
+
+  private:
+    std::vector<std::pair<TTable_State, TTable_State>> Steps;
+};

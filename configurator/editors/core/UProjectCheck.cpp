@@ -76,6 +76,17 @@ bool Dimension_Ok(const TCob_Row& row) {
 
 } // namespace
 
+int Frame_Id_Bits(const TCob_Row& row) {
+    switch (Row_Kind(row)) {
+    case TId_Kind::Bits_11:
+        return 11;
+    case TId_Kind::Bits_29:
+        return 29;
+    default:
+        return 0;
+    }
+}
+
 TFrame_Fault Check_Frame_Row(const TCob_Row& row) {
     TId_Kind kind = Row_Kind(row);
     if (kind == TId_Kind::Invalid)

@@ -31,6 +31,9 @@ bool Frame_Row_Empty(const TCob_Row& row);
 // Number of rows before the first empty one.
 std::size_t Frame_Rows_Used(const std::vector<TCob_Row>& rows);
 
+// 11 or 29 by the row's type (trimmed, any case), 0 when it is neither.
+int Frame_Id_Bits(const TCob_Row& row);
+
 // Type, then CobID in the range of the type, then Dimensin 1..8.
 TFrame_Fault Check_Frame_Row(const TCob_Row& row);
 
