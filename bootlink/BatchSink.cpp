@@ -36,6 +36,133 @@ void TBatch_Sink::Show_Message(const std::string& text) {
     out_ << text << std::endl;
 }
 
+// ---- JSON lines ---------------------------------------------------------------------
+
+std::string Json_String(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string s = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            s += "\\\"";
+            break;
+        case '\\':
+            s += "\\\\";
+            break;
+        case '\n':
+            s += "\\n";
+            break;
+        case '\r':
+            s += "\\r";
+            break;
+        case '\t':
+            s += "\\t";
+            break;
+        default:
+            if (u < 0x20 || u == 0x7F) {
+                s += "\\u00";
+                s += hex[u >> 4];
+                s += hex[u & 0xF];
+            } else {
+                s += c;
+            }
+        }
+    }
+    return s + "\"";
+}
+
+void TJson_Sink::Show_Status(int init, int firmware, int project) {
+    const int codes[3] = {init, firmware, project};
+    const TStatus_Line lines[3] = {TStatus_Line::Init, TStatus_Line::Firmware,
+                                   TStatus_Line::Project};
+    for (int i = 0; i < 3; ++i) {
+        if (codes[i] == lines_[i])
+            continue;
+        lines_[i] = codes[i];
+        if (i > 0 && (codes[i] == status::Writing || codes[i] == status::Reading)) {
+            step_ = lines[i];
+            last_percent_ = -1;
+        }
+        out_ << R"({"event":"status","step":)" << Json_String(Line_Name(lines[i])) << R"(,"text":)"
+             << Json_String(Status_Text(lines[i], codes[i])) << "}\n";
+    }
+    out_.flush();
+}
+
+void TJson_Sink::Show_Progress(int percent) {
+    const auto now = std::chrono::steady_clock::now();
+    if (percent <= 0 || percent == last_percent_ || now - last_progress_ < std::chrono::seconds(1))
+        return;
+    last_percent_ = percent;
+    last_progress_ = now;
+    out_ << R"({"event":"progress","step":)" << Json_String(Line_Name(step_)) << R"(,"percent":)"
+         << percent << "}" << std::endl;
+}
+
+void TJson_Sink::Show_Error(const std::string& text) {
+    err_ << "ERROR: " << text << std::endl;
+}
+
+void TJson_Sink::Show_Message(const std::string& text) {
+    err_ << text << std::endl;
+}
+
+void TJson_Sink::End(int exit, const std::string& result) {
+    out_ << R"({"event":"end","exit":)" << exit << R"(,"result":)" << Json_String(result) << "}"
+         << std::endl;
+}
+
+// ---- Windowless runs -------------------------------------------------------------------
+
+bool Is_Mode_Flag(std::string_view arg) {
+    return arg == "--batch" || arg == "--json" || arg == "--read-banks";
+}
+
+TRun_Mode Take_Mode_Flags(std::vector<std::string>& args) {
+    TRun_Mode m;
+    std::size_t n = 0;
+    for (; n < args.size() && Is_Mode_Flag(args[n]); ++n) {
+        m.batch = m.batch || args[n] == "--batch";
+        m.json = m.json || args[n] == "--json";
+        m.read_banks = m.read_banks || args[n] == "--read-banks";
+    }
+    args.erase(args.begin(), args.begin() + std::ptrdiff_t(n));
+    return m;
+}
+
+namespace {
+
+TUpdate_Outcome Run_Job(TBoot_Link& link, TUpdate_Sink& sink, TUpdate_Params params,
+                        const TBatch_Job& job) {
+    TAutomatic_Update sequence(link, sink, std::move(params));
+    return job.mode.read_banks ? sequence.Run_Read_Banks(job.folder)
+                               : sequence.Run_Automatic_Update(job.request);
+}
+
+} // namespace
+
+int Run_Batch_Job(TBoot_Link& link, TUpdate_Params params, const TBatch_Job& job, std::ostream& out,
+                  std::ostream& err) {
+    if (job.mode.json) {
+        TJson_Sink sink(out, err);
+        const TUpdate_Outcome o = Run_Job(link, sink, std::move(params), job);
+        const int code = Exit_Code(o);
+        sink.End(code, o.message);
+        return code;
+    }
+    TBatch_Sink sink(out, err);
+    return Exit_Code(Run_Job(link, sink, std::move(params), job));
+}
+
+int Batch_Usage_Error(const TRun_Mode& mode, const std::string& text, const std::string& usage,
+                      std::ostream& out, std::ostream& err) {
+    err << text << "\n" << usage;
+    if (mode.json)
+        TJson_Sink(out, err).End(exit_code::Usage, text);
+    return exit_code::Usage;
+}
+
 std::string Batch_Help_Text() {
     return R"(Before the converter is put into its boot loader, the files are checked:
 the firmware image (with FW) exists, is not empty and fits its region of
@@ -48,17 +175,40 @@ A spoiled answer to the protection read is read once more. After a firmware
 write that failed the converter is not started: it stays in its boot loader,
 ready for another try.
 
-Exit codes of --batch:
+--read-banks brings the converter into its boot loader as an update does
+(protection word checked), reads its three banks, bank_ParGen.bin (2048
+bytes) and bank_CAN.bin and bank_REG.bin as long as bank_ParGen.bin counts
+their frames and registers, writes the three files into the folder together
+(all three or none), and starts the converter's application again. Nothing is
+written to the converter. The banks show on the PROJECT line. The files are
+what `kolvex decompile <folder> <project>` turns back into a project, and
+what `kolvex diff <project> <folder>` compares with one.
+
+--json (with --batch or --read-banks) prints one JSON object per line on the
+standard output and nothing else:
+  {"event":"status","step":"INIT","text":"OK"}    a status line changed
+  {"event":"progress","step":"FIRMWARE","percent":42}
+                                                  the running transfer
+  {"event":"end","exit":0,"result":"Update finished: ..."}
+                                                  last line: the exit code
+step is INIT, FIRMWARE or PROJECT; strings are JSON strings. Error texts and
+the closing message also go to the error output.
+
+Exit codes of --batch, --json and --read-banks:
   0  every requested step ended "OK"; the converter may be disconnected
-  1  wrong arguments (neither FW nor PW requested)
+  1  wrong arguments (neither FW nor PW requested; --read-banks without a
+     port and a folder; --json without --batch or --read-banks)
   2  device not found: nothing answered on the port (wrong port, nothing
      attached, the converter stayed in its application or is silent)
   3  protection refused: the converter's protection word was read and is not
      this edition's
   4  the answer to the protection read was spoiled twice
-  5  write error (a transfer was refused or a block failed 10 times in a row)
+  5  write error (a transfer was refused or a block failed 10 times in a row);
+     with --read-banks also a read that failed, banks that count more
+     records than their regions hold, or bank files that cannot be written
   6  read-back differs from the file
-  7  file not found (firmware image or a bank file); the converter untouched
+  7  file not found (firmware image or a bank file; with --read-banks a
+     folder that cannot be made); the converter untouched
   8  the serial port cannot be opened or written
   9  a file refused: the firmware image is empty, or a file is larger than its
      region; the converter untouched
@@ -67,9 +217,10 @@ Exit codes of --batch:
 
 int Run_Batch_Update(TBoot_Link& link, TUpdate_Params params, const TUpdate_Request& request,
                      std::ostream& out, std::ostream& err) {
-    TBatch_Sink sink(out, err);
-    TAutomatic_Update sequence(link, sink, std::move(params));
-    return Exit_Code(sequence.Run_Automatic_Update(request));
+    TBatch_Job job;
+    job.mode.batch = true;
+    job.request = request;
+    return Run_Batch_Job(link, std::move(params), job, out, err);
 }
 
 } // namespace bootlink

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <iosfwd>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace bootlink {
 
@@ -27,6 +29,63 @@ class TBatch_Sink : public TUpdate_Sink {
     int last_percent_ = -1;
     std::chrono::steady_clock::time_point last_progress_{};
 };
+
+// --batch --json: one JSON object per line and nothing else on the output.
+// Status lines as {"event":"status",...}, progress as {"event":"progress",...}
+// (step: the line whose transfer runs), and End() as the last line. Errors and
+// the closing message go to the error output as well, for a person watching.
+class TJson_Sink : public TUpdate_Sink {
+  public:
+    TJson_Sink(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+    void Show_Status(int init, int firmware, int project) override;
+    void Show_Progress(int percent) override; // whole percents, at most once a second
+    void Show_Error(const std::string& text) override;
+    void Show_Message(const std::string& text) override;
+    void Process_Messages() override {}
+    // {"event":"end","exit":N,"result":...}
+    void End(int exit, const std::string& result);
+
+  private:
+    std::ostream& out_;
+    std::ostream& err_;
+    int lines_[3] = {-1, -1, -1};
+    TStatus_Line step_ = TStatus_Line::Init;
+    int last_percent_ = -1;
+    std::chrono::steady_clock::time_point last_progress_{};
+};
+
+// `text` as a JSON string, quotes included.
+std::string Json_String(std::string_view text);
+
+// How a program was started on its command line: the leading flags
+// --batch, --json and --read-banks, in any order.
+struct TRun_Mode {
+    bool batch = false, json = false, read_banks = false;
+    bool Windowless() const { return batch || json || read_banks; }
+    // --json only makes sense without a window.
+    bool Valid() const { return !json || batch || read_banks; }
+};
+bool Is_Mode_Flag(std::string_view arg);
+// Takes the leading mode flags off `args`.
+TRun_Mode Take_Mode_Flags(std::vector<std::string>& args);
+
+// What a windowless run does: the update of `request`, or with read_banks
+// the banks into `folder`.
+struct TBatch_Job {
+    TRun_Mode mode;
+    TUpdate_Request request;
+    std::string folder;
+};
+
+// Runs the job once over `link`, reporting through the batch or JSON sink;
+// returns the exit code.
+int Run_Batch_Job(TBoot_Link& link, TUpdate_Params params, const TBatch_Job& job, std::ostream& out,
+                  std::ostream& err);
+// A command line that cannot run: `text` and the usage on the error output
+// (and the end line with --json); returns exit_code::Usage.
+int Batch_Usage_Error(const TRun_Mode& mode, const std::string& text, const std::string& usage,
+                      std::ostream& out, std::ostream& err);
 
 // The part of both programs' --help that lists what is checked before the
 // converter is touched and the exit codes of --batch.

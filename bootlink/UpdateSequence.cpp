@@ -1,5 +1,6 @@
 #include "UpdateSequence.h"
 
+#include "AtomicFile.h"
 #include "Utf8Path.h"
 
 #include <QDateTime>
@@ -323,6 +324,15 @@ int Transfer_Percent(const TBoot_Link& link) {
     return int(std::clamp<std::int64_t>((address - start) * 100 / (end - start), 0, 100));
 }
 
+void TAutomatic_Update::Show_Transfer_Bytes() {
+    const std::uint32_t start = link_.Start_Address.load();
+    const std::uint32_t end = link_.End_Address.load();
+    const std::uint32_t address = link_.Address.load();
+    const std::uint64_t total = end > start ? end - start : 0;
+    sink_.Show_Transfer(std::min<std::uint64_t>(address > start ? address - start : 0, total),
+                        total);
+}
+
 void TAutomatic_Update::Wait_For_Transfer() {
     // The progress tick: sets the bar and stops once the link is idle again.
     using clock = std::chrono::steady_clock;
@@ -338,6 +348,7 @@ void TAutomatic_Update::Wait_For_Transfer() {
             continue;
         next_tick += params_.timing.progress_tick;
         sink_.Show_Progress(Transfer_Percent(link_));
+        Show_Transfer_Bytes();
         sink_.Process_Messages();
         if (link_.Command.load() == cmd::Idle)
             return;
@@ -543,24 +554,14 @@ void TAutomatic_Update::Stop_Lines(int init) {
     Show(init, not_done(out_.firmware), not_done(out_.project));
 }
 
-TUpdate_Outcome TAutomatic_Update::Run_Automatic_Update(const TUpdate_Request& request) {
-    TUpdate_Request req = request;
-    req.fr = req.fr && req.fw;
-    req.pr = req.pr && req.pw;
+void TAutomatic_Update::Begin(bool fw, bool pw) {
     out_ = TUpdate_Outcome{};
-    out_.fw_requested = req.fw;
-    out_.pw_requested = req.pw;
-    running_ = true;
-    struct TDone {
-        bool& running;
-        ~TDone() { running = false; }
-    } done{running_};
-    Show(status::Waiting, req.fw ? 1 : 0, req.pw ? 1 : 0);
+    out_.fw_requested = fw;
+    out_.pw_requested = pw;
+    Show(status::Waiting, fw ? 1 : 0, pw ? 1 : 0);
+}
 
-    // Everything the update needs is looked at before the boot loader is entered.
-    if (!Files_Ok(req))
-        return out_;
-
+bool TAutomatic_Update::Enter_Boot_Loader() {
     const TBring_Up_Result up = link_.Bring_Up(sink_);
     if (up.outcome == TBring_Up_Result::Port_Error) {
         out_.port_error = true;
@@ -568,7 +569,7 @@ TUpdate_Outcome TAutomatic_Update::Run_Automatic_Update(const TUpdate_Request& r
         Stop_Lines(status::Init_Port_Error);
         Message(message::Port_Error);
         sink_.Show_Error(up.reason);
-        return out_;
+        return false;
     }
     const bool not_back =
         params_.not_found_by_connected && link_.Connected.load() == 0; // serial: port not back
@@ -583,7 +584,7 @@ TUpdate_Outcome TAutomatic_Update::Run_Automatic_Update(const TUpdate_Request& r
         Show(status::Init_Protection, status::Firmware_Protection, status::Project_Protection);
         Message("The converter's protection word " + Hex_Word(link_.Protection_Word.load()) +
                 " is not this edition's. Nothing was written.");
-        return out_;
+        return false;
     case TProtection::Not_Found:
     case TProtection::No_Valid_Answer:
         // Nothing is known about what answers there: nothing more is sent.
@@ -593,10 +594,29 @@ TUpdate_Outcome TAutomatic_Update::Run_Automatic_Update(const TUpdate_Request& r
                                                      : message::No_Valid_Answer);
         if (params_.close_port_at_end)
             link_.Close_Port();
-        return out_;
+        return false;
     }
     Show(status::Ok_Or_Waiting, out_.firmware, out_.project);
     Pause(params_.timing.step_pause);
+    return true;
+}
+
+TUpdate_Outcome TAutomatic_Update::Run_Automatic_Update(const TUpdate_Request& request) {
+    TUpdate_Request req = request;
+    req.fr = req.fr && req.fw;
+    req.pr = req.pr && req.pw;
+    running_ = true;
+    struct TDone {
+        bool& running;
+        ~TDone() { running = false; }
+    } done{running_};
+    Begin(req.fw, req.pw);
+
+    // Everything the update needs is looked at before the boot loader is entered.
+    if (!Files_Ok(req))
+        return out_;
+    if (!Enter_Boot_Loader())
+        return out_;
 
     if (req.fw)
         out_.firmware_result = Firmware_Step(req);
@@ -614,6 +634,139 @@ TUpdate_Outcome TAutomatic_Update::Run_Automatic_Update(const TUpdate_Request& r
         Message(message::Project_Failed);
     else
         Message(message::Finished);
+    return out_;
+}
+
+// ---- Reading the banks back ---------------------------------------------------------
+
+namespace {
+
+std::uint32_t Word_LE(std::string_view bytes, std::size_t offset) {
+    std::uint32_t w = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        w |= std::uint32_t(static_cast<unsigned char>(bytes[offset + i])) << (8 * i);
+    return w;
+}
+
+std::string With_Separator(const std::string& folder) {
+    if (folder.empty())
+        return "./";
+    const char last = folder.back();
+    return last == '/' || last == '\\' ? folder : folder + "/";
+}
+
+} // namespace
+
+TBank_Lengths Bank_Lengths_From_ParGen(std::string_view pargen) {
+    TBank_Lengths l;
+    if (pargen.size() < Register_Count_Offset + 4) {
+        l.error = "The general-parameter bank is too short (" + Size_Text(pargen.size()) + ").";
+        return l;
+    }
+    const std::uint64_t frames = Word_LE(pargen, Frame_Count_Offset);
+    const std::uint64_t registers = Word_LE(pargen, Register_Count_Offset);
+    l.can = frames * Bank_Record_Length;
+    l.reg = registers * Bank_Record_Length;
+    if (l.can > Region_Size(TRegion_Kind::CAN))
+        l.error = "The general-parameter bank counts " + std::to_string(frames) +
+                  " frames, more than the frame bank's region holds (" +
+                  std::to_string(Region_Size(TRegion_Kind::CAN) / Bank_Record_Length) + ").";
+    else if (l.reg > Region_Size(TRegion_Kind::REG))
+        l.error = "The general-parameter bank counts " + std::to_string(registers) +
+                  " registers, more than the register bank's region holds (" +
+                  std::to_string(Region_Size(TRegion_Kind::REG) / Bank_Record_Length) + ").";
+    return l;
+}
+
+bool TAutomatic_Update::Read_Region(TRegion_Kind kind, std::uint64_t length,
+                                    const std::string& folder, std::string& bytes) {
+    const std::string file = Readback_Name(folder, params_.bank_readback_prefix);
+    sink_.Show_Progress(0);
+    const bool read =
+        Transfer([&] { return link_.Read_To_File(kind, std::uint32_t(length), file); },
+                 status::Reading, false);
+    std::string whole;
+    const bool loaded = read && kolvex::Read_File(kolvex::Path_From_Utf8(file), whole).ok;
+    std::error_code ec;
+    std::filesystem::remove(kolvex::Path_From_Utf8(file), ec);
+    // Whole blocks come back; the bank is as long as asked.
+    if (!loaded || whole.size() < length)
+        return false;
+    whole.resize(std::size_t(length));
+    bytes = std::move(whole);
+    return true;
+}
+
+int TAutomatic_Update::Read_Banks_Step(const std::string& folder_in, std::string& why) {
+    const std::string folder = With_Separator(folder_in);
+    std::string pargen, can, reg;
+    if (!Read_Region(TRegion_Kind::ParGen, ParGen_Bank_Length, folder, pargen))
+        return status::Error;
+    const TBank_Lengths lengths = Bank_Lengths_From_ParGen(pargen);
+    if (!lengths.error.empty()) {
+        why = lengths.error;
+        return status::Error;
+    }
+    if (!Read_Region(TRegion_Kind::CAN, lengths.can, folder, can) ||
+        !Read_Region(TRegion_Kind::REG, lengths.reg, folder, reg))
+        return status::Error;
+    const std::filesystem::path dir = kolvex::Path_From_Utf8(folder_in);
+    const kolvex::Status written = kolvex::Write_Files_Together({
+        {dir / Bank_File_Name(TRegion_Kind::ParGen), pargen},
+        {dir / Bank_File_Name(TRegion_Kind::CAN), can},
+        {dir / Bank_File_Name(TRegion_Kind::REG), reg},
+    });
+    if (!written) {
+        why = written.reason;
+        return status::Error;
+    }
+    return status::Ok;
+}
+
+TUpdate_Outcome TAutomatic_Update::Run_Read_Banks(const std::string& folder) {
+    running_ = true;
+    struct TDone {
+        bool& running;
+        ~TDone() { running = false; }
+    } done{running_};
+    Begin(false, true);
+
+    // The folder is made before the converter is touched, so a read never ends unwritable.
+    std::error_code ec;
+    const std::filesystem::path dir = kolvex::Path_From_Utf8(folder);
+    std::filesystem::create_directories(dir, ec);
+    if (folder.empty() || !std::filesystem::is_directory(dir, ec)) {
+        out_.files_checked_bad = true;
+        out_.project_result = status::File_Not_Found;
+        Show(status::Not_Done, status::Waiting, status::File_Not_Found);
+        Message("Cannot use the folder \"" + folder +
+                "\" for the bank files. Nothing was sent to the converter.");
+        return out_;
+    }
+    if (!Enter_Boot_Loader())
+        return out_;
+
+    std::string why;
+    out_.project_result = Read_Banks_Step(folder, why);
+    out_.stopped = Stopping();
+    if (out_.stopped) {
+        link_.Close_Port();
+    } else {
+        // Nothing was written, so the application is still there to go back to.
+        Pause(params_.timing.end_pause);
+        link_.Jump_Application();
+        Pause(params_.timing.end_pause);
+        if (params_.close_port_at_end)
+            link_.Close_Port();
+    }
+    Show(status::Ok_Or_Waiting, status::Waiting, out_.project_result);
+    if (out_.stopped)
+        Message(message::Stopped);
+    else if (out_.project_result == status::Ok)
+        Message("Banks read into " + folder + ": bank_ParGen.bin, bank_CAN.bin, bank_REG.bin.");
+    else
+        Message(why.empty() ? std::string(message::Banks_Read_Failed)
+                            : why + " No file was written. The converter was not changed.");
     return out_;
 }
 

@@ -63,6 +63,11 @@ class TUpdate_Sink : public TEvent_Pump {
     // A line that says what the status lines cannot: which file was refused and
     // why, how the update ended and what the technician may do now.
     virtual void Show_Message(const std::string& text) { (void)text; }
+    // Bytes of the running transfer done so far out of its whole length.
+    virtual void Show_Transfer(std::uint64_t done, std::uint64_t total) {
+        (void)done;
+        (void)total;
+    }
 };
 
 // ---- Request and parameters -------------------------------------------------------
@@ -190,6 +195,28 @@ inline constexpr std::string_view Stopped =
 inline constexpr std::string_view Port_Error = "The port could not be used. Nothing was written.";
 } // namespace message
 
+// ---- Reading the banks back from the converter ---------------------------------------
+
+// The general-parameter bank as the compiler writes it, and where in it the
+// record counts of the other two banks stand (32 bits, least significant first).
+inline constexpr std::uint32_t ParGen_Bank_Length = 2048;
+inline constexpr std::size_t Frame_Count_Offset = 40;
+inline constexpr std::size_t Register_Count_Offset = 44;
+inline constexpr std::uint64_t Bank_Record_Length = 8;
+
+// Lengths of bank_CAN.bin and bank_REG.bin as `pargen` says they are; `error`
+// says why they cannot be believed (bank too short, a count beyond its region).
+struct TBank_Lengths {
+    std::uint64_t can = 0, reg = 0;
+    std::string error;
+};
+TBank_Lengths Bank_Lengths_From_ParGen(std::string_view pargen);
+
+namespace message {
+inline constexpr std::string_view Banks_Read_Failed =
+    "The banks could not be read completely; no file was written. The converter was not changed.";
+} // namespace message
+
 // ---- The sequence ----------------------------------------------------------------
 
 class TAutomatic_Update {
@@ -204,6 +231,13 @@ class TAutomatic_Update {
     void Request_Stop() { stop_requested_ = true; }
     bool Running() const { return running_; }
 
+    // Brings the converter into its boot loader as an update does, reads the
+    // three banks (as long as the general-parameter bank says) and writes
+    // bank_ParGen.bin, bank_CAN.bin and bank_REG.bin into `folder` together,
+    // then returns the converter to its application. Nothing is written to
+    // the converter. The banks show on the PROJECT line.
+    TUpdate_Outcome Run_Read_Banks(const std::string& folder);
+
   private:
     enum class TProtection { Accepted, Refused, Not_Found, No_Valid_Answer };
 
@@ -213,12 +247,21 @@ class TAutomatic_Update {
     bool Stopping() const { return stop_requested_; }
     bool Files_Ok(const TUpdate_Request& request);
     TProtection Check_Protection();
+    // Bring-up and protection check; false when the sequence ends there.
+    bool Enter_Boot_Loader();
+    void Begin(bool fw, bool pw);
+    // Reads `length` bytes of the region of `kind` through a read-back file
+    // in `folder`; false when the read failed.
+    bool Read_Region(TRegion_Kind kind, std::uint64_t length, const std::string& folder,
+                     std::string& bytes);
+    int Read_Banks_Step(const std::string& folder, std::string& why);
     // One protection read, waited for until the link is idle again.
     TProtection Read_Protection_Once(bool& spoiled);
     void Stop_Lines(int init);
     // Starts a transfer and waits for it; false when refused or failed.
     template <typename Start> bool Transfer(Start&& start, int code_on_start, bool firmware_line);
     void Wait_For_Transfer();
+    void Show_Transfer_Bytes();
     int Firmware_Step(const TUpdate_Request& request);
     int Project_Step(const TUpdate_Request& request);
     int Readback_And_Compare(TRegion_Kind kind, const std::string& source, std::uint64_t length,

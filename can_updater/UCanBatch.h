@@ -10,8 +10,9 @@
 
 namespace kolvex::can {
 
-// `args`: the eight positional arguments (after "--batch").
-int Run_Can_Batch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+// `args`: the mode flags (--batch, --json, --read-banks), then the eight
+// positional arguments of an update or, with --read-banks, port, rate index and folder.
+int Run_Can_Batch(std::vector<std::string> args, std::ostream& out, std::ostream& err,
                   const TCan_Timing& timing = {});
 
 std::string Can_Usage_Text();

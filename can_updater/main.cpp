@@ -1,6 +1,7 @@
 // CAN_93817_Update: updates the converter over its CAN bus through a
 // USB-to-CAN adapter, in a window (the configurator starts it so) or, with
 // --batch, without one.
+#include "BatchSink.h"
 #include "Platform.h"
 #include "UCanBatch.h"
 #include "UMain.h"
@@ -17,9 +18,8 @@ int main(int argc, char** argv) {
         std::cout << kolvex::can::Can_Usage_Text();
         return 0;
     }
-    if (!args.empty() && args[0] == "--batch") {
+    if (!args.empty() && bootlink::Is_Mode_Flag(args[0])) {
         QCoreApplication app(argc, argv);
-        args.erase(args.begin());
         return kolvex::can::Run_Can_Batch(args, std::cout, std::cerr);
     }
     platform::Release_Own_Console();

@@ -8,21 +8,38 @@
 
 using namespace bootlink;
 
-int Run_Batch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const TUsb_Arguments a = Parse_Usb_Arguments(args);
-    if (!a.request.fw && !a.request.pw) {
-        err << "Error!!! No update must do into device.\n" << Usage_Text();
-        return exit_code::Usage;
+int Run_Batch(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+    TBatch_Job job;
+    job.mode = Take_Mode_Flags(args);
+    if (!job.mode.Valid())
+        return Batch_Usage_Error(job.mode, "--json needs --batch or --read-banks.", Usage_Text(),
+                                 out, err);
+    job.mode.batch = job.mode.batch || !job.mode.read_banks; // positional arguments alone
+    std::string port;
+    if (job.mode.read_banks) {
+        if (args.size() != 2 || args[0].empty() || args[1].empty())
+            return Batch_Usage_Error(job.mode, "--read-banks needs a port and a folder.",
+                                     Usage_Text(), out, err);
+        port = args[0];
+        job.folder = args[1];
+    } else {
+        const TUsb_Arguments a = Parse_Usb_Arguments(args);
+        if (!a.request.fw && !a.request.pw)
+            return Batch_Usage_Error(job.mode, "Error!!! No update must do into device.",
+                                     Usage_Text(), out, err);
+        port = a.port;
+        job.request = a.request;
     }
-    Tarm_SER link(a.port);
-    return Run_Batch_Update(link, TUpdate_Params::Usb(Edition_Protection_Word()), a.request, out,
-                            err);
+    Tarm_SER link(port);
+    return Run_Batch_Job(link, TUpdate_Params::Usb(Edition_Protection_Word()), job, out, err);
 }
 
 std::string Usage_Text() {
     return R"(Usage:
   USB_93817_Update <port> <fw> <fr> <pw> <pr> "<firmware file>" "<bin folder>"
   USB_93817_Update --batch <port> <fw> <fr> <pw> <pr> "<firmware file>" "<bin folder>"
+  USB_93817_Update --batch --json <port> <fw> <fr> <pw> <pr> "<firmware file>" "<bin folder>"
+  USB_93817_Update --read-banks [--json] <port> <folder>
   USB_93817_Update --help
 
 Writes the converter's firmware image and/or its three configuration banks

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-// `args`: the seven positional arguments (after "--batch").
-int Run_Batch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// `args`: the mode flags (--batch, --json, --read-banks), then the seven
+// positional arguments of an update or, with --read-banks, port and folder.
+int Run_Batch(std::vector<std::string> args, std::ostream& out, std::ostream& err);
 
 // The text of --help.
 std::string Usage_Text();

@@ -1,5 +1,6 @@
 // USB_93817_Update: updates the converter through its USB serial port, in a
 // window (the configurator starts it so) or, with --batch, without one.
+#include "BatchSink.h"
 #include "Platform.h"
 #include "UBatch.h"
 #include "Unit1.h"
@@ -16,9 +17,8 @@ int main(int argc, char** argv) {
         std::cout << Usage_Text();
         return 0;
     }
-    if (!args.empty() && args[0] == "--batch") {
+    if (!args.empty() && bootlink::Is_Mode_Flag(args[0])) {
         QCoreApplication app(argc, argv);
-        args.erase(args.begin());
         return Run_Batch(args, std::cout, std::cerr);
     }
     platform::Release_Own_Console();

@@ -40,6 +40,9 @@ TStatus_Panel::TStatus_Panel(QWidget* parent, const QString& version_text,
     Progress->setRange(0, 100);
     Progress->setValue(0);
     Progress->setTextVisible(false);
+    L_Transfer = new QLabel(this);
+    L_Transfer->setObjectName(QStringLiteral("L_Transfer"));
+    L_Transfer->setGeometry(16, 101, 369, 17);
     L_Message = new QLabel(this);
     L_Message->setObjectName(QStringLiteral("L_Message"));
     L_Message->setGeometry(16, 142, 369, Panel_Height - 146);
@@ -65,6 +68,11 @@ void TStatus_Panel::Show_Status(int init, int firmware, int project) {
 
 void TStatus_Panel::Show_Progress(int percent) {
     Progress->setValue(percent);
+}
+
+void TStatus_Panel::Show_Transfer(std::uint64_t done, std::uint64_t total) {
+    estimate_.Update(done, total, bootlink::TProgress_Estimate::clock::now());
+    L_Transfer->setText(QString::fromStdString(estimate_.Text()));
 }
 
 void TStatus_Panel::Show_Error(const std::string& text) {

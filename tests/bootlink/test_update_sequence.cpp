@@ -1,15 +1,22 @@
 // The automatic update sequence against an in-memory link: the order of the
 // steps, the lines it shows, and the USB/CAN differences. The serial link
 // against the simulator is tested in tests/usb.
+#include "BatchSink.h"
+#include "ProgressEstimate.h"
 #include "RecordingSink.h"
 #include "UpdateSequence.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 using namespace bootlink;
 namespace fs = std::filesystem;
@@ -499,4 +506,224 @@ TEST_F(Sequence, ClosingMessage) {
     link_->fail_write = {TRegion_Kind::REG};
     o = Run(TUpdate_Params::Can(expected_), false, false, true, true);
     EXPECT_EQ(o.message, message::Project_Failed);
+}
+
+// ---- Reading the banks back ---------------------------------------------------------
+
+namespace {
+
+// A general-parameter bank of 2048 bytes counting `frames` and `registers`.
+std::string ParGen_Bank(std::uint32_t frames, std::uint32_t registers) {
+    std::string b(ParGen_Bank_Length, '\0');
+    for (int i = 0; i < 4; ++i) {
+        b[Frame_Count_Offset + std::size_t(i)] = char((frames >> (8 * i)) & 0xFF);
+        b[Register_Count_Offset + std::size_t(i)] = char((registers >> (8 * i)) & 0xFF);
+    }
+    b[0] = 'P';
+    b[2047] = 'Z';
+    return b;
+}
+
+} // namespace
+
+TEST(BankLengths, FromTheGeneralParameterBank) {
+    struct Case {
+        std::string pargen;
+        std::uint64_t can, reg;
+        const char* error; // part of the reason, or nullptr
+    } cases[] = {
+        {ParGen_Bank(0, 0), 0, 0, nullptr},
+        {ParGen_Bank(3, 300), 24, 2400, nullptr},
+        {ParGen_Bank(4096, 4096), 32768, 32768, nullptr}, // the whole regions
+        {ParGen_Bank(4097, 1), 0, 0, "4097 frames"},
+        {ParGen_Bank(1, 4097), 0, 0, "4097 registers"},
+        {ParGen_Bank(0xFFFFFFFF, 0xFFFFFFFF), 0, 0, "4294967295 frames"},
+        {std::string(47, '\0'), 0, 0, "too short"},
+    };
+    for (const auto& c : cases) {
+        const TBank_Lengths l = Bank_Lengths_From_ParGen(c.pargen);
+        if (c.error) {
+            EXPECT_NE(l.error.find(c.error), std::string::npos) << l.error;
+            continue;
+        }
+        EXPECT_EQ(l.error, "");
+        EXPECT_EQ(l.can, c.can);
+        EXPECT_EQ(l.reg, c.reg);
+    }
+}
+
+TEST_F(Sequence, ReadBanksWritesTheThreeFilesAndJumps) {
+    link_->memory[TRegion_Kind::ParGen] = ParGen_Bank(3, 5);
+    link_->memory[TRegion_Kind::CAN] = std::string(24, 'c') + "beyond the count";
+    link_->memory[TRegion_Kind::REG] = std::string(40, 'r') + "beyond the count";
+    const fs::path out = dir_ / "read" / "deeper";
+    for (auto params : {TUpdate_Params::Usb(expected_), TUpdate_Params::Can(expected_)}) {
+        params.timing = Fast();
+        link_->calls.clear();
+        TAutomatic_Update seq(*link_, sink_, params);
+        const auto o = seq.Run_Read_Banks(out.string());
+        EXPECT_EQ(Exit_Code(o), exit_code::Ok) << o.message;
+        EXPECT_EQ((Lines{o.init, o.firmware, o.project}), (Lines{1, 0, 2}));
+        EXPECT_EQ(Read((out / "bank_ParGen.bin").string()), ParGen_Bank(3, 5));
+        EXPECT_EQ(Read((out / "bank_CAN.bin").string()), std::string(24, 'c'));
+        EXPECT_EQ(Read((out / "bank_REG.bin").string()), std::string(40, 'r'));
+        // Nothing written to the converter; back to its application.
+        EXPECT_EQ(Count("write 1") + Count("write 2") + Count("write 3") + Count("info"), 0);
+        EXPECT_EQ(link_->calls.back() == "close" ? link_->calls.end()[-2] : link_->calls.back(),
+                  "jump");
+        EXPECT_TRUE(No_Readback_Left());
+    }
+}
+
+TEST_F(Sequence, ReadBanksFailuresWriteNoFile) {
+    struct Case {
+        const char* name;
+        std::function<void(TFake_Link&)> setup;
+        int exit;
+        bool jump;
+    } cases[] = {
+        {"protection", [](TFake_Link& l) { l.word = 0x55; }, exit_code::Protection_Refused, false},
+        {"silent", [](TFake_Link& l) { l.protection_silent = true; }, exit_code::Device_Not_Found,
+         false},
+        {"counts beyond the region",
+         [](TFake_Link& l) { l.memory[TRegion_Kind::ParGen] = ParGen_Bank(5000, 1); },
+         exit_code::Write_Error, true},
+        {"a read fails", [](TFake_Link& l) { l.fail_read = {TRegion_Kind::REG}; },
+         exit_code::Write_Error, true},
+        {"a read refused", [](TFake_Link& l) { l.refuse_read = {TRegion_Kind::CAN}; },
+         exit_code::Write_Error, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link_ = std::make_unique<TFake_Link>();
+        link_->memory[TRegion_Kind::ParGen] = ParGen_Bank(1, 1);
+        c.setup(*link_);
+        auto params = TUpdate_Params::Usb(expected_);
+        params.timing = Fast();
+        TAutomatic_Update seq(*link_, sink_, params);
+        const auto o = seq.Run_Read_Banks((dir_ / "read").string());
+        EXPECT_EQ(Exit_Code(o), c.exit) << o.message;
+        EXPECT_EQ(Count("jump"), c.jump ? 1 : 0);
+        EXPECT_FALSE(fs::exists(dir_ / "read" / "bank_ParGen.bin"));
+        EXPECT_FALSE(fs::exists(dir_ / "read" / "bank_CAN.bin"));
+        EXPECT_TRUE(No_Readback_Left());
+        EXPECT_NE(o.message, "");
+    }
+}
+
+TEST_F(Sequence, ReadBanksIntoAFileIsRefusedBeforeTheConverter) {
+    Put("plain", "x");
+    auto params = TUpdate_Params::Usb(expected_);
+    params.timing = Fast();
+    TAutomatic_Update seq(*link_, sink_, params);
+    const auto o = seq.Run_Read_Banks((dir_ / "plain").string());
+    EXPECT_EQ(Exit_Code(o), exit_code::File_Not_Found);
+    EXPECT_TRUE(link_->calls.empty());
+    EXPECT_EQ(Read((dir_ / "plain").string()), "x");
+}
+
+// ---- JSON lines -----------------------------------------------------------------------
+
+TEST(JsonLines, StringsAreEscaped) {
+    struct Case {
+        std::string text, json;
+    } cases[] = {
+        {"plain", "\"plain\""},
+        {"a \"quoted\" C:\\dir\\", "\"a \\\"quoted\\\" C:\\\\dir\\\\\""},
+        {"two\nlines\r\t", "\"two\\nlines\\r\\t\""},
+        {std::string("nul\0\x1f\x7f", 6), "\"nul\\u0000\\u001f\\u007f\""},
+        {"\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""}, // UTF-8 as it is
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Json_String(c.text), c.json);
+}
+
+TEST(JsonLines, EveryLineIsOneObject) {
+    std::ostringstream out, err;
+    TJson_Sink sink(out, err);
+    sink.Show_Status(0, 1, 0);
+    sink.Show_Status(1, 3, 0);
+    sink.Show_Progress(40);
+    sink.Show_Status(1, 2, 0);
+    sink.Show_Message("Update \"finished\"");
+    sink.End(0, "Update \"finished\"");
+    std::vector<QJsonObject> lines;
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);) {
+        QJsonParseError e{};
+        const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(line), &e);
+        ASSERT_EQ(e.error, QJsonParseError::NoError) << line;
+        ASSERT_TRUE(d.isObject()) << line;
+        lines.push_back(d.object());
+    }
+    ASSERT_EQ(lines.size(), 8u) << out.str();
+    EXPECT_EQ(lines[0]["event"].toString(), "status");
+    EXPECT_EQ(lines[0]["step"].toString(), "INIT");
+    EXPECT_EQ(lines[0]["text"].toString(), "Waiting...");
+    EXPECT_EQ(lines[4]["text"].toString(), "Write in Progress...");
+    EXPECT_EQ(lines[5]["event"].toString(), "progress");
+    EXPECT_EQ(lines[5]["step"].toString(), "FIRMWARE");
+    EXPECT_EQ(lines[5]["percent"].toInt(), 40);
+    EXPECT_EQ(lines[6]["event"].toString(), "status");
+    // The message stays off the output until the end line carries it.
+    EXPECT_EQ(err.str(), "Update \"finished\"\n");
+    EXPECT_EQ(lines.back()["event"].toString(), "end");
+    EXPECT_EQ(lines.back()["exit"].toInt(), 0);
+    EXPECT_EQ(lines.back()["result"].toString(), "Update \"finished\"");
+}
+
+TEST(RunMode, LeadingFlagsInAnyOrder) {
+    std::vector<std::string> args{"--json", "--read-banks", "COM3", "--batch"};
+    const TRun_Mode m = Take_Mode_Flags(args);
+    EXPECT_TRUE(m.json && m.read_banks && !m.batch && m.Valid());
+    EXPECT_EQ(args, (std::vector<std::string>{"COM3", "--batch"}));
+    std::vector<std::string> json_alone{"--json", "COM3"};
+    EXPECT_FALSE(Take_Mode_Flags(json_alone).Valid());
+}
+
+// ---- Bytes done and time left -------------------------------------------------------
+
+TEST(ProgressEstimate, BytesAndTimeLeft) {
+    using clock = TProgress_Estimate::clock;
+    using std::chrono::milliseconds;
+    const clock::time_point t0{};
+    TProgress_Estimate e;
+    EXPECT_EQ(e.Text(), "");
+    e.Update(0, 40960, t0);
+    EXPECT_EQ(e.Text(), "0 bytes of 40.0 KiB");
+    e.Update(1024, 40960, t0 + milliseconds(500));
+    EXPECT_EQ(e.Seconds_Left(), -1); // under a second: no rate yet
+    EXPECT_EQ(e.Text(), "1.0 KiB of 40.0 KiB");
+    e.Update(4096, 40960, t0 + milliseconds(2000)); // 2048 bytes/s
+    EXPECT_EQ(e.Seconds_Left(), 18);
+    EXPECT_EQ(e.Text(), "4.0 KiB of 40.0 KiB, about 18 s left");
+    e.Update(40960, 40960, t0 + milliseconds(20000));
+    EXPECT_EQ(e.Text(), "40.0 KiB of 40.0 KiB");
+    // The read-back of the same length starts over.
+    e.Update(128, 40960, t0 + milliseconds(21000));
+    EXPECT_EQ(e.Seconds_Left(), -1);
+    e.Update(128 + 300, 40960, t0 + milliseconds(22000)); // 300 bytes/s
+    EXPECT_EQ(e.Text(), "428 bytes of 40.0 KiB, about 2 min 16 s left");
+    // A stalled transfer has no estimate rather than a wrong one.
+    TProgress_Estimate s;
+    s.Update(0, 100, t0);
+    s.Update(0, 100, t0 + milliseconds(5000));
+    EXPECT_EQ(s.Seconds_Left(), -1);
+    EXPECT_EQ(Byte_Count_Text(1), "1 byte");
+    EXPECT_EQ(Byte_Count_Text(1023), "1023 bytes");
+    EXPECT_EQ(Byte_Count_Text(1535), "1.4 KiB");
+}
+
+TEST_F(Sequence, TransferBytesReachTheSink) {
+    struct TBytes_Sink : TRecording_Sink {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> bytes;
+        void Show_Transfer(std::uint64_t d, std::uint64_t t) override { bytes.push_back({d, t}); }
+    } sink;
+    auto params = TUpdate_Params::Usb(expected_);
+    params.timing = Fast();
+    request_.fw = true;
+    TAutomatic_Update seq(*link_, sink, params);
+    seq.Run_Automatic_Update(request_);
+    ASSERT_FALSE(sink.bytes.empty());
+    EXPECT_EQ(sink.bytes.back(), (std::pair<std::uint64_t, std::uint64_t>{128, 128}));
 }

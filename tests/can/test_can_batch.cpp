@@ -4,10 +4,13 @@
 #include "UCanBatch.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 using namespace can_test;
@@ -224,3 +227,100 @@ TEST(CanBatchRunner, ExitCodes) {
 }
 
 } // namespace
+
+namespace {
+
+// The JSON objects of --json output, one per line; a line that is not one fails.
+std::vector<QJsonObject> Json_Lines(const std::string& text) {
+    std::vector<QJsonObject> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+        EXPECT_TRUE(d.isObject()) << line;
+        lines.push_back(d.object());
+    }
+    return lines;
+}
+
+// A general-parameter bank of one block that counts `frames` and `registers`.
+std::string Short_ParGen(std::uint32_t frames, std::uint32_t registers) {
+    std::string b = Random_Bytes(64, 5);
+    for (int i = 0; i < 4; ++i) {
+        b[40 + std::size_t(i)] = char((frames >> (8 * i)) & 0xFF);
+        b[44 + std::size_t(i)] = char((registers >> (8 * i)) & 0xFF);
+    }
+    return b;
+}
+
+} // namespace
+
+// Banks written by an update come back by --read-banks as the converter holds
+// them: the general-parameter bank's 2048 bytes, the others as long as it counts.
+TEST(CanReadBanks, WhatWasWrittenComesBack) {
+    TSim_Rig rig;
+    ASSERT_EQ(rig.open_error, "");
+    const TFolder f = Make_Folder("readbanks");
+    const std::string pargen = Short_ParGen(3, 5);
+    Write(f.dir / "bin" / "bank_ParGen.bin", pargen);
+    std::ostringstream out, err;
+    ASSERT_EQ(kolvex::can::Run_Can_Batch({rig.server.Slave_Name(), "8", "NO", "NO", "PW", "NO",
+                                          f.Firmware_Path(), f.Bin()},
+                                         out, err, Fast_Timing()),
+              exit_code::Ok)
+        << out.str() << err.str();
+
+    const auto folder = f.dir / "read";
+    std::ostringstream jout, jerr;
+    EXPECT_EQ(kolvex::can::Run_Can_Batch(
+                  {"--read-banks", "--json", rig.server.Slave_Name(), "8", folder.string()}, jout,
+                  jerr, Fast_Timing()),
+              exit_code::Ok)
+        << jout.str() << jerr.str();
+    // The general-parameter bank whole, as the converter holds it past the written block.
+    const std::string read_pargen = Read(folder / "bank_ParGen.bin");
+    const std::string held = As_String(rig.core.Program()).substr(0x68000, 2048);
+    EXPECT_TRUE(read_pargen == held);
+    EXPECT_EQ(read_pargen.substr(0, 64), pargen);
+    EXPECT_EQ(Read(folder / "bank_CAN.bin"), f.can.substr(0, 24));
+    EXPECT_EQ(Read(folder / "bank_REG.bin"), f.reg.substr(0, 40));
+    EXPECT_EQ(As_String(rig.core.Bank_Image(bootlink::TRegion_Kind::CAN)).substr(0, 24),
+              f.can.substr(0, 24));
+    const auto lines = Json_Lines(jout.str());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["event"].toString(), "end");
+    EXPECT_EQ(lines.back()["exit"].toInt(), 0);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QJsonObject& o) {
+        return o["step"].toString() == "PROJECT" && o["text"].toString() == "Read in Progress...";
+    }));
+    // Sent back to its application; the jump is not answered, so the
+    // simulator may take a moment to see it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (rig.core.In_Boot_Loader() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(rig.core.In_Boot_Loader());
+}
+
+TEST(CanReadBanks, RefusedOrSilentWritesNoFile) {
+    struct Case {
+        const char* name;
+        std::vector<sim::TFault> faults;
+        std::uint32_t protection;
+        int expected;
+    } cases[] = {
+        {"protection", {}, Protection ^ 0x1, exit_code::Protection_Refused},
+        {"silent", {{sim::TFault_Kind::No_Boot}}, Protection, exit_code::Device_Not_Found},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSim_Rig rig(250000, c.faults, false, c.protection);
+        ASSERT_EQ(rig.open_error, "");
+        const auto folder = Temp_Folder(std::string("readbanks-") + c.name);
+        std::ostringstream out, err;
+        EXPECT_EQ(kolvex::can::Run_Can_Batch(
+                      {"--read-banks", rig.server.Slave_Name(), "8", folder.string()}, out, err,
+                      c.faults.empty() ? Fast_Timing() : Silent_Timing()),
+                  c.expected)
+            << out.str() << err.str();
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+    }
+}

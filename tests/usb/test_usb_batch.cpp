@@ -3,6 +3,9 @@
 // its own simulator, because every run keeps the program's real pauses.
 #include "SimHarness.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -135,9 +138,11 @@ TEST(UsbBatch, HelpNamesTheExitCodes) {
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 0);
     const QString text = QString::fromLocal8Bit(p.readAllStandardOutput());
-    for (const char* s : {"--batch", "Exit codes", "protection refused", "read-back differs",
-                          "file not found", "device not found", "write error", "  4  ", "  9  ",
-                          "nothing answered", "files are checked"})
+    for (const char* s :
+         {"--batch", "Exit codes", "protection refused", "read-back differs", "file not found",
+          "device not found", "write error", "  4  ", "  9  ", "nothing answered",
+          "files are checked", "--read-banks [--json] <port> <folder>", "--json",
+          R"({"event":"end","exit":0)", "kolvex decompile"})
         EXPECT_TRUE(text.contains(QLatin1String(s))) << s;
 }
 
@@ -185,4 +190,103 @@ TEST(UsbBatch, ProjectToConverter) {
     }
     EXPECT_EQ(TSim::Read(sim.Path("Plant1/bin/bank_CAN.bin")).size(), 20u * 8);
     EXPECT_EQ(TSim::Read(sim.Path("Plant1/bin/bank_REG.bin")).size(), 40u * 8);
+}
+
+namespace {
+
+// A general-parameter bank of 2048 bytes that counts `frames` and `registers`.
+std::string ParGen_Bank(std::uint32_t frames, std::uint32_t registers) {
+    std::string b = Pattern(2048, 7);
+    for (int i = 0; i < 4; ++i) {
+        b[40 + std::size_t(i)] = char((frames >> (8 * i)) & 0xFF);
+        b[44 + std::size_t(i)] = char((registers >> (8 * i)) & 0xFF);
+    }
+    return b;
+}
+
+struct TRead_Run {
+    const char* name;
+    QStringList sim_args;
+    int exit_code;
+    std::unique_ptr<TSim> sim;
+    std::unique_ptr<QProcess> process;
+};
+
+void Start_Read(TRead_Run& r) {
+    r.process = std::make_unique<QProcess>();
+    r.process->setStandardOutputFile(r.sim->Path("out.txt"));
+    r.process->setStandardErrorFile(r.sim->Path("err.txt"));
+    r.process->start(Updater, {QStringLiteral("--read-banks"), QStringLiteral("--json"),
+                               r.sim->Path("port"), r.sim->Path("read")});
+    ASSERT_TRUE(r.process->waitForStarted(5000)) << r.name;
+}
+
+} // namespace
+
+// Banks written by an update come back by --read-banks; a converter of another
+// edition or one that stays silent gives the update's exit code and no file.
+// Every run reports in JSON lines only.
+TEST(UsbReadBanks, WhatWasWrittenComesBack) {
+    std::vector<TRead_Run> runs;
+    runs.push_back({"written", {}, 0, nullptr, nullptr});
+    runs.push_back({"protection", {"--protection", "0x1"}, 3, nullptr, nullptr});
+    runs.push_back({"silent", {"--fault", "no-boot"}, 2, nullptr, nullptr});
+    for (auto& r : runs) {
+        r.sim = std::make_unique<TSim>(r.sim_args);
+        ASSERT_TRUE(r.sim->Ready()) << r.name;
+    }
+    TRead_Run& written = runs[0];
+    written.sim->Put("bin/bank_ParGen.bin", ParGen_Bank(3, 5));
+    written.sim->Put("bin/bank_CAN.bin", Pattern(24, 3));
+    written.sim->Put("bin/bank_REG.bin", Pattern(40, 4));
+    QProcess update;
+    update.setStandardOutputFile(written.sim->Path("update.txt"));
+    update.start(Updater, {QStringLiteral("--batch"), written.sim->Path("port"), "NO", "NO", "PW",
+                           "NO", written.sim->Path("none.sim"), written.sim->Path("bin") + "/"});
+    for (std::size_t i = 1; i < runs.size(); ++i)
+        Start_Read(runs[i]);
+    ASSERT_TRUE(update.waitForFinished(60000));
+    ASSERT_EQ(update.exitCode(), 0) << TSim::Read(written.sim->Path("update.txt"));
+    Start_Read(written);
+
+    for (auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(r.process->waitForFinished(60000));
+        const std::string out = TSim::Read(r.sim->Path("out.txt"));
+        EXPECT_EQ(r.process->exitCode(), r.exit_code) << out << TSim::Read(r.sim->Path("err.txt"));
+        // Nothing but JSON objects on the output, the end line last.
+        QJsonObject last;
+        for (const QString& line : QString::fromStdString(out).split('\n', Qt::SkipEmptyParts)) {
+            QJsonParseError e{};
+            const QJsonDocument d = QJsonDocument::fromJson(line.toUtf8(), &e);
+            ASSERT_EQ(e.error, QJsonParseError::NoError) << line.toStdString();
+            last = d.object();
+        }
+        EXPECT_EQ(last["event"].toString(), "end");
+        EXPECT_EQ(last["exit"].toInt(), r.exit_code);
+        EXPECT_FALSE(last["result"].toString().isEmpty());
+        const bool files = r.exit_code == 0;
+        for (const char* bank : {"bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"})
+            EXPECT_EQ(QFile::exists(r.sim->Path("read") + "/" + bank), files) << bank;
+    }
+    const QString read = written.sim->Path("read") + "/";
+    EXPECT_EQ(TSim::Read(read + "bank_ParGen.bin"), ParGen_Bank(3, 5));
+    EXPECT_EQ(TSim::Read(read + "bank_CAN.bin"), Pattern(24, 3));
+    EXPECT_EQ(TSim::Read(read + "bank_REG.bin"), Pattern(40, 4));
+    // No read-back file left beside them.
+    EXPECT_EQ(QDir(read).entryList(QDir::Files).size(), 3);
+    // Sent back to its application at the end.
+    written.sim->Stop();
+    EXPECT_EQ(written.sim->Output().count("jump to the application"), 2)
+        << written.sim->Output().toStdString();
+}
+
+TEST(UsbBatch, JsonWithoutBatchIsAUsageError) {
+    QProcess p;
+    p.start(Updater, {QStringLiteral("--json"), "COM3", "FW", "NO", "NO", "NO", "a", "b/"});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QJsonDocument d = QJsonDocument::fromJson(p.readAllStandardOutput().trimmed());
+    EXPECT_EQ(d.object()["event"].toString(), "end");
+    EXPECT_EQ(d.object()["exit"].toInt(), 1);
 }

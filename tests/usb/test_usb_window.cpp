@@ -84,6 +84,8 @@ TEST(UsbWindow, AutomaticRunShowsTheLines) {
     EXPECT_EQ(Colour(w.Status->LInit), "color: rgb(0, 255, 0);");
     EXPECT_EQ(Colour(w.Status->LProj), "color: rgb(128, 128, 128);");
     EXPECT_EQ(w.Status->L_Version->text(), "Ver. 1.101");
+    // The last transfer, the read-back, shows its bytes whole.
+    EXPECT_EQ(w.Status->L_Transfer->text(), "700 bytes of 700 bytes");
     EXPECT_TRUE(w.isVisible()); // stays open until the user closes it
     w.grab().save(QStringLiteral(KOLVEX_OUTPUT_DIR "/../tests/usb_window_ok.png"));
     sim.Stop();
