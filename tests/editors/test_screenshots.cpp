@@ -2,6 +2,7 @@
 // only when KOLVEX_SCREENSHOT_DIR names a folder.
 #include "Editor_Fixture.h"
 
+#include "UComon.h"
 #include "UDefineRecCAN.h"
 #include "UDefineTraCAN.h"
 #include "UParGen.h"
@@ -61,6 +62,10 @@ TEST_F(Screenshot_Test, Editors_In_Italian) {
     Shoot(par, "pargen");
     TFReceiveCANFrames_A rec;
     Shoot(rec, "receive_frames");
+    TFTransmitCANFrames_A tra;
+    tra.show();
+    Grid_Set_Cell(*tra.ASG, 12, 0, "0x182"); // also in row 2: marked
+    Shoot(tra, "transmit_frames_twin");
     TFDefineTraCAN dtra;
     dtra.show();
     dtra.LB_CAN_Frames->setCurrentRow(0);
@@ -77,6 +82,8 @@ TEST_F(Screenshot_Test, Editors) {
     rec.resize(1000, 460);
     Shoot(rec, "receive_frames_large");
     TFTransmitCANFrames_A tra;
+    tra.show();
+    Grid_Set_Cell(*tra.ASG, 12, 0, "0x182"); // also in row 2: marked
     Shoot(tra, "transmit_frames");
     TFDefineRecCAN drec;
     drec.show();

@@ -245,6 +245,13 @@ TCsv_Import_Report Take_Register_Lines(std::string_view text, TDirection dir,
     report.Separator = Csv_Separator(text);
     std::vector<std::vector<TMod_Reg>> made(frames.size());
     std::map<std::int64_t, std::size_t> address_line;
+    // Addresses the map holds already, with their frame numbers (kept when adding).
+    std::map<std::int64_t, std::size_t> in_map;
+    if (add)
+        for (std::size_t f = 0; f < frames.size(); ++f)
+            for (const TMod_Reg& reg : frames[f].Lista_Mod_Reg)
+                if (auto a = kolvex::Parse_Int64(reg.Ind_Mod))
+                    in_map.emplace(*a, f + 1);
     std::string_view line;
     std::size_t line_no = 0;
     auto skip = [&](TCsv_Skip_Reason why, std::string value, std::size_t other = 0) {
@@ -283,13 +290,9 @@ TCsv_Import_Report Take_Register_Lines(std::string_view text, TDirection dir,
             skip(TCsv_Skip_Reason::Address_Range, std::to_string(l.Address));
             continue;
         }
-        if (add) {
-            int holder = Frame_Using_Address(frames, l.Address, -1, -1);
-            if (holder >= 0) {
-                skip(TCsv_Skip_Reason::Address_Used, std::to_string(l.Address),
-                     std::size_t(holder + 1));
-                continue;
-            }
+        if (auto held = in_map.find(l.Address); held != in_map.end()) {
+            skip(TCsv_Skip_Reason::Address_Used, std::to_string(l.Address), held->second);
+            continue;
         }
         auto [it, fresh] = address_line.emplace(l.Address, line_no);
         if (!fresh) {
