@@ -4,6 +4,7 @@
 #include "Platform.h"
 #include "ProjectBlock.h"
 #include "UMessage.h"
+#include "UPort_List.h"
 #include "UpdateSequence.h"
 #include "Utf8Path.h"
 
@@ -56,7 +57,8 @@ QStringList Rate_Items() {
 } // namespace
 
 TFMain::TFMain(std::vector<std::string> args, QWidget* parent)
-    : QWidget(parent), Edition(can::Build_Edition()), Program_Folder(platform::Program_Folder()),
+    : QWidget(parent), Edition(can::Build_Edition()),
+      Describe_Ports(platform::Describe_Serial_Ports), Program_Folder(platform::Program_Folder()),
       args_(std::move(args)) {
     setObjectName(QStringLiteral("FMain"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
@@ -353,15 +355,15 @@ bool TFMain::Guard_Protection() {
 }
 
 void TFMain::Btn_Search_COMPortClick() {
-    CB_COMPort_List->clear();
+    const QString chosen = Chosen_Port(CB_COMPort_List);
     // The probe runs off this thread; the window repaints meanwhile.
     const auto repaint = [] {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    for (const std::string& port : platform::List_Serial_Ports(repaint))
-        CB_COMPort_List->addItem(Q(port));
-    if (CB_COMPort_List->count() > 0)
-        CB_COMPort_List->setCurrentIndex(0);
+    const std::vector<std::string> ports = platform::List_Serial_Ports(repaint);
+    Fill_Port_List(CB_COMPort_List, ports,
+                   Describe_Ports ? Describe_Ports(ports) : std::vector<kolvex::TPort_Details>(),
+                   chosen);
 }
 
 void TFMain::Btn_ConnectClick() {
@@ -370,7 +372,7 @@ void TFMain::Btn_ConnectClick() {
     if (Link)
         Link->Close_Port();
     Link = std::make_unique<can::TUSB_CAN>(
-        platform::Port_Device_Form(CB_COMPort_List->currentText().toStdString()), Link_Timing);
+        platform::Port_Device_Form(Chosen_Port(CB_COMPort_List).toStdString()), Link_Timing);
     Link->Open_Port();
     Wait_Ms(Link_Timing.connect_wait_ms);
     if (Link->Connected == 1) {

@@ -4,6 +4,7 @@
 // panel; without arguments it offers the manual actions in four groups.
 #include "CanArgs.h"
 #include "CanTiming.h"
+#include "PortLabel.h"
 #include "UStatusPanel.h"
 #include "UUSB_CAN.h"
 
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +72,9 @@ class TFMain : public QWidget {
     kolvex::can::TCan_Timing Link_Timing;
     bootlink::TSequence_Timing Sequence_Timing;
     kolvex::can::TCan_Edition Edition;
+    // What the system says about the listed ports; tests put their own here.
+    std::function<std::vector<kolvex::TPort_Details>(const std::vector<std::string>&)>
+        Describe_Ports;
     // Folder of "master" for the manual firmware write.
     std::string Program_Folder;
 

@@ -1,6 +1,8 @@
 #pragma once
 // The few things that differ between Windows and other systems. Each function
 // has one implementation per platform (Platform_win.cpp, Platform_posix.cpp).
+#include "PortLabel.h"
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -37,6 +39,10 @@ std::vector<std::string> List_Serial_Ports(const std::function<void()>& idle = {
 using TPort_Probe = std::function<void(const std::function<void(const std::string&)>& found)>;
 std::vector<std::string> Probe_Bounded(TPort_Probe probe, unsigned limit_ms,
                                        const std::function<void()>& idle);
+
+// What the system says is behind each of `ports` (names as List_Serial_Ports
+// gives them), in the same order; a port it says nothing about gets empty details.
+std::vector<kolvex::TPort_Details> Describe_Serial_Ports(const std::vector<std::string>& ports);
 
 #ifndef _WIN32
 // Where pseudo-terminal ports publish a symbolic link to be listed with the

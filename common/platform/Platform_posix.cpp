@@ -57,6 +57,26 @@ std::vector<std::string> List_Serial_Ports(const std::function<void()>& idle) {
     return Probe_Bounded(probe, Port_Probe_Limit_Ms, idle);
 }
 
+std::vector<kolvex::TPort_Details> Describe_Serial_Ports(const std::vector<std::string>& ports) {
+    const QList<QSerialPortInfo> known = QSerialPortInfo::availablePorts();
+    std::vector<kolvex::TPort_Details> result(ports.size());
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        for (const QSerialPortInfo& info : known) {
+            if (info.systemLocation().toStdString() != ports[i])
+                continue;
+            kolvex::TPort_Details& d = result[i];
+            d.description = info.description().toStdString();
+            d.manufacturer = info.manufacturer().toStdString();
+            d.serial_number = info.serialNumber().toStdString();
+            if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
+                d.vendor_id = info.vendorIdentifier();
+                d.product_id = info.productIdentifier();
+            }
+            break;
+        }
+    return result;
+}
+
 std::string Port_Device_Form(const std::string& port) {
     return port;
 }

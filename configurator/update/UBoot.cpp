@@ -3,6 +3,7 @@
 #include "CmdLine.h"
 #include "Platform.h"
 #include "UPicture_Button.h"
+#include "UPort_List.h"
 #include "UState.h"
 #include "UText.h"
 #include "UTitle_Band.h"
@@ -99,7 +100,7 @@ void TFBoot::update_ComPort() {
 }
 
 void TFBoot::Btn_COM_ListClick() {
-    update_ComPort();
+    Update_Port_List(CB_COM_Port, true);
 }
 
 std::string TFBoot::Update_Options(const std::string& text) const {
@@ -109,7 +110,7 @@ std::string TFBoot::Update_Options(const std::string& text) const {
 
 std::string TFBoot::Command_Line() const {
     return kolvex::Build_Usb_Command_Line(
-        platform::Port_Device_Form(CB_COM_Port->currentText().toStdString()),
+        platform::Port_Device_Form(Chosen_Port(CB_COM_Port).toStdString()),
         CB_Update_Options->currentIndex(), CB_Update_Option_Read_Back->isChecked(),
         Kolvex.Dir_Master, Kolvex.Dir_Project, platform::Path_Sep);
 }

@@ -5,6 +5,7 @@
 #include "UComon.h"
 #include "UMessage.h"
 #include "UPicture_Button.h"
+#include "UPort_List.h"
 #include "UState.h"
 #include "UText.h"
 #include "UTitle_Band.h"
@@ -107,9 +108,7 @@ QStringList TFBootCAN::EnumPorts() const {
 }
 
 void TFBootCAN::update_ComPort() {
-    CB_Com->clear();
-    CB_Com->addItems(EnumPorts());
-    CB_Com->setCurrentIndex(CB_Com->count() > 0 ? 0 : -1);
+    Update_Port_List(CB_Com);
 }
 
 void TFBootCAN::showEvent(QShowEvent* event) {
@@ -132,7 +131,7 @@ bool TFBootCAN::On_Page_2() const {
 }
 
 void TFBootCAN::Btn_NextClick() {
-    if (CB_Com->currentText().isEmpty()) {
+    if (Chosen_Port(CB_Com).isEmpty()) {
         Show_Error(this, Txt(1025));
         return;
     }
@@ -144,12 +143,12 @@ void TFBootCAN::Btn_NextClick() {
 }
 
 void TFBootCAN::Btn_COM_ListClick() {
-    update_ComPort();
+    Update_Port_List(CB_Com, true);
 }
 
 std::string TFBootCAN::Command_Line() const {
     return kolvex::Build_Can_Command_Line(
-        CB_Com->currentText().toStdString(), CB_CAN_Search->currentData().toInt(),
+        Chosen_Port(CB_Com).toStdString(), CB_CAN_Search->currentData().toInt(),
         CB_Firmware->isChecked(), CB_Read_Firm->isChecked(), CB_Conf->isChecked(),
         CB_Read_Conf->isChecked(), Kolvex.Dir_Master, Kolvex.Dir_Project, platform::Path_Sep);
 }

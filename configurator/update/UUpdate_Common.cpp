@@ -3,16 +3,23 @@
 #include "Platform.h"
 #include "UComon.h"
 #include "UKolvexeFirmWare.h"
+#include "UPort_List.h"
 #include "UState.h"
 #include "UText.h"
 #include "UWait_State.h"
 
 #include <QComboBox>
 
-void Update_Port_List(QComboBox* box) {
-    box->clear();
-    box->addItems(List_COM_Ports());
-    box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+TDescribe_Ports Describe_Ports = platform::Describe_Serial_Ports;
+
+void Update_Port_List(QComboBox* box, bool keep_choice) {
+    const QString chosen = keep_choice ? Chosen_Port(box) : QString();
+    std::vector<std::string> ports;
+    for (const QString& port : List_COM_Ports())
+        ports.push_back(port.toStdString());
+    Fill_Port_List(box, ports,
+                   Describe_Ports ? Describe_Ports(ports) : std::vector<kolvex::TPort_Details>(),
+                   chosen);
 }
 
 std::string Updater_Path(const std::string& base_name) {

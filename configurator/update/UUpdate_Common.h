@@ -1,7 +1,10 @@
 #pragma once
 // What the two update dialogs share: the port list and the way they start an updater.
+#include "PortLabel.h"
+
 #include <functional>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -20,8 +23,15 @@ void Main_Start_Program(const std::string& program, const std::string& parameter
 void Run_Updater(QWidget& dialog, QLabel* note, const TStart_Program& start,
                  const std::string& program, const std::string& parameters);
 
-// Clears the list, adds the present ports in ascending order and selects the first.
-void Update_Port_List(QComboBox* box);
+// What the system says about the listed ports (the platform's answer unless a test replaces it).
+using TDescribe_Ports =
+    std::function<std::vector<kolvex::TPort_Details>(const std::vector<std::string>& ports)>;
+extern TDescribe_Ports Describe_Ports;
+
+// Clears the list and adds the present ports in ascending order, each shown
+// with what is behind it; selects the first, or with `keep_choice` the port
+// chosen before when it is still there (the refresh button).
+void Update_Port_List(QComboBox* box, bool keep_choice = false);
 
 // Path of an update program installed beside the configurator.
 std::string Updater_Path(const std::string& base_name);

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
 using namespace can_test;
 
 namespace {
@@ -78,6 +82,45 @@ TEST_F(CanWindow, StartUpLayouts) {
         EXPECT_TRUE(w.GB_Update->isVisible());
         EXPECT_TRUE(w.Panel_Auto->isVisible()); // lying over the groups
     }
+}
+
+TEST_F(CanWindow, PortListShowsWhatIsBehindEachPortAndConnectsByName) {
+    namespace fs = std::filesystem;
+    TSim_Rig rig;
+    const fs::path tmp =
+        fs::temp_directory_path() / ("kolvex_can_ports_" + std::to_string(::getpid()));
+    fs::create_directories(tmp / "kolvex-ports");
+    const std::string adapter = (tmp / "kolvex-ports" / "ttySIM0").string();
+    const std::string other = (tmp / "kolvex-ports" / "ttySIM1").string();
+    fs::create_symlink(rig.server.Slave_Name(), adapter);
+    ::setenv("TMPDIR", tmp.c_str(), 1); // the published-port folder lives below it
+    {
+        TFMain w({});
+        Fast(w);
+        w.Describe_Ports = [&](const std::vector<std::string>& ports) {
+            std::vector<kolvex::TPort_Details> details(ports.size());
+            for (std::size_t i = 0; i < ports.size(); ++i)
+                if (ports[i] == adapter)
+                    details[i] = {"USB-CAN adapter", "Kolvex", "", 0x1234, 0x5678};
+            return details;
+        };
+        w.FormCreate();
+        const int at = w.CB_COMPort_List->findData(QString::fromStdString(adapter));
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(w.CB_COMPort_List->itemText(at).toStdString(),
+                  adapter + " \xE2\x80\x94 USB-CAN adapter (Kolvex, USB 1234:5678)");
+        w.CB_COMPort_List->setCurrentIndex(at);
+        w.Btn_ConnectClick(); // the link gets the bare name
+        EXPECT_EQ(w.LStatusCOMPort->text(), "COM Port Connected");
+        w.Btn_DisconnectClick();
+
+        fs::create_symlink("/dev/null", other);
+        w.Btn_Search_COMPortClick();
+        EXPECT_GE(w.CB_COMPort_List->findData(QString::fromStdString(other)), 0);
+        EXPECT_EQ(w.CB_COMPort_List->currentData().toString().toStdString(), adapter);
+    }
+    ::unsetenv("TMPDIR");
+    fs::remove_all(tmp);
 }
 
 TEST_F(CanWindow, GuardsOfTheManualActions) {

@@ -10,6 +10,7 @@
 #include "UState.h"
 #include "UText.h"
 #include "UTitle_Band.h"
+#include "UUpdate_Common.h"
 #include "UWait_State.h"
 #include "Window_Test_Support.h"
 
@@ -60,6 +61,7 @@ class UpdateDialogs : public ::testing::Test {
         });
     }
     void TearDown() override {
+        Describe_Ports = platform::Describe_Serial_Ports;
         Set_Message_Hook({});
         ::unsetenv("TMPDIR");
         fs::remove_all(tmp);
@@ -188,6 +190,75 @@ TEST_F(UpdateDialogs, UsbPortListAndNoPort) {
     ASSERT_EQ(args.size(), 7u);
     EXPECT_EQ(args[0], platform::Port_Device_Form(""));
     EXPECT_EQ(args[1], "FW");
+}
+
+// The system describes the first simulator port as a USB device; the other is a bare link.
+std::vector<kolvex::TPort_Details> Describe_Sim0(const std::vector<std::string>& ports) {
+    std::vector<kolvex::TPort_Details> details(ports.size());
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        if (fs::path(ports[i]).filename() == "ttySIM0")
+            details[i] = {"Converter USB", "Kolvex", "K123", 0x1234, 0x5678};
+    return details;
+}
+
+TEST_F(UpdateDialogs, PortsShowWhatIsBehindThemAndRefreshKeepsTheChoice) {
+    Describe_Ports = Describe_Sim0;
+    Publish_Port("ttySIM0");
+    Publish_Port("ttySIM1");
+    const std::string sim0 = (tmp / "kolvex-ports" / "ttySIM0").string();
+    const std::string sim1 = (tmp / "kolvex-ports" / "ttySIM1").string();
+    const std::string sim2 = (tmp / "kolvex-ports" / "ttySIM2").string();
+    Last_Update_Option = 2;
+    Last_Read_Back = false;
+
+    TFBoot boot;
+    TFBootCAN can;
+    Record(boot);
+    Record(can);
+    boot.show();
+    can.show();
+    for (QComboBox* box : {boot.CB_COM_Port, can.CB_Com}) {
+        const int i0 = box->findData(QString::fromStdString(sim0));
+        const int i1 = box->findData(QString::fromStdString(sim1));
+        ASSERT_GE(i0, 0);
+        ASSERT_GE(i1, 0);
+        EXPECT_EQ(box->itemText(i0).toStdString(),
+                  sim0 + " \xE2\x80\x94 Converter USB (Kolvex, K123, USB 1234:5678)");
+        EXPECT_EQ(box->itemText(i1).toStdString(), sim1);
+        box->setCurrentIndex(i0);
+    }
+    // The command lines carry the bare name.
+    QTest::mouseClick(boot.Btn_Update, Qt::LeftButton);
+    EXPECT_EQ(Split_Command_Line(started.parameters).at(0), platform::Port_Device_Form(sim0));
+    QTest::mouseClick(can.Btn_Next, Qt::LeftButton);
+    ASSERT_TRUE(can.On_Page_2());
+    QTest::mouseClick(can.Btn_Update, Qt::LeftButton);
+    EXPECT_EQ(Split_Command_Line(started.parameters).at(0), sim0);
+    can.hide();
+    can.show();
+
+    // A port that appears is listed by the refresh button, and the chosen one stays chosen.
+    boot.CB_COM_Port->setCurrentIndex(boot.CB_COM_Port->findData(QString::fromStdString(sim1)));
+    can.CB_Com->setCurrentIndex(can.CB_Com->findData(QString::fromStdString(sim1)));
+    Publish_Port("ttySIM2");
+    QTest::mouseClick(boot.Btn_COM_List, Qt::LeftButton);
+    QTest::mouseClick(can.Btn_COM_List, Qt::LeftButton);
+    for (QComboBox* box : {boot.CB_COM_Port, can.CB_Com}) {
+        EXPECT_GE(box->findData(QString::fromStdString(sim2)), 0);
+        EXPECT_EQ(box->currentData().toString().toStdString(), sim1);
+    }
+    // One that disappears leaves the list; the choice falls back to the first port.
+    fs::remove(tmp / "kolvex-ports" / "ttySIM1");
+    QTest::mouseClick(boot.Btn_COM_List, Qt::LeftButton);
+    QTest::mouseClick(can.Btn_COM_List, Qt::LeftButton);
+    for (QComboBox* box : {boot.CB_COM_Port, can.CB_Com}) {
+        EXPECT_EQ(box->findData(QString::fromStdString(sim1)), -1);
+        EXPECT_EQ(box->currentIndex(), 0);
+    }
+    QTest::mouseClick(can.Btn_Next, Qt::LeftButton);
+    QTest::mouseClick(can.Btn_Update, Qt::LeftButton);
+    EXPECT_EQ(Split_Command_Line(started.parameters).at(0),
+              can.CB_Com->itemData(0).toString().toStdString());
 }
 
 TEST_F(UpdateDialogs, CanCommandLines) {
