@@ -35,7 +35,8 @@ void TFrame_Grid::Set_Corner_Text(const QString& text) {
 
 void TFrame_Grid::keyPressEvent(QKeyEvent* event) {
     int key = event->key();
-    if (event->modifiers() == Qt::NoModifier && Grid_Key_Sets_Cell(*this, key)) {
+    if ((event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier &&
+        Grid_Key_Sets_Cell(*this, key)) {
         event->accept();
         return;
     }

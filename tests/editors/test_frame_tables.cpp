@@ -572,3 +572,26 @@ TEST_F(Frames_Test, Twin_CobIDs_Are_Marked_As_They_Are_Typed) {
     EXPECT_EQ(Rec.ASG->item(2, Col_CobID)->toolTip(), "");
     EXPECT_EQ(Rec.ASG->item(1, Col_CobID)->background().color(), Light_Blue_Colour);
 }
+
+// The keys themselves reach the table's copy, paste, delete and undo.
+TEST_F(Frames_Test, Clipboard_Keys_Work_In_The_Table) {
+    Write_Bytes(Kolvex.File_RCobDef, Rows_File(1));
+    Open(Rec);
+    Rec.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Rec));
+    Rec.ASG->setFocus();
+    Rec.ASG->setCurrentCell(0, Col_Mnemonic);
+    QTest::keyClick(Rec.ASG, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "f1\r\n");
+    QGuiApplication::clipboard()->setText("0x300\t4\n");
+    Rec.ASG->setCurrentCell(1, Col_CobID);
+    QTest::keyClick(Rec.ASG, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Cell(Rec, 1, Col_Dim), "4");
+    QTest::keyClick(Rec.ASG, Qt::Key_Delete);
+    EXPECT_EQ(Cell(Rec, 1, Col_CobID), "");
+    QTest::keyClick(Rec.ASG, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(Rec.ASG, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Cell(Rec, 1, Col_CobID), "");
+    EXPECT_EQ(Cell(Rec, 1, Col_Dim), "");
+    EXPECT_TRUE(Messages.empty()) << Last_Message();
+}

@@ -5,6 +5,8 @@
 #include "UDefineRecCAN.h"
 #include "UDefineTraCAN.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -466,4 +468,20 @@ TEST_F(Map_Test, Pasted_Cells_Add_Registers_And_Report_Like_The_Import) {
               Rec_Map("<row Index=\"5\" NrPdo=\"1\" PosComp=\"18\"/>"
                       "<row Index=\"6\" NrPdo=\"1\" PosComp=\"52\"/>"
                       "<row Index=\"7\" NrPdo=\"2\" PosComp=\"18\"/>"));
+}
+
+TEST_F(Map_Test, Ctrl_V_Outside_The_Fields_Pastes_Registers) {
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "8"}}));
+    Open(Rec);
+    Rec.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Rec));
+    QGuiApplication::clipboard()->setText("40\t1\t1\t2\n");
+    Rec.LB_CAN_Frames->setFocus();
+    QTest::keyClick(Rec.LB_CAN_Frames, Qt::Key_V, Qt::ControlModifier);
+    Rec.LB_CAN_Frames->setCurrentRow(0);
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs), QStringList{"40; Byte 1; Byte 2;"});
+    Rec.E_Index_Modbus->setFocus(); // in the address field Ctrl+V pastes text
+    QTest::keyClick(Rec.E_Index_Modbus, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Rec.LB_Modbus_Regs->count(), 1);
+    EXPECT_TRUE(Rec.E_Index_Modbus->text().startsWith("40"));
 }
