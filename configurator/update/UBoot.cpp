@@ -2,6 +2,8 @@
 
 #include "CmdLine.h"
 #include "Platform.h"
+#include "UConverter_Compare.h"
+#include "UMessage.h"
 #include "UPicture_Button.h"
 #include "UPort_List.h"
 #include "UState.h"
@@ -10,9 +12,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTemporaryDir>
 
 int Last_Update_Option = 0;
 bool Last_Read_Back = false;
@@ -45,6 +50,8 @@ TFBoot::TFBoot(QWidget* parent) : QDialog(parent) {
     CB_Update_Options->setGeometry(36, opt_top + 21, 300, 24);
     CB_Update_Option_Read_Back = new QCheckBox(this);
     CB_Update_Option_Read_Back->setGeometry(36, opt_top + 49, 300, 18);
+    Btn_Compare = new QPushButton(this);
+    Btn_Compare->setGeometry(344, opt_top + 19, Width - 16 - 344, 28);
 
     const int bar_top = opt_top + Options_H;
     Btn_Cancel = new TPicture_Button(this, QStringLiteral("cancel"));
@@ -55,12 +62,14 @@ TFBoot::TFBoot(QWidget* parent) : QDialog(parent) {
     setTabOrder(CB_COM_Port, Btn_COM_List);
     setTabOrder(Btn_COM_List, CB_Update_Options);
     setTabOrder(CB_Update_Options, CB_Update_Option_Read_Back);
-    setTabOrder(CB_Update_Option_Read_Back, Btn_Cancel);
+    setTabOrder(CB_Update_Option_Read_Back, Btn_Compare);
+    setTabOrder(Btn_Compare, Btn_Cancel);
     setTabOrder(Btn_Cancel, Btn_Update);
 
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Btn_Update, &QPushButton::clicked, this, &TFBoot::Btn_UpdateClick);
     connect(Btn_COM_List, &QPushButton::clicked, this, &TFBoot::Btn_COM_ListClick);
+    connect(Btn_Compare, &QPushButton::clicked, this, &TFBoot::Btn_CompareClick);
 }
 
 void TFBoot::Set_Lang() {
@@ -79,6 +88,8 @@ void TFBoot::Set_Lang() {
     CB_Update_Option_Read_Back->setToolTip(Txt(833));
     Btn_Cancel->setToolTip(Txt(834));
     Btn_Update->setToolTip(Txt(835));
+    Btn_Compare->setText(Txt(750));
+    Btn_Compare->setToolTip(Txt(751));
 }
 
 void TFBoot::showEvent(QShowEvent* event) {
@@ -113,6 +124,45 @@ std::string TFBoot::Command_Line() const {
         platform::Port_Device_Form(Chosen_Port(CB_COM_Port).toStdString()),
         CB_Update_Options->currentIndex(), CB_Update_Option_Read_Back->isChecked(),
         Kolvex.Dir_Master, Kolvex.Dir_Project, platform::Path_Sep);
+}
+
+std::string TFBoot::Read_Banks_Command_Line(const std::string& folder) const {
+    return "--read-banks \"" + platform::Port_Device_Form(Chosen_Port(CB_COM_Port).toStdString()) +
+           "\" \"" + folder + "\"";
+}
+
+void TFBoot::Btn_CompareClick() {
+    // The converter's banks go into a folder of their own, never into the project's bin folder.
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        Show_Error(this, Txt(752));
+        return;
+    }
+    const std::string bin = QDir::toNativeSeparators(folder.path()).toStdString();
+    Run_Updater(*this, P_Title->L_SW_Desc, Start_Program, Updater_Path("USB_93817_Update"),
+                Read_Banks_Command_Line(bin));
+    if (!QFileInfo::exists(folder.filePath(QStringLiteral("bank_ParGen.bin")))) {
+        Show_Error(this, Txt(752));
+        return;
+    }
+    std::vector<std::string> differences;
+    const kolvex::Status s = Compare_Project_With_Banks(Kolvex.Dir_Project, bin, differences);
+    if (!s) {
+        Show_Error(this, Txt(753) + QStringLiteral("\n") + QString::fromStdString(s.reason));
+        return;
+    }
+    if (differences.empty()) {
+        Show_Info(this, Txt(754));
+        return;
+    }
+    // A message box holds a screenful; the rest is summed up.
+    constexpr std::size_t Shown = 30;
+    QString text = Txt(755) + QStringLiteral("\n");
+    for (std::size_t i = 0; i < differences.size() && i < Shown; ++i)
+        text += QStringLiteral("\n") + QString::fromStdString(differences[i]);
+    if (differences.size() > Shown)
+        text += QStringLiteral("\n") + Txt(756).arg(differences.size() - Shown);
+    Show_Info(this, text);
 }
 
 void TFBoot::Btn_UpdateClick() {

@@ -21,6 +21,8 @@ class TFBoot : public QDialog, public TLocalized {
     void update_ComPort();
     // The command line the Execute button starts the updater with.
     std::string Command_Line() const;
+    // The command line that reads the converter's banks into `folder`.
+    std::string Read_Banks_Command_Line(const std::string& folder) const;
 
     int Form_Type = 2;
     TStart_Program Start_Program = Main_Start_Program;
@@ -32,6 +34,7 @@ class TFBoot : public QDialog, public TLocalized {
     QLabel* L_Update_Options;
     QComboBox* CB_Update_Options;
     QCheckBox* CB_Update_Option_Read_Back;
+    QPushButton* Btn_Compare;
     QPushButton* Btn_Cancel;
     QPushButton* Btn_Update;
 
@@ -42,6 +45,7 @@ class TFBoot : public QDialog, public TLocalized {
     void FormShow();
     void Btn_UpdateClick();
     void Btn_COM_ListClick();
+    void Btn_CompareClick();
 };
 
 // Process-wide memory of the last started update's choices (not saved).

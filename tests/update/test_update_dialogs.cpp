@@ -4,6 +4,7 @@
 #include "Platform.h"
 #include "UBoot.h"
 #include "UBootCAN.h"
+#include "UDecompile.h"
 #include "UKolvexeFirmWare.h"
 #include "ULanguage.h"
 #include "UMessage.h"
@@ -259,6 +260,60 @@ TEST_F(UpdateDialogs, PortsShowWhatIsBehindThemAndRefreshKeepsTheChoice) {
     QTest::mouseClick(can.Btn_Update, Qt::LeftButton);
     EXPECT_EQ(Split_Command_Line(started.parameters).at(0),
               can.CB_Com->itemData(0).toString().toStdString());
+}
+
+TEST_F(UpdateDialogs, CompareReadsTheConverterIntoAFolderOfItsOwnAndShowsTheDifferences) {
+    // The project holds nothing; the other configuration one receive frame.
+    const fs::path project = tmp / "project", other = tmp / "other";
+    TProject_Content with_frame;
+    with_frame.Receive_Frames.push_back({"0x181", "8", Type_11_Bits, "Y", "", ""});
+    ASSERT_TRUE(Write_Project_Content(project.string(), TProject_Content()));
+    ASSERT_TRUE(Write_Project_Content(other.string(), with_frame));
+    for (const fs::path& dir : {project, other}) {
+        TBank_Images images;
+        ASSERT_TRUE(Compile_Banks(Project_Files(dir.string()), images));
+        ASSERT_TRUE(Write_Bank_Files(dir.string(), images));
+    }
+    Kolvex.Dir_Project = project.string();
+    Publish_Port("ttySIM0");
+    const std::string sim0 = (tmp / "kolvex-ports" / "ttySIM0").string();
+
+    TFBoot boot;
+    boot.show();
+    // The stand-in updater copies the banks of `converter` into the folder it is given.
+    fs::path converter;
+    std::vector<std::string> args;
+    boot.Start_Program = [&](const std::string& program, const std::string& parameters, bool) {
+        EXPECT_EQ(program, "/opt/k/" + platform::Program_File_Name("USB_93817_Update"));
+        args = Split_Command_Line(parameters);
+        if (converter.empty() || args.size() != 3)
+            return;
+        for (const char* name : {"bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"})
+            fs::copy_file(converter / "bin" / name, fs::path(args[2]) / name);
+    };
+    boot.CB_COM_Port->setCurrentIndex(boot.CB_COM_Port->findData(QString::fromStdString(sim0)));
+
+    struct Case {
+        fs::path converter;
+        int text;
+        bool more_lines;
+    } cases[] = {{project, 754, false}, {other, 755, true}, {{}, 752, false}};
+    for (const auto& c : cases) {
+        converter = c.converter;
+        messages.clear();
+        QTest::mouseClick(boot.Btn_Compare, Qt::LeftButton);
+        ASSERT_EQ(args.size(), 3u);
+        EXPECT_EQ(args[0], "--read-banks");
+        EXPECT_EQ(args[1], platform::Port_Device_Form(sim0));
+        EXPECT_FALSE(fs::exists(args[2])) << "the read banks are not left behind";
+        EXPECT_NE(fs::path(args[2]).parent_path(), project / "bin");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(Txt(c.text).toStdString(), 0), 0u) << messages[0];
+        EXPECT_EQ(messages[0].find("0x181") != std::string::npos, c.more_lines) << messages[0];
+    }
+    // The project's own bank files are untouched by a comparison.
+    TBank_Images images;
+    ASSERT_TRUE(Read_Bank_Files((project / "bin").string(), images));
 }
 
 TEST_F(UpdateDialogs, CanCommandLines) {
