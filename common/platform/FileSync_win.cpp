@@ -1,12 +1,6 @@
 #include "FileSync.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "Windows_Api.h"
 
 namespace platform {
 

@@ -3,13 +3,7 @@
 
 #include "CmdLine.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "Windows_Api.h"
 // shellapi.h needs the types of windows.h.
 #include <setupapi.h>
 #include <shellapi.h>

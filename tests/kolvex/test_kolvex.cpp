@@ -1,7 +1,7 @@
 // Runs the built kolvex tool as a user would.
 #include <gtest/gtest.h>
 
-#include "../projectfiles/ProjectFixture.h"
+#include "../projectfiles/WorkedExample.h"
 #include "Platform.h"
 #include "UProjectFiles.h"
 
@@ -33,24 +33,6 @@ bool Contains(const std::string& text, const std::string& words) {
 
 std::string Bytes(std::initializer_list<unsigned char> b) {
     return std::string(b.begin(), b.end());
-}
-
-void Put_Worked_Example(const TTemp_Project& p) {
-    p.Put(Name_ParGen,
-          "<GeneralParameter><BaudRateCAN>6</BaudRateCAN><TimeOut_Data>2</TimeOut_Data>"
-          "<TO_ModReg>100</TO_ModReg><Write_CAN_on_Req>0</Write_CAN_on_Req>"
-          "<Write_CAN_on_RTR>1</Write_CAN_on_RTR><Baud_Ser>7</Baud_Ser><Par_Ser>2</Par_Ser>"
-          "<IDDev_Ser>5</IDDev_Ser><Cancel_Data>1</Cancel_Data><Can_Data_Inp_Reg>0"
-          "</Can_Data_Inp_Reg></GeneralParameter><!--SW_VERSION = 2.004-->");
-    p.Put(Name_RCobDef, "<COBID><row CobID=\"0x181\" Dimensin=\"8\" Type=\"CAN 2.0A 11bits\" "
-                        "Cancel=\"Y\" Mnemonic=\"\"/></COBID><!--SW_VERSION = 2.004-->");
-    p.Put(Name_TCobDef,
-          "<COBID><row CobID=\"0x201\" Dimensin=\"4\" RTR=\"N\" "
-          "Type=\"CAN 2.0B 29bits\" Mnemonic=\"\"/></COBID><!--SW_VERSION = 2.004-->");
-    p.Put(Name_RInfoCob, "<RInfoCob><row Index=\"10\" NrPdo=\"1\" PosComp=\"18\"/></RInfoCob>"
-                         "<!--SW_VERSION = 2.004-->");
-    p.Put(Name_TInfoCob, "<TInfoCob><row Index=\"20\" NrPdo=\"1\" PosComp=\"3\" "
-                         "Write_CAN_Frame=\"1\"/></TInfoCob>");
 }
 
 } // namespace
