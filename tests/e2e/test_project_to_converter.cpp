@@ -14,6 +14,7 @@
 #include "UPicture_Button.h"
 #include "UReceiveCANFrames_A.h"
 #include "UState.h"
+#include "UText.h"
 #include "UTransmitCANFrames_A.h"
 #include "Window_Test_Support.h"
 
@@ -83,11 +84,14 @@ class Road : public ::testing::Test {
         fs::permissions(script, fs::perms::owner_all);
     }
 
-    void Start_Simulator(const QStringList& mode_args) {
+    // `once`: the simulator ends after its first jump to the application.
+    void Start_Simulator(const QStringList& mode_args, bool once = true) {
         sim_link = root / "kolvex-ports" / "ttySIM0";
         QStringList args = mode_args;
         args << "--link" << QString::fromStdString(sim_link.string()) << "--dump-dir"
-             << QString::fromStdString((root / "dump").string()) << "--once";
+             << QString::fromStdString((root / "dump").string());
+        if (once)
+            args << "--once";
         sim.setProcessChannelMode(QProcess::ForwardedChannels);
         sim.start(QString::fromStdString((Out_Dir / "converter-sim").string()), args);
         ASSERT_TRUE(sim.waitForStarted(5000));
@@ -205,6 +209,38 @@ TEST_F(Road, UsbUpdateFromTheMainWindow) {
     EXPECT_EQ(Read_All(root / "USB_93817_Update.rc"), "0\n")
         << Read_All(root / "USB_93817_Update.log");
     Expect_Memory_Holds_The_Update();
+}
+
+TEST_F(Road, UsbCompareWithTheConverterAfterAnUpdate) {
+    Install_Updater("USB_93817_Update");
+    Start_Simulator({"usb"}, false);
+    auto main_window = Create_Windows(app.string());
+    main_window->show();
+    Create_Project(main_window.get(), "Plant C");
+    Fill_Project(main_window.get());
+
+    bool executed = false;
+    When_Modal([&](QDialog* d) {
+        auto* boot = qobject_cast<TFBoot*>(d);
+        ASSERT_NE(boot, nullptr);
+        int i = boot->CB_COM_Port->findData(QString::fromStdString(sim_link.string()));
+        ASSERT_GE(i, 0) << "the simulator's port is not in the list";
+        boot->CB_COM_Port->setCurrentIndex(i);
+        boot->CB_Update_Options->setCurrentIndex(2); // configuration only
+        QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
+        ASSERT_EQ(Read_All(root / "USB_93817_Update.rc"), "0\n")
+            << Read_All(root / "USB_93817_Update.log");
+        // The converter now holds the project: the real updater reads it back.
+        QTest::mouseClick(boot->Btn_Compare, Qt::LeftButton);
+        executed = true;
+        boot->reject();
+    });
+    QTest::mouseClick(main_window->Btn_CreateBin_USB, Qt::LeftButton);
+    ASSERT_TRUE(executed);
+    EXPECT_EQ(Read_All(root / "USB_93817_Update.rc"), "0\n")
+        << Read_All(root / "USB_93817_Update.log");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], Txt(754).toStdString());
 }
 
 TEST_F(Road, CanUpdateFromTheMainWindow) {
