@@ -4,7 +4,7 @@
 
 namespace bootlink {
 
-void TBatch_Sink::Show_Status(int init, int firmware, int project) {
+void TLine_Sink::Show_Status(int init, int firmware, int project) {
     const int codes[3] = {init, firmware, project};
     const TStatus_Line lines[3] = {TStatus_Line::Init, TStatus_Line::Firmware,
                                    TStatus_Line::Project};
@@ -12,24 +12,32 @@ void TBatch_Sink::Show_Status(int init, int firmware, int project) {
         if (codes[i] == lines_[i])
             continue;
         lines_[i] = codes[i];
-        out_ << Line_Name(lines[i]) << ": " << Status_Text(lines[i], codes[i]) << '\n';
         last_percent_ = -1; // a new step shows its progress afresh
+        Print_Status(lines[i], codes[i]);
     }
     out_.flush();
 }
 
-void TBatch_Sink::Show_Progress(int percent) {
+void TLine_Sink::Show_Progress(int percent) {
     const auto now = std::chrono::steady_clock::now();
     // 0 % is where every transfer starts; it says nothing.
     if (percent <= 0 || percent == last_percent_ || now - last_progress_ < std::chrono::seconds(1))
         return;
     last_percent_ = percent;
     last_progress_ = now;
-    out_ << "PROGRESS: " << percent << "%" << std::endl;
+    Print_Progress(percent);
 }
 
-void TBatch_Sink::Show_Error(const std::string& text) {
+void TLine_Sink::Show_Error(const std::string& text) {
     err_ << "ERROR: " << text << std::endl;
+}
+
+void TBatch_Sink::Print_Status(TStatus_Line line, int code) {
+    out_ << Line_Name(line) << ": " << Status_Text(line, code) << '\n';
+}
+
+void TBatch_Sink::Print_Progress(int percent) {
+    out_ << "PROGRESS: " << percent << "%" << std::endl;
 }
 
 void TBatch_Sink::Show_Message(const std::string& text) {
@@ -72,36 +80,16 @@ std::string Json_String(std::string_view text) {
     return s + "\"";
 }
 
-void TJson_Sink::Show_Status(int init, int firmware, int project) {
-    const int codes[3] = {init, firmware, project};
-    const TStatus_Line lines[3] = {TStatus_Line::Init, TStatus_Line::Firmware,
-                                   TStatus_Line::Project};
-    for (int i = 0; i < 3; ++i) {
-        if (codes[i] == lines_[i])
-            continue;
-        lines_[i] = codes[i];
-        if (i > 0 && (codes[i] == status::Writing || codes[i] == status::Reading)) {
-            step_ = lines[i];
-            last_percent_ = -1;
-        }
-        out_ << R"({"event":"status","step":)" << Json_String(Line_Name(lines[i])) << R"(,"text":)"
-             << Json_String(Status_Text(lines[i], codes[i])) << "}\n";
-    }
-    out_.flush();
+void TJson_Sink::Print_Status(TStatus_Line line, int code) {
+    if (line != TStatus_Line::Init && (code == status::Writing || code == status::Reading))
+        step_ = line;
+    out_ << R"({"event":"status","step":)" << Json_String(Line_Name(line)) << R"(,"text":)"
+         << Json_String(Status_Text(line, code)) << "}\n";
 }
 
-void TJson_Sink::Show_Progress(int percent) {
-    const auto now = std::chrono::steady_clock::now();
-    if (percent <= 0 || percent == last_percent_ || now - last_progress_ < std::chrono::seconds(1))
-        return;
-    last_percent_ = percent;
-    last_progress_ = now;
+void TJson_Sink::Print_Progress(int percent) {
     out_ << R"({"event":"progress","step":)" << Json_String(Line_Name(step_)) << R"(,"percent":)"
          << percent << "}" << std::endl;
-}
-
-void TJson_Sink::Show_Error(const std::string& text) {
-    err_ << "ERROR: " << text << std::endl;
 }
 
 void TJson_Sink::Show_Message(const std::string& text) {

@@ -12,47 +12,55 @@
 
 namespace bootlink {
 
-class TBatch_Sink : public TUpdate_Sink {
+// What both windowless sinks share: each change of a status line is told once,
+// progress in whole percents at most once a second.
+class TLine_Sink : public TUpdate_Sink {
   public:
-    TBatch_Sink(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    TLine_Sink(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
     void Show_Status(int init, int firmware, int project) override;
-    void Show_Progress(int percent) override; // whole percents, at most once a second
+    void Show_Progress(int percent) override;
     void Show_Error(const std::string& text) override;
-    void Show_Message(const std::string& text) override; // the line as it is
     void Process_Messages() override {}
 
-  private:
+  protected:
+    virtual void Print_Status(TStatus_Line line, int code) = 0;
+    virtual void Print_Progress(int percent) = 0;
+
     std::ostream& out_;
     std::ostream& err_;
+
+  private:
     int lines_[3] = {-1, -1, -1};
     int last_percent_ = -1;
     std::chrono::steady_clock::time_point last_progress_{};
+};
+
+class TBatch_Sink : public TLine_Sink {
+  public:
+    using TLine_Sink::TLine_Sink;
+    void Show_Message(const std::string& text) override; // the line as it is
+
+  private:
+    void Print_Status(TStatus_Line line, int code) override;
+    void Print_Progress(int percent) override;
 };
 
 // --batch --json: one JSON object per line and nothing else on the output.
 // Status lines as {"event":"status",...}, progress as {"event":"progress",...}
 // (step: the line whose transfer runs), and End() as the last line. Errors and
 // the closing message go to the error output as well, for a person watching.
-class TJson_Sink : public TUpdate_Sink {
+class TJson_Sink : public TLine_Sink {
   public:
-    TJson_Sink(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
-
-    void Show_Status(int init, int firmware, int project) override;
-    void Show_Progress(int percent) override; // whole percents, at most once a second
-    void Show_Error(const std::string& text) override;
+    using TLine_Sink::TLine_Sink;
     void Show_Message(const std::string& text) override;
-    void Process_Messages() override {}
     // {"event":"end","exit":N,"result":...}
     void End(int exit, const std::string& result);
 
   private:
-    std::ostream& out_;
-    std::ostream& err_;
-    int lines_[3] = {-1, -1, -1};
+    void Print_Status(TStatus_Line line, int code) override;
+    void Print_Progress(int percent) override;
     TStatus_Line step_ = TStatus_Line::Init;
-    int last_percent_ = -1;
-    std::chrono::steady_clock::time_point last_progress_{};
 };
 
 // `text` as a JSON string, quotes included.
