@@ -424,14 +424,33 @@ class TDiffer {
                   On_Off(b_.Keep_Input_Reg_Data));
     }
 
-    // Frames of one direction by CobID; a CobID used twice pairs in order.
-    static std::map<std::uint32_t, std::vector<const TBank_Frame*>> By_Cob(const TBank_Content& c,
-                                                                           bool receive) {
-        std::map<std::uint32_t, std::vector<const TBank_Frame*>> m;
-        for (const TBank_Frame& f : c.Frames)
-            if (f.Receive == receive)
-                m[f.CobID].push_back(&f);
-        return m;
+    // What one side holds, by key (CobID or address): the item's name and one
+    // description per item; a key used twice pairs in order.
+    struct TItems {
+        std::map<std::uint32_t, std::string> names;
+        std::map<std::uint32_t, std::vector<std::string>> texts;
+        void Add(std::uint32_t key, const std::string& name, const std::string& text) {
+            names.emplace(key, name);
+            texts[key].push_back(text);
+        }
+    };
+
+    void Compare(const TItems& a, const TItems& b) {
+        std::map<std::uint32_t, std::string> names = a.names;
+        names.insert(b.names.begin(), b.names.end());
+        static const std::vector<std::string> none;
+        for (const auto& [key, name] : names) {
+            auto ia = a.texts.find(key), ib = b.texts.find(key);
+            const auto& ta = ia == a.texts.end() ? none : ia->second;
+            const auto& tb = ib == b.texts.end() ? none : ib->second;
+            for (std::size_t i = 0; i < std::max(ta.size(), tb.size()); ++i) {
+                const std::string x = i < ta.size() ? ta[i] : "";
+                const std::string y = i < tb.size() ? tb[i] : "";
+                if (x != y)
+                    Line(name + ": " + (x.empty() ? "not in the project" : x + " in the project") +
+                         ", " + (y.empty() ? "not in the banks" : y + " in the banks"));
+            }
+        }
     }
 
     static std::string Frame_Text(const TBank_Frame& f) {
@@ -444,29 +463,12 @@ class TDiffer {
         return t;
     }
 
-    void Frames(bool receive) {
-        auto a = By_Cob(a_, receive), b = By_Cob(b_, receive);
-        std::map<std::uint32_t, int> keys;
-        for (auto& [k, v] : a)
-            keys[k] = 0;
-        for (auto& [k, v] : b)
-            keys[k] = 0;
-        for (auto& [cob, unused] : keys) {
-            const auto& fa = a[cob];
-            const auto& fb = b[cob];
-            for (std::size_t i = 0; i < std::max(fa.size(), fb.size()); ++i) {
-                const TBank_Frame* x = i < fa.size() ? fa[i] : nullptr;
-                const TBank_Frame* y = i < fb.size() ? fb[i] : nullptr;
-                const std::string name = "frame " + Cob_Text(x ? *x : *y) + ": ";
-                if (!y)
-                    Line(name + Frame_Text(*x) + " in the project, not in the banks");
-                else if (!x)
-                    Line(name + "not in the project, " + Frame_Text(*y) + " in the banks");
-                else if (!(*x == *y))
-                    Line(name + Frame_Text(*x) + " in the project, " + Frame_Text(*y) +
-                         " in the banks");
-            }
-        }
+    static TItems Frames_Of(const TBank_Content& c, bool receive) {
+        TItems items;
+        for (const TBank_Frame& f : c.Frames)
+            if (f.Receive == receive)
+                items.Add(f.CobID, "frame " + Cob_Text(f), Frame_Text(f));
+        return items;
     }
 
     static std::string Register_Text(const TBank_Content& c, const TBank_Register& r) {
@@ -477,36 +479,16 @@ class TDiffer {
         return t;
     }
 
-    static std::map<std::uint16_t, std::vector<const TBank_Register*>>
-    By_Address(const TBank_Content& c, bool receive) {
-        std::map<std::uint16_t, std::vector<const TBank_Register*>> m;
+    static TItems Registers_Of(const TBank_Content& c, bool receive) {
+        TItems items;
         for (const TBank_Register& r : c.Registers)
             if (r.Receive == receive)
-                m[r.Address].push_back(&r);
-        return m;
+                items.Add(r.Address, "register " + std::to_string(r.Address), Register_Text(c, r));
+        return items;
     }
 
-    void Registers(bool receive) {
-        auto a = By_Address(a_, receive), b = By_Address(b_, receive);
-        std::map<std::uint16_t, int> keys;
-        for (auto& [k, v] : a)
-            keys[k] = 0;
-        for (auto& [k, v] : b)
-            keys[k] = 0;
-        for (auto& [address, unused] : keys) {
-            const auto& ra = a[address];
-            const auto& rb = b[address];
-            for (std::size_t i = 0; i < std::max(ra.size(), rb.size()); ++i) {
-                std::string x = i < ra.size() ? Register_Text(a_, *ra[i]) : "";
-                std::string y = i < rb.size() ? Register_Text(b_, *rb[i]) : "";
-                if (x == y)
-                    continue;
-                Line("register " + std::to_string(address) + ": " +
-                     (x.empty() ? "not in the project" : x + " in the project") + ", " +
-                     (y.empty() ? "not in the banks" : y + " in the banks"));
-            }
-        }
-    }
+    void Frames(bool receive) { Compare(Frames_Of(a_, receive), Frames_Of(b_, receive)); }
+    void Registers(bool receive) { Compare(Registers_Of(a_, receive), Registers_Of(b_, receive)); }
 
     bool Same_Order() const {
         if (a_.Frames != b_.Frames || a_.Registers.size() != b_.Registers.size())
