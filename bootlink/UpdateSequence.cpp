@@ -234,27 +234,31 @@ std::string Size_Text(std::uint64_t bytes) {
 
 } // namespace
 
-std::string Check_File_For_Limit(const std::string& file, std::uint64_t limit, bool empty_refused) {
+kolvex::Status Check_File_For_Limit(const std::string& file, std::uint64_t limit,
+                                    bool empty_refused) {
+    using kolvex::Status;
     const fs::path path = kolvex::Path_From_Utf8(file);
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         const std::string name = kolvex::Utf8_From_Path(path.filename());
         const std::string folder = kolvex::Utf8_From_Path(path.parent_path());
-        return (name.empty() ? file : name) + " not found in " +
-               (folder.empty() ? std::string(".") : folder);
+        return Status::Fail((name.empty() ? file : name) + " not found in " +
+                            (folder.empty() ? std::string(".") : folder));
     }
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec)
-        return "Cannot read the length of " + file + ": " + ec.message();
+        return Status::Fail("Cannot read the length of " + file + ": " + ec.message());
     if (size == 0 && empty_refused)
-        return "The firmware image " + file + " is empty (0 bytes); it is not written.";
+        return Status::Fail("The firmware image " + file +
+                            " is empty (0 bytes); it is not written.");
     if (size > limit)
-        return file + " has " + Size_Text(size) + ", more than its memory region holds (" +
-               Size_Text(limit) + "); it is not written.";
-    return {};
+        return Status::Fail(file + " has " + Size_Text(size) +
+                            ", more than its memory region holds (" + Size_Text(limit) +
+                            "); it is not written.");
+    return Status::Ok();
 }
 
-std::string Check_File_For_Region(const std::string& file, TRegion_Kind kind) {
+kolvex::Status Check_File_For_Region(const std::string& file, TRegion_Kind kind) {
     return Check_File_For_Limit(file, Region_Size(kind), kind == TRegion_Kind::Firmware);
 }
 
@@ -270,23 +274,23 @@ TFile_Check Check_Update_Files(const TUpdate_Request& req) {
                                                          : status::File_Too_Large;
     };
     if (req.fw) {
-        const std::string why = Check_File_For_Region(req.firmware_file, TRegion_Kind::Firmware);
-        if (!why.empty()) {
-            c.firmware = code_for(req.firmware_file, why);
-            c.messages.push_back(why);
+        const kolvex::Status s = Check_File_For_Region(req.firmware_file, TRegion_Kind::Firmware);
+        if (!s) {
+            c.firmware = code_for(req.firmware_file, s.reason);
+            c.messages.push_back(s.reason);
         }
     }
     if (req.pw) {
         for (TRegion_Kind kind : Bank_Order) {
             const std::string file = req.bin_folder + std::string(Bank_File_Name(kind));
-            const std::string why = Check_File_For_Region(file, kind);
-            if (why.empty())
+            const kolvex::Status s = Check_File_For_Region(file, kind);
+            if (s)
                 continue;
-            const int code = code_for(file, why);
+            const int code = code_for(file, s.reason);
             // Not found is the stronger word for the line when both occur.
             if (c.project != status::File_Not_Found)
                 c.project = code;
-            c.messages.push_back(why);
+            c.messages.push_back(s.reason);
         }
     }
     c.refused = c.firmware == status::File_Too_Large || c.firmware == status::File_Empty ||

@@ -6,6 +6,7 @@
 // panel and the batch mode implement. The USB/CAN differences are parameters.
 #include "BootLink.h"
 #include "BootTimeouts.h"
+#include "Status.h"
 
 #include <cstdint>
 #include <string>
@@ -172,11 +173,12 @@ struct TFile_Check {
     bool Ok() const { return messages.empty(); }
 };
 TFile_Check Check_Update_Files(const TUpdate_Request& request);
-// One file against the region of `kind`: empty when it may be written, else
-// the readable reason (missing, empty firmware, too large).
-std::string Check_File_For_Region(const std::string& file, TRegion_Kind kind);
+// One file against the region of `kind`: fails with the readable reason when it
+// may not be written (missing, empty firmware, too large).
+kolvex::Status Check_File_For_Region(const std::string& file, TRegion_Kind kind);
 // The same for a region of `limit` bytes; `empty_refused` for a firmware image.
-std::string Check_File_For_Limit(const std::string& file, std::uint64_t limit, bool empty_refused);
+kolvex::Status Check_File_For_Limit(const std::string& file, std::uint64_t limit,
+                                    bool empty_refused);
 
 // The closing lines the sequence shows.
 namespace message {

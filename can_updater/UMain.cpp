@@ -505,10 +505,10 @@ void TFMain::Btn_Write_FirmwareClick() {
     const std::string firmware = kolvex::Utf8_From_Path(master / "Sim93xxx.sim");
     // The same check as before an automatic update: the message names a
     // missing image, or the size of one that is empty or too large.
-    const std::string refused = bootlink::Check_File_For_Region(firmware, TRegion_Kind::Firmware);
-    if (!refused.empty()) {
+    const kolvex::Status fits = bootlink::Check_File_For_Region(firmware, TRegion_Kind::Firmware);
+    if (!fits) {
         Label11->setText(QStringLiteral("Error in Write Firmware"));
-        Show_Error(this, Q(refused));
+        Show_Error(this, Q(fits.reason));
         return;
     }
     TBusy busy(*this);

@@ -52,10 +52,9 @@ Status Write_Temp(const fs::path& path, const fs::path& tmp, std::string_view by
             return Status::Fail("cannot write " + name + ": " + std::strerror(err));
         }
     }
-    std::string why;
-    if (!platform::Sync_File(tmp, why)) {
+    if (Status s = platform::Sync_File(tmp); !s) {
         Remove_Quietly(tmp);
-        return Status::Fail("cannot write " + name + " to the disk: " + why);
+        return Status::Fail("cannot write " + name + " to the disk: " + s.reason);
     }
     return Status::Ok();
 }

@@ -9,15 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace kolvex {
+#include "Status.h"
 
-struct Status {
-    bool ok = true;
-    std::string reason; // readable, says which file and what failed
-    static Status Ok() { return {}; }
-    static Status Fail(std::string why) { return {false, std::move(why)}; }
-    explicit operator bool() const { return ok; }
-};
+namespace kolvex {
 
 Status Write_File_Atomic(const std::filesystem::path& path, std::string_view bytes);
 

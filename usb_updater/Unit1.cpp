@@ -248,14 +248,14 @@ void TFUpdate::Manual_Transfer_File(bool write, TArea area, const QString& regio
     // The same check as before an automatic update: nothing too large (or an
     // empty firmware image) is sent into the converter's memory.
     if (write) {
-        const std::string why =
+        const kolvex::Status s =
             area == TArea::Program
                 ? Check_File_For_Region(path, TRegion_Kind::Firmware)
                 : Check_File_For_Limit(path,
                                        std::uint64_t(PG_Last - PG_Start) + 1, // "Var" as large
                                        false);
-        if (!why.empty()) {
-            Show_Error(this, QString::fromStdString(why));
+        if (!s) {
+            Show_Error(this, QString::fromStdString(s.reason));
             return;
         }
     }

@@ -5,11 +5,12 @@
 #include <filesystem>
 #include <string>
 
+#include "Status.h"
+
 namespace platform {
 
-// Flushes the file's data to the disk; false (with errno-style reason) when
-// the system refuses.
-bool Sync_File(const std::filesystem::path& path, std::string& reason);
+// Flushes the file's data to the disk; fails with the system's reason when it refuses.
+kolvex::Status Sync_File(const std::filesystem::path& path);
 
 // Makes a rename inside `folder` durable (no-op where the system does not need it).
 void Sync_Folder(const std::filesystem::path& folder);

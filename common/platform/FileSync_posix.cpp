@@ -7,17 +7,15 @@
 
 namespace platform {
 
-bool Sync_File(const std::filesystem::path& path, std::string& reason) {
+kolvex::Status Sync_File(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    bool ok = ::fsync(fd) == 0;
-    if (!ok)
-        reason = std::strerror(errno);
+    if (fd < 0)
+        return kolvex::Status::Fail(std::strerror(errno));
+    kolvex::Status s;
+    if (::fsync(fd) != 0)
+        s = kolvex::Status::Fail(std::strerror(errno));
     ::close(fd);
-    return ok;
+    return s;
 }
 
 void Sync_Folder(const std::filesystem::path& folder) {

@@ -62,7 +62,7 @@ class TSim_Rig {
                       bool foreign = false, std::uint32_t protection = Protection,
                       bool refuse_info = false)
         : core(protection, std::move(faults)), server(core, {can_rate, foreign, refuse_info}) {
-        open_error = server.Open();
+        open_error = server.Open().reason;
         if (open_error.empty())
             thread_ = std::thread([this] { server.Serve([this] { return stop_.load(); }); });
     }

@@ -34,14 +34,11 @@ int Run_Can(const TSim_Options& options) {
     }
     TConverter_Core core(options.protection, options.faults);
     TCan_Pty_Server server(core, can);
-    if (const std::string why = server.Open(); !why.empty()) {
-        std::cerr << "converter-sim: " << why << "\n";
-        return 1;
-    }
-    if (const std::string why = Publish_Link(options.link, server.Slave_Name()); !why.empty()) {
-        std::cerr << "converter-sim: " << why << "\n";
-        return 1;
-    }
+    for (const kolvex::Status& s : {server.Open(), Publish_Link(options.link, server.Slave_Name())})
+        if (!s) {
+            std::cerr << "converter-sim: " << s.reason << "\n";
+            return 1;
+        }
     if (verbose)
         server.Set_Log(
             [](const std::string& line) { std::cerr << "converter-sim: " << line << "\n"; });

@@ -25,24 +25,26 @@ TCan_Pty_Server::~TCan_Pty_Server() {
         ::close(master_);
 }
 
-std::string TCan_Pty_Server::Open() {
+kolvex::Status TCan_Pty_Server::Open() {
+    using kolvex::Status;
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-        return std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        return Status::Fail(std::string("cannot create a pseudo-terminal: ") +
+                            std::strerror(errno));
     const char* name = ::ptsname(master_);
     if (!name)
-        return "cannot name the pseudo-terminal";
+        return Status::Fail("cannot name the pseudo-terminal");
     slave_name_ = name;
     slave_keep_ = ::open(name, O_RDWR | O_NOCTTY);
     if (slave_keep_ < 0)
-        return "cannot open " + slave_name_ + ": " + std::strerror(errno);
+        return Status::Fail("cannot open " + slave_name_ + ": " + std::strerror(errno));
     // The adapter's line is raw bytes: no echo, no line editing.
     termios tio{};
     if (::tcgetattr(slave_keep_, &tio) == 0) {
         ::cfmakeraw(&tio);
         ::tcsetattr(slave_keep_, TCSANOW, &tio);
     }
-    return {};
+    return Status::Ok();
 }
 
 void TCan_Pty_Server::Write_All(const std::string& bytes) {

@@ -3,6 +3,7 @@
 // adapter's serial port. Used by converter-sim's "can" mode and, in-process,
 // by the CAN link's tests.
 #include "SimCan.h"
+#include "Status.h"
 
 #include <functional>
 #include <mutex>
@@ -17,8 +18,8 @@ class TCan_Pty_Server {
     TCan_Pty_Server(const TCan_Pty_Server&) = delete;
     TCan_Pty_Server& operator=(const TCan_Pty_Server&) = delete;
 
-    // Creates the pseudo-terminal; empty string on success, else the reason.
-    std::string Open();
+    // Creates the pseudo-terminal.
+    kolvex::Status Open();
     // The device the host opens (/dev/pts/N).
     const std::string& Slave_Name() const { return slave_name_; }
 

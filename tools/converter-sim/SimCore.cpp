@@ -62,7 +62,8 @@ bool Parse_Count_Pair(const std::string& arg, TFault& f) {
 
 } // namespace
 
-bool Parse_Fault(const std::string& text, TFault& f, std::string& error) {
+kolvex::Status Parse_Fault(const std::string& text, TFault& f) {
+    using kolvex::Status;
     const auto eq = text.find('=');
     const std::string name = text.substr(0, eq);
     const std::string arg = eq == std::string::npos ? std::string() : text.substr(eq + 1);
@@ -87,29 +88,22 @@ bool Parse_Fault(const std::string& text, TFault& f, std::string& error) {
         f = TFault{};
         f.kind = n.kind;
         if (n.counted) {
-            if (!arg.empty() && !Parse_Count_Pair(arg, f)) {
-                error = "fault " + name + ": expected N or N:K, got \"" + arg + "\"";
-                return false;
-            }
-            return true;
+            if (!arg.empty() && !Parse_Count_Pair(arg, f))
+                return Status::Fail("fault " + name + ": expected N or N:K, got \"" + arg + "\"");
+            return Status::Ok();
         }
         if (n.kind == TFault_Kind::Readback_Differs && !arg.empty()) {
             auto a = kolvex::Parse_Int64(arg);
-            if (!a || *a < 0 || *a >= Program_Memory_Size) {
-                error = "fault readback-differs: \"" + arg + "\" is not an address";
-                return false;
-            }
+            if (!a || *a < 0 || *a >= Program_Memory_Size)
+                return Status::Fail("fault readback-differs: \"" + arg + "\" is not an address");
             f.address = std::uint32_t(*a);
-            return true;
+            return Status::Ok();
         }
-        if (!arg.empty()) {
-            error = "fault " + name + " takes no value";
-            return false;
-        }
-        return true;
+        if (!arg.empty())
+            return Status::Fail("fault " + name + " takes no value");
+        return Status::Ok();
     }
-    error = "unknown fault \"" + name + "\"";
-    return false;
+    return Status::Fail("unknown fault \"" + name + "\"");
 }
 
 TConverter_Core::TConverter_Core(std::uint32_t protection_word, std::vector<TFault> faults)

@@ -5,6 +5,7 @@
 // transport (the serial pseudo-terminal, the CAN adapter) turns host text into
 // THost_Line, asks Handle() and sends the reply in its own framing.
 #include "BootProtocol.h"
+#include "Status.h"
 
 #include <cstdint>
 #include <string>
@@ -32,7 +33,7 @@ struct TFault {
 
 // "no-boot", "port-gone", "no-ack=N[:K]", "silent-ack=N[:K]",
 // "bad-checksum=N[:K]", "bad-protection=N[:K]", "garbage", "readback-differs[=ADDRESS]".
-bool Parse_Fault(const std::string& text, TFault& out, std::string& error);
+kolvex::Status Parse_Fault(const std::string& text, TFault& out);
 extern const char* const Fault_Help;
 
 struct TCore_Reply {

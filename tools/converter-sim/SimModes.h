@@ -38,8 +38,8 @@ const std::vector<TSim_Mode>& Sim_Modes();
 bool Stop_Requested();
 
 // Makes `link` a symbolic link to `target`, replacing an older link but never
-// a file or folder. Empty string on success, else the reason.
-std::string Publish_Link(const std::string& link, const std::string& target);
+// a file or folder.
+kolvex::Status Publish_Link(const std::string& link, const std::string& target);
 void Remove_Link(const std::string& link);
 
 // Dumps when --dump-dir was given; complains on stderr when it fails.

@@ -33,12 +33,12 @@ constexpr std::size_t Max_Line_Bytes = 64 * 1024;
 class TPty {
   public:
     ~TPty() { Close(); }
-    bool Open(std::string& error) {
+    kolvex::Status Open() {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-            error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+            const std::string why = std::strerror(errno);
             Close();
-            return false;
+            return kolvex::Status::Fail("cannot create a pseudo-terminal: " + why);
         }
         path_ = ptsname(master_);
         // Held open by us, so the host's closing the port does not hang the line up
@@ -50,7 +50,7 @@ class TPty {
             cfmakeraw(&t);
             tcsetattr(slave_, TCSANOW, &t);
         }
-        return true;
+        return kolvex::Status::Ok();
     }
     void Close() {
         if (slave_ >= 0)
@@ -93,9 +93,11 @@ class TUsb_Server {
 
   private:
     bool Bring_Up_Port() {
-        std::string error;
-        if (!pty_.Open(error) || !(error = Publish_Link(o_.link, pty_.path())).empty()) {
-            std::cerr << "converter-sim: " << error << "\n";
+        kolvex::Status s = pty_.Open();
+        if (s)
+            s = Publish_Link(o_.link, pty_.path());
+        if (!s) {
+            std::cerr << "converter-sim: " << s.reason << "\n";
             return false;
         }
         std::cout << "converter-sim usb: " << o_.link << " -> " << pty_.path()

@@ -61,19 +61,20 @@ bool Stop_Requested() {
     return stop_flag != 0;
 }
 
-std::string Publish_Link(const std::string& link, const std::string& target) {
+kolvex::Status Publish_Link(const std::string& link, const std::string& target) {
     namespace fs = std::filesystem;
+    using kolvex::Status;
     std::error_code ec;
     const auto st = fs::symlink_status(link, ec);
     if (fs::exists(st) && !fs::is_symlink(st))
-        return link + " exists and is not a symbolic link; not replacing it";
+        return Status::Fail(link + " exists and is not a symbolic link; not replacing it");
     if (fs::is_symlink(st))
         fs::remove(link, ec);
     fs::create_directories(fs::path(link).parent_path(), ec);
     fs::create_symlink(target, link, ec);
     if (ec)
-        return "cannot create " + link + ": " + ec.message();
-    return {};
+        return Status::Fail("cannot create " + link + ": " + ec.message());
+    return Status::Ok();
 }
 
 void Remove_Link(const std::string& link) {
@@ -122,9 +123,10 @@ int main(int argc, char** argv) {
                 return Fail("--dump-dir needs a folder");
         } else if (a == "--fault") {
             TFault f{};
-            std::string why;
-            if (!value(v) || !Parse_Fault(v, f, why))
-                return Fail(why.empty() ? "--fault needs a value" : why);
+            if (!value(v))
+                return Fail("--fault needs a value");
+            if (kolvex::Status s = Parse_Fault(v, f); !s)
+                return Fail(s.reason);
             o.faults.push_back(f);
         } else if (a == "--once") {
             o.once = true;

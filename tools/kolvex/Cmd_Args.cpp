@@ -7,18 +7,18 @@ bool Wants_Help(const TArgs& args) {
     return false;
 }
 
-std::optional<std::string> Positionals(const TArgs& args, std::size_t min, std::size_t max,
-                                       TArgs& pos) {
+kolvex::Status Positionals(const TArgs& args, std::size_t min, std::size_t max, TArgs& pos) {
+    using kolvex::Status;
     for (const std::string& a : args) {
         if (a.size() > 1 && a[0] == '-')
-            return "unknown option \"" + a + "\"";
+            return Status::Fail("unknown option \"" + a + "\"");
         pos.push_back(a);
     }
     if (pos.size() < min)
-        return "missing argument";
+        return Status::Fail("missing argument");
     if (pos.size() > max)
-        return "too many arguments";
-    return std::nullopt;
+        return Status::Fail("too many arguments");
+    return Status::Ok();
 }
 
 int Usage_Error(const std::string& cmd, const std::string& why, std::ostream& err) {

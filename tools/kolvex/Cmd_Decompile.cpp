@@ -40,8 +40,8 @@ bool Front(const char* name, const char* usage, const TArgs& args, TArgs& pos, s
         code = Exit_Ok;
         return false;
     }
-    if (auto why = Positionals(args, 2, 2, pos)) {
-        code = Usage_Error(name, *why, err);
+    if (kolvex::Status s = Positionals(args, 2, 2, pos); !s) {
+        code = Usage_Error(name, s.reason, err);
         return false;
     }
     return true;

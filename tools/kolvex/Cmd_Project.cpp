@@ -69,8 +69,8 @@ std::optional<int> Front(const TCommand& c, const TArgs& args, TArgs& pos, std::
         out << c.usage;
         return Exit_Ok;
     }
-    if (auto why = Positionals(args, c.min, c.max, pos))
-        return Usage_Error(c.name, *why, err);
+    if (kolvex::Status s = Positionals(args, c.min, c.max, pos); !s)
+        return Usage_Error(c.name, s.reason, err);
     std::error_code ec;
     if (!fs::is_directory(kolvex::Path_From_Utf8(pos[0]), ec))
         return Failed(c.name, "no project folder " + pos[0], err);
