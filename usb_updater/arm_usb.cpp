@@ -93,14 +93,6 @@ std::unique_ptr<TSerial_Port> Make_Qt_Serial_Port() {
     return std::make_unique<TQt_Serial_Port>();
 }
 
-std::string Port_Device(const std::string& port_name) {
-    // Qt names a Windows port by its bare name and adds the device prefix itself.
-    constexpr std::string_view device_prefix = "\\\\.\\";
-    if (port_name.starts_with(device_prefix))
-        return port_name.substr(device_prefix.size());
-    return port_name;
-}
-
 // ---- Window's thread -------------------------------------------------------------
 
 Tarm_SER::Tarm_SER(std::string port_name, TSerial_Link_Timing timing, Port_Factory factory)
@@ -355,7 +347,7 @@ void Tarm_SER::Open_On_Worker(bool raise_dtr) {
     if (!port_)
         port_ = factory_();
     port_->Close();
-    const bool ok = port_->Open(Port_Device(Port_Name), raise_dtr);
+    const bool ok = port_->Open(platform::Port_Bare_Form(Port_Name), raise_dtr);
     if (!ok) {
         std::lock_guard lk(error_mutex_);
         open_error_ = port_->Error_Text();

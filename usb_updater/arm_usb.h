@@ -48,9 +48,6 @@ struct TSerial_Link_Timing {
     int boot_quiet_steps = bootlink::Boot_Entry_Quiet_Steps;
 };
 
-// "\\.\COM3", "COM3" and device paths all name the port Qt opens.
-std::string Port_Device(const std::string& port_name);
-
 class Tarm_SER : public bootlink::TBoot_Link {
   public:
     using Port_Factory = std::function<std::unique_ptr<TSerial_Port>()>;

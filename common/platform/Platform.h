@@ -2,6 +2,7 @@
 // The few things that differ between Windows and other systems. Each function
 // has one implementation per platform (Platform_win.cpp, Platform_posix.cpp).
 #include "PortLabel.h"
+#include "PortName.h"
 
 #include <cstdio>
 #include <functional>
@@ -49,9 +50,6 @@ std::vector<kolvex::TPort_Details> Describe_Serial_Ports(const std::vector<std::
 // real ports (the system does not enumerate pseudo-terminals).
 std::string Virtual_Ports_Folder();
 #endif
-
-// The form in which the USB updater opens a port: "\\.\COMn" on Windows, the path itself elsewhere.
-std::string Port_Device_Form(const std::string& port);
 
 // Starts `program` with the command-line text `parameters` (split by the
 // shared rule where the system takes an argument list), shown normally or

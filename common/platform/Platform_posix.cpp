@@ -77,10 +77,6 @@ std::vector<kolvex::TPort_Details> Describe_Serial_Ports(const std::vector<std::
     return result;
 }
 
-std::string Port_Device_Form(const std::string& port) {
-    return port;
-}
-
 long long Start_Process(const std::string& program, const std::string& parameters, bool hidden) {
     (void)hidden; // a program here decides itself whether it shows a window
     std::vector<std::string> args = kolvex::Split_Command_Line(parameters);

@@ -46,18 +46,6 @@ std::string Utf8(const std::wstring& wide) {
     return s;
 }
 
-bool Is_Com_Name(const std::string& port) {
-    if (port.size() < 4 || port.find('\\') != std::string::npos)
-        return false;
-    auto up = [](char c) { return char((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); };
-    if (up(port[0]) != 'C' || up(port[1]) != 'O' || up(port[2]) != 'M')
-        return false;
-    for (std::size_t i = 3; i < port.size(); ++i)
-        if (port[i] < '0' || port[i] > '9')
-            return false;
-    return true;
-}
-
 // One argument as the C run-time and CommandLineToArgvW read it back:
 // quoted, backslashes doubled only where a quote follows them.
 std::wstring Quote_Argument(const std::wstring& arg) {
@@ -202,10 +190,6 @@ std::vector<kolvex::TPort_Details> Describe_Serial_Ports(const std::vector<std::
     }
     SetupDiDestroyDeviceInfoList(set);
     return result;
-}
-
-std::string Port_Device_Form(const std::string& port) {
-    return Is_Com_Name(port) ? "\\\\.\\" + port : port;
 }
 
 long long Start_Process(const std::string& program, const std::string& parameters, bool hidden) {

@@ -262,9 +262,3 @@ TEST(ArmUsbPort, PortThatCannotBeOpenedFailsTheBootEntry) {
     EXPECT_NE(r.reason.find("ttyKOLVEX"), std::string::npos) << r.reason;
     EXPECT_EQ(link.Connected.load(), 0);
 }
-
-TEST(ArmUsbPort, DevicePrefixIsDropped) {
-    EXPECT_EQ(Port_Device("\\\\.\\COM3"), "COM3");
-    EXPECT_EQ(Port_Device("COM3"), "COM3");
-    EXPECT_EQ(Port_Device("/dev/ttyACM0"), "/dev/ttyACM0");
-}
