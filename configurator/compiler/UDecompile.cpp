@@ -321,7 +321,7 @@ kolvex::Status Decompile_Banks(const TBank_Content& b, TProject_Content& out) {
         row.Index = std::to_string(r.Address);
         std::size_t nr = r.Receive ? r.Frame : r.Frame - b.Receive_Count;
         row.NrPdo = std::to_string(nr + 1);
-        row.PosComp = std::to_string(Choice_Of(r.High) * 16 + Choice_Of(r.Low));
+        row.PosComp = std::to_string(Encode_PosComp({Choice_Of(r.High), Choice_Of(r.Low)}));
         if (!r.Receive)
             row.Write_CAN_Frame = Flag_Text(r.Send_On_Write);
         (r.Receive ? out.Receive_Map : out.Transmit_Map).push_back(row);

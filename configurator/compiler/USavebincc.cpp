@@ -219,8 +219,8 @@ class TCompiler {
         TRegister_Record reg;
         reg.Index = std::uint16_t(index);
         reg.Record = std::uint16_t(dir == TDirection::Receive ? k : k + rx_count_);
-        std::uint8_t pos = std::uint8_t(kolvex::Str_To_Int_Def(*row.PosComp, 0));
-        reg.Bytes = std::uint8_t(Byte_Choice(pos >> 4) << 4 | Byte_Choice(pos & 0xF));
+        const TPos_Comp pos = PosComp_Of(row.PosComp);
+        reg.Bytes = std::uint8_t(Byte_Choice(pos.High) << 4 | Byte_Choice(pos.Low));
         if (dir == TDirection::Receive) {
             if (switches_.Cancel_After_Read)
                 reg.Flags |= Reg_Flag_Cancel_After_Read;

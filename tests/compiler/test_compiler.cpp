@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "../projectfiles/WorkedExample.h"
+#include "UProjectCheck.h"
 #include "USavebincc.h"
 
 namespace {
@@ -216,6 +217,46 @@ TEST(Compiler, RecordRules) {
                 p.Put(name, *text);
         TBank_Images img = Compile_Ok(p);
         c.expect(img);
+    }
+}
+
+// The register editors show the byte choices the compiler packs, also for the
+// malformed values the project check reports (before, a negative value gave
+// the editor negative choices while the compiler took its lowest 8 bits).
+TEST(Compiler, PosCompReadAsTheEditorsReadIt) {
+    struct TCase {
+        const char* text;
+        std::uint8_t bytes; // the register record's byte positions
+        bool reported;      // by the project check
+    };
+    const TCase cases[] = {
+        {"18", 0x01, false},  {"136", 0x77, false}, {"0", 0xFF, false},  {"3", 0xF2, false},
+        {"255", 0xEE, true},  {"256", 0xFF, true},  {"274", 0x01, true}, {"-1", 0xEE, true},
+        {"-238", 0x01, true}, {"abc", 0xFF, true},  {"", 0xFF, true},    {"0x12", 0x01, false},
+    };
+    auto choice = [](int c) { return c == 0 ? 0xF : c - 1; };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        TTemp_Project p;
+        p.Put(Name_RCobDef, Cob_Xml("<row CobID=\"1\" Dimensin=\"8\" Type=\"CAN 2.0A 11bits\" "
+                                    "Cancel=\"N\"/>"));
+        p.Put(Name_RInfoCob, "<RInfoCob><row Index=\"1\" NrPdo=\"1\" PosComp=\"" +
+                                 std::string(c.text) + "\"/></RInfoCob>");
+        const TBank_Images img = Compile_Ok(p);
+        ASSERT_EQ(img.REG.size(), 8u);
+        EXPECT_EQ(img.REG[6], c.bytes);
+
+        const TProject_Files files = Project_Files(p.Folder());
+        const TRegister_Map_Load m =
+            Load_Register_Map(TDirection::Receive, files.File_RCobDef, files.File_RInfoCob);
+        ASSERT_EQ(m.Frames.size(), 1u);
+        ASSERT_EQ(m.Frames[0].Lista_Mod_Reg.size(), 1u);
+        const TMod_Reg& reg = m.Frames[0].Lista_Mod_Reg[0];
+        EXPECT_EQ(choice(reg.HiPart) << 4 | choice(reg.LoPart), c.bytes);
+
+        const std::vector<TProblem> problems = Check_Project(files);
+        EXPECT_EQ(Has_Errors(problems), c.reported)
+            << (problems.empty() ? std::string() : Problem_Text(problems[0]));
     }
 }
 

@@ -255,13 +255,33 @@ TEST(RegisterMap, AddressRange) {
 }
 
 TEST(RegisterMap, PosCompHalves) {
-    EXPECT_EQ(PosComp_Hi(18), 1);
-    EXPECT_EQ(PosComp_Lo(18), 2);
-    EXPECT_EQ(PosComp_Hi(136), 8);
-    EXPECT_EQ(PosComp_Lo(136), 8);
-    EXPECT_EQ(PosComp_Hi(0), 0);
-    EXPECT_EQ(PosComp_Lo(0), 0);
-    EXPECT_EQ(Make_PosComp(1, 2), 18);
+    struct TCase {
+        std::optional<std::string> text;
+        TPos_Comp pos;
+    };
+    const TCase cases[] = {
+        {"18", {1, 2}},
+        {"136", {8, 8}},
+        {"0", {0, 0}},
+        {"255", {15, 15}},
+        {"0x12", {1, 2}},
+        {"$88", {8, 8}},
+        {" 18", {1, 2}},
+        {"18 ", {0, 0}},
+        {"abc", {0, 0}},
+        {"", {0, 0}},
+        {std::nullopt, {0, 0}},
+        // only the lowest 8 bits count, of a negative value too
+        {"256", {0, 0}},
+        {"274", {1, 2}},
+        {"-1", {15, 15}},
+        {"-238", {1, 2}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(PosComp_Of(c.text), c.pos) << c.text.value_or("(absent)");
+    EXPECT_EQ(Encode_PosComp({1, 2}), 18);
+    EXPECT_EQ(Encode_PosComp({8, 8}), 136);
+    EXPECT_EQ(Encode_PosComp({0, 0}), 0);
 }
 
 // Cells pasted from a spreadsheet follow the import's line rules, keep the

@@ -348,7 +348,8 @@ class TChecker {
             return;
         }
         int num_byte = frames[std::size_t(nr - 1)].Num_Byte;
-        int parts[2] = {PosComp_Hi(*pos), PosComp_Lo(*pos)};
+        const TPos_Comp decoded = Decode_PosComp(*pos);
+        int parts[2] = {decoded.High, decoded.Low};
         const int beyond_text[2] = {Text_Chk_High_Beyond, Text_Chk_Low_Beyond};
         for (int k = 0; k < 2; ++k)
             if (parts[k] > num_byte)

@@ -296,6 +296,19 @@ kolvex::Status Write_Info_File(const std::string& path, TDirection dir,
     return Save_Project_File(path, Build_Info_Xml(dir, rows), keep_bad);
 }
 
+TPos_Comp Decode_PosComp(std::int64_t value) {
+    const auto bits = std::uint8_t(value); // the lowest 8 bits, also of a negative value
+    return {bits >> 4, bits & 0xF};
+}
+
+TPos_Comp PosComp_Of(const std::optional<std::string>& text) {
+    return Decode_PosComp(text ? kolvex::Str_To_Int_Def(*text, 0) : 0);
+}
+
+std::int64_t Encode_PosComp(TPos_Comp pos) {
+    return 16 * std::int64_t(pos.High) + pos.Low;
+}
+
 // ---------------------------------------------------------------------------
 
 std::string_view Trim_Blanks(std::string_view s) {

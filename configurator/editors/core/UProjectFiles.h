@@ -9,6 +9,7 @@
 // read each item on its own, so one missing item does not stop the others.
 #include "Utf8Path.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -188,6 +189,20 @@ TRead_Result Read_Info_File(const std::string& path, std::vector<TInfo_Row>& row
 std::string Build_Info_Xml(TDirection dir, const std::vector<TInfo_Row>& rows);
 kolvex::Status Write_Info_File(const std::string& path, TDirection dir,
                                const std::vector<TInfo_Row>& rows, bool keep_bad = false);
+
+// "PosComp" = 16 x High + Low, each the number (1..8) of the frame's data byte
+// or 0 for none. Only the value's lowest 8 bits count, so every integer (a
+// negative one too) gives two choices of 0..15 - the editors show and the
+// compiler packs the same two.
+struct TPos_Comp {
+    int High = 0;
+    int Low = 0;
+    bool operator==(const TPos_Comp&) const = default;
+};
+TPos_Comp Decode_PosComp(std::int64_t value);
+// The attribute's text read as integer text; 0 when absent or not an integer.
+TPos_Comp PosComp_Of(const std::optional<std::string>& text);
+std::int64_t Encode_PosComp(TPos_Comp pos);
 
 // ---------------------------------------------------------------------------
 // Small text rules shared by readers and checks

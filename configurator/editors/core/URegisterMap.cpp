@@ -35,9 +35,9 @@ void Attach_Map_Rows(TDirection dir, const std::vector<TInfo_Row>& rows, TLista_
             continue;
         TMod_Reg reg;
         reg.Ind_Mod = row.Index.value_or("");
-        std::int32_t pos = kolvex::Str_To_Int_Def(row.PosComp.value_or(""), 0);
-        reg.HiPart = PosComp_Hi(pos);
-        reg.LoPart = PosComp_Lo(pos);
+        const TPos_Comp pos = PosComp_Of(row.PosComp);
+        reg.HiPart = pos.High;
+        reg.LoPart = pos.Low;
         if (dir == TDirection::Transmit)
             reg.Write = kolvex::Str_To_Int_Def(row.Write_CAN_Frame.value_or(""), 0);
         frames[std::size_t(nr - 1)].Lista_Mod_Reg.push_back(std::move(reg));
@@ -65,7 +65,7 @@ std::vector<TInfo_Row> Map_Rows(TDirection dir, const TLista_CAN_Frame& frames) 
             TInfo_Row row;
             row.Index = reg.Ind_Mod;
             row.NrPdo = std::to_string(f + 1);
-            row.PosComp = std::to_string(Make_PosComp(reg.HiPart, reg.LoPart));
+            row.PosComp = std::to_string(Encode_PosComp({reg.HiPart, reg.LoPart}));
             if (dir == TDirection::Transmit)
                 row.Write_CAN_Frame = std::to_string(reg.Write);
             rows.push_back(std::move(row));

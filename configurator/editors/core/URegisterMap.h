@@ -29,19 +29,6 @@ struct TCAN_Frame {
 
 using TLista_CAN_Frame = std::vector<TCAN_Frame>;
 
-// ---------------------------------------------------------------------------
-// PosComp: 16 x H + L
-
-inline int PosComp_Hi(std::int64_t pos_comp) {
-    return int((pos_comp / 16) % 16);
-}
-inline int PosComp_Lo(std::int64_t pos_comp) {
-    return int(pos_comp % 16);
-}
-inline std::int64_t Make_PosComp(int hi, int lo) {
-    return 16 * std::int64_t(hi) + lo;
-}
-
 // Frame number of a map row (its "NrPdo" as integer text, -1 when absent or not
 // an integer); usable when 1 <= n <= frame count.
 int Map_Row_Frame_Number(const TInfo_Row& row);
