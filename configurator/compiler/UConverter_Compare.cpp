@@ -8,15 +8,13 @@ kolvex::Status Compare_Project_With_Banks(const std::string& dir_project,
                                           const std::string& bin_dir,
                                           std::vector<std::string>& differences) {
     differences.clear();
-    TBank_Images compiled, read;
+    TBank_Images compiled;
     TBank_Content project, banks;
     kolvex::Status s = Compile_Banks(Project_Files(dir_project), compiled);
     if (s)
         s = Decode_Banks(compiled, project);
     if (s)
-        s = Read_Bank_Files(bin_dir, read);
-    if (s)
-        s = Decode_Banks(read, banks);
+        s = Load_Banks(bin_dir, banks);
     if (s)
         differences = Describe_Differences(project, banks);
     return s;

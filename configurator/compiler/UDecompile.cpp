@@ -283,6 +283,22 @@ kolvex::Status Decode_Banks(const TBank_Images& images, TBank_Content& out) {
     return TDecoder(images, out).Run();
 }
 
+kolvex::Status Load_Banks(const std::string& bin_dir, TBank_Content& banks) {
+    TBank_Images images;
+    Status s = Read_Bank_Files(bin_dir, images);
+    if (s)
+        s = Decode_Banks(images, banks);
+    return s;
+}
+
+kolvex::Status Decompile_Bank_Folder(const std::string& bin_dir, TProject_Content& out) {
+    TBank_Content banks;
+    Status s = Load_Banks(bin_dir, banks);
+    if (s)
+        s = Decompile_Banks(banks, out);
+    return s;
+}
+
 kolvex::Status Decompile_Banks(const TBank_Content& b, TProject_Content& out) {
     out = TProject_Content{};
     TParGen& g = out.ParGen;

@@ -70,8 +70,15 @@ kolvex::Status Read_Bank_Files(const std::string& bin_dir, TBank_Images& images)
 // decodes them; the reason names the first inconsistency found.
 kolvex::Status Decode_Banks(const TBank_Images& images, TBank_Content& out);
 
+// Read_Bank_Files and Decode_Banks of the bank set in `bin_dir`.
+kolvex::Status Load_Banks(const std::string& bin_dir, TBank_Content& banks);
+
 // The project files whose compilation gives the decoded bank set again.
 kolvex::Status Decompile_Banks(const TBank_Content& banks, TProject_Content& out);
+
+// Load_Banks and Decompile_Banks: the project that the bank set in `bin_dir`
+// (for example read from a converter) stands for.
+kolvex::Status Decompile_Bank_Folder(const std::string& bin_dir, TProject_Content& out);
 
 // Writes the five files into `dir_project` (created when missing). Refuses a
 // folder that already holds any of them, so no project is overwritten.

@@ -4,6 +4,7 @@
 
 #include "Cmd_Args.h"
 #include "Cmd_Project.h"
+#include "UConverter_Compare.h"
 #include "UDecompile.h"
 
 namespace fs = std::filesystem;
@@ -47,14 +48,6 @@ bool Front(const char* name, const char* usage, const TArgs& args, TArgs& pos, s
     return true;
 }
 
-kolvex::Status Load_Banks(const std::string& bin_dir, TBank_Content& banks) {
-    TBank_Images images;
-    kolvex::Status s = Read_Bank_Files(bin_dir, images);
-    if (s)
-        s = Decode_Banks(images, banks);
-    return s;
-}
-
 } // namespace
 
 int Cmd_Decompile(const TArgs& args, std::ostream& out, std::ostream& err) {
@@ -62,11 +55,8 @@ int Cmd_Decompile(const TArgs& args, std::ostream& out, std::ostream& err) {
     int code = Exit_Ok;
     if (!Front("decompile", Decompile_Usage, args, pos, out, err, code))
         return code;
-    TBank_Content banks;
     TProject_Content project;
-    kolvex::Status s = Load_Banks(pos[0], banks);
-    if (s)
-        s = Decompile_Banks(banks, project);
+    kolvex::Status s = Decompile_Bank_Folder(pos[0], project);
     if (s)
         s = Write_Project_Content(pos[1], project);
     if (!s)
@@ -88,18 +78,12 @@ int Cmd_Diff(const TArgs& args, std::ostream& out, std::ostream& err) {
         Failed("diff", "no project folder " + pos[0], err);
         return Exit_Usage;
     }
-    TBank_Images compiled;
-    kolvex::Status s = Compile_Banks(Project_Files(pos[0]), compiled);
-    TBank_Content project, banks;
-    if (s)
-        s = Decode_Banks(compiled, project);
-    if (s)
-        s = Load_Banks(pos[1], banks);
+    std::vector<std::string> lines;
+    const kolvex::Status s = Compare_Project_With_Banks(pos[0], pos[1], lines);
     if (!s) {
         Failed("diff", s.reason, err);
         return Exit_Usage;
     }
-    std::vector<std::string> lines = Describe_Differences(project, banks);
     for (const std::string& line : lines)
         out << line << "\n";
     if (lines.empty())
