@@ -72,6 +72,24 @@ std::string Build_Can_Command_Line(std::string_view port, int rate_index, bool f
     return s;
 }
 
+namespace {
+
+std::string Quoted(std::string_view text) {
+    return '"' + std::string(text) + '"';
+}
+
+} // namespace
+
+std::string Build_Usb_Read_Banks_Command_Line(std::string_view port_device,
+                                              std::string_view folder) {
+    return "--read-banks " + Quoted(port_device) + ' ' + Quoted(folder);
+}
+
+std::string Build_Can_Read_Banks_Command_Line(std::string_view port, int rate_index,
+                                              std::string_view folder) {
+    return "--read-banks " + Quoted(port) + ' ' + std::to_string(rate_index) + ' ' + Quoted(folder);
+}
+
 std::vector<std::string> Split_Command_Line(std::string_view line) {
     std::vector<std::string> args;
     std::string current;

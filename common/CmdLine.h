@@ -25,6 +25,14 @@ std::string Build_Can_Command_Line(std::string_view port, int rate_index, bool f
                                    bool pr, std::string_view dir_master,
                                    std::string_view dir_project, char sep);
 
+// The updaters' command lines that read a converter's banks into `folder`:
+// the USB one takes the port in its device form, the CAN one the bare port
+// and the bit-rate index. Port and folder are quoted.
+std::string Build_Usb_Read_Banks_Command_Line(std::string_view port_device,
+                                              std::string_view folder);
+std::string Build_Can_Read_Banks_Command_Line(std::string_view port, int rate_index,
+                                              std::string_view folder);
+
 // Blanks separate arguments; a double quote opens and closes a quoted stretch and
 // is dropped; a backslash is an ordinary character, also before a quote.
 std::vector<std::string> Split_Command_Line(std::string_view line);

@@ -56,8 +56,10 @@ std::string Virtual_Ports_Folder();
 // hidden. A console program opens no console window. Returns a handle, or -1
 // when it could not be started.
 long long Start_Process(const std::string& program, const std::string& parameters, bool hidden);
-// True while the process is still running.
-bool Process_Running(long long handle);
+// True while the process is still running. Once it has ended, `exit_code`
+// (when given) receives its exit code; a program ended by a signal reports
+// 128 + the signal's number, as shells do.
+bool Process_Running(long long handle, int* exit_code = nullptr);
 // Releases the handle; the process goes on by itself.
 void Release_Process(long long handle);
 

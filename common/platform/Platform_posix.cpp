@@ -91,11 +91,15 @@ long long Start_Process(const std::string& program, const std::string& parameter
     return pid;
 }
 
-bool Process_Running(long long handle) {
+bool Process_Running(long long handle, int* exit_code) {
+    if (exit_code)
+        *exit_code = -1;
     if (handle <= 0)
         return false;
     int status = 0;
     pid_t r = waitpid(pid_t(handle), &status, WNOHANG);
+    if (r == pid_t(handle) && exit_code)
+        *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r == 0;
 }
 

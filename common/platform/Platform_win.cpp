@@ -212,12 +212,19 @@ long long Start_Process(const std::string& program, const std::string& parameter
     return static_cast<long long>(reinterpret_cast<intptr_t>(process.hProcess));
 }
 
-bool Process_Running(long long handle) {
+bool Process_Running(long long handle, int* exit_code) {
+    if (exit_code)
+        *exit_code = -1;
     if (handle < 0)
         return false;
     // Not the exit code: a program may end with code 259 (STILL_ACTIVE) and
     // would then look alive until the time-out.
-    return WaitForSingleObject(To_Handle(handle), 0) == WAIT_TIMEOUT;
+    if (WaitForSingleObject(To_Handle(handle), 0) == WAIT_TIMEOUT)
+        return true;
+    DWORD code = 0;
+    if (exit_code && GetExitCodeProcess(To_Handle(handle), &code))
+        *exit_code = int(code);
+    return false;
 }
 
 void Release_Process(long long handle) {

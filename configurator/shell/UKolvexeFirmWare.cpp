@@ -417,10 +417,10 @@ void TFKolvexeFirmWare::Update_Device(int Type_Update) {
     Show_Window(Type_Update == 1 ? TWindow_Id::Boot : TWindow_Id::BootCAN);
 }
 
-void TFKolvexeFirmWare::Start_Program(const QString& NomeSW, const QString& Parameter, bool tipo) {
+int TFKolvexeFirmWare::Start_Program(const QString& NomeSW, const QString& Parameter, bool tipo) {
     TWait_State wait; // clicks made meanwhile are dropped, not replayed afterwards
-    Run_And_Wait(NomeSW.toStdString(), Parameter.toStdString(), tipo, Program_Wait_Ms,
-                 [] { TWait_State::Process_Events(); });
+    return Run_And_Wait(NomeSW.toStdString(), Parameter.toStdString(), tipo, Program_Wait_Ms,
+                        [] { TWait_State::Process_Events(); });
 }
 
 void TFKolvexeFirmWare::Set_Update_Timer() {

@@ -59,8 +59,9 @@ class TFKolvexeFirmWare : public QWidget, public TLocalized {
     // The project check before an update: errors stop it, warnings are asked.
     bool Check_Before_Update();
     // Starts a program and waits until it ends or 150 s have passed; nothing
-    // is reported. The windows repaint meanwhile but take no input.
-    static void Start_Program(const QString& NomeSW, const QString& Parameter, bool tipo);
+    // is reported. The windows repaint meanwhile but take no input. Returns
+    // what Run_And_Wait returns: the exit code, when the program gave one.
+    static int Start_Program(const QString& NomeSW, const QString& Parameter, bool tipo);
     void Timer_UpdateTimer();
     // The link shows what the latest check answered, this window's or the
     // options dialog's: the download link, or nothing.

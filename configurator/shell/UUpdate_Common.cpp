@@ -4,11 +4,14 @@
 #include "UComon.h"
 #include "UKolvexeFirmWare.h"
 #include "UPort_List.h"
+#include "URun_Program.h"
 #include "UState.h"
 #include "UText.h"
 #include "UWait_State.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 
 TDescribe_Ports Describe_Ports = platform::Describe_Serial_Ports;
 
@@ -26,16 +29,53 @@ std::string Updater_Path(const std::string& base_name) {
     return Path_Join(Kolvex.Dir_Program, platform::Program_File_Name(base_name));
 }
 
-void Main_Start_Program(const std::string& program, const std::string& parameters, bool tipo) {
-    TFKolvexeFirmWare::Start_Program(QString::fromStdString(program),
-                                     QString::fromStdString(parameters), tipo);
+int Main_Start_Program(const std::string& program, const std::string& parameters, bool tipo) {
+    return TFKolvexeFirmWare::Start_Program(QString::fromStdString(program),
+                                            QString::fromStdString(parameters), tipo);
 }
 
-void Run_Updater(QWidget& dialog, QLabel* note, const TStart_Program& start,
-                 const std::string& program, const std::string& parameters) {
+int Run_Updater(QWidget& dialog, QLabel* note, const TStart_Program& start,
+                const std::string& program, const std::string& parameters) {
     if (!start)
-        return;
+        return Program_Not_Started;
     TWait_State wait(note, Txt(700));
     dialog.repaint();
-    start(program, parameters, false);
+    return start(program, parameters, false);
+}
+
+namespace {
+
+QString Exit_Code_Meaning(int code, const std::string& program) {
+    const int text = Read_Banks_Failure_Text(code);
+    if (code == Program_Not_Started)
+        return Txt(text) + QStringLiteral("\n") + QString::fromStdString(program);
+    return text == Text_Other_Exit_Code ? Txt(text).arg(code) : Txt(text);
+}
+
+} // namespace
+
+std::string TConverter_Banks::Folder() const {
+    return QDir::toNativeSeparators(dir_.path()).toStdString();
+}
+
+bool TConverter_Banks::Read(QWidget& dialog, QLabel* note, const TStart_Program& start,
+                            const std::string& program, const TRead_Command& command) {
+    failure_ = Txt(752);
+    if (!dir_.isValid())
+        return false;
+    const int code = Run_Updater(dialog, note, start, program, command(Folder()));
+    const QString line = QStringLiteral("\n");
+    if (code != 0) {
+        failure_ += line + Exit_Code_Meaning(code, program);
+        return false;
+    }
+    // The updater writes all three or none; a program that says it did and
+    // left none is not believed.
+    for (const char* name : {"bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"})
+        if (!QFileInfo(dir_.filePath(QString::fromLatin1(name))).isFile()) {
+            failure_ += line + Txt(759);
+            return false;
+        }
+    failure_.clear();
+    return true;
 }

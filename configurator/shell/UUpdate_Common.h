@@ -1,6 +1,10 @@
 #pragma once
-// What the two update dialogs share: the port list and the way they start an updater.
+// What the windows that start an updater share: the port list, the way they
+// start an updater, and reading a converter's banks back through one.
 #include "PortLabel.h"
+
+#include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <string>
@@ -11,17 +15,19 @@ class QLabel;
 class QWidget;
 
 // Starts `program` with the command-line text and waits for it (the main
-// window's Start_Program); tests put a recorder here.
+// window's Start_Program); returns what Run_And_Wait returns. Tests put a
+// recorder here.
 using TStart_Program =
-    std::function<void(const std::string& program, const std::string& parameters, bool tipo)>;
+    std::function<int(const std::string& program, const std::string& parameters, bool tipo)>;
 
 // The main window's Start_Program, which every dialog uses unless a test replaces it.
-void Main_Start_Program(const std::string& program, const std::string& parameters, bool tipo);
+int Main_Start_Program(const std::string& program, const std::string& parameters, bool tipo);
 
 // Starts an updater through `start` while `dialog` shows that it waits (text
 // 700 in `note`); clicks made during the wait are dropped, not replayed.
-void Run_Updater(QWidget& dialog, QLabel* note, const TStart_Program& start,
-                 const std::string& program, const std::string& parameters);
+// Returns what `start` returns (Program_Not_Started without `start`).
+int Run_Updater(QWidget& dialog, QLabel* note, const TStart_Program& start,
+                const std::string& program, const std::string& parameters);
 
 // What the system says about the listed ports (the platform's answer unless a test replaces it).
 using TDescribe_Ports =
@@ -35,3 +41,24 @@ void Update_Port_List(QComboBox* box, bool keep_choice = false);
 
 // Path of an update program installed beside the configurator.
 std::string Updater_Path(const std::string& base_name);
+
+// A converter's three bank files, read by an updater's --read-banks into a
+// temporary folder of their own (never a project's bin folder), which goes
+// when this does.
+class TConverter_Banks {
+  public:
+    // The updater's command line for reading into `folder`.
+    using TRead_Command = std::function<std::string(const std::string& folder)>;
+
+    // Runs `program` as Run_Updater does. True when it ended with exit code 0
+    // and left the bank files; else Failure() says why, in the user's words.
+    bool Read(QWidget& dialog, QLabel* note, const TStart_Program& start,
+              const std::string& program, const TRead_Command& command);
+    // The folder with the bank files, in the system's own spelling.
+    std::string Folder() const;
+    const QString& Failure() const { return failure_; }
+
+  private:
+    QTemporaryDir dir_;
+    QString failure_;
+};

@@ -2,7 +2,7 @@
 
 #include "CmdLine.h"
 #include "Platform.h"
-#include "UConverter_Compare.h"
+#include "UCompare_Converter.h"
 #include "UMessage.h"
 #include "UPicture_Button.h"
 #include "UPort_List.h"
@@ -12,12 +12,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTemporaryDir>
 
 int Last_Update_Option = 0;
 bool Last_Read_Back = false;
@@ -127,42 +124,14 @@ std::string TFBoot::Command_Line() const {
 }
 
 std::string TFBoot::Read_Banks_Command_Line(const std::string& folder) const {
-    return "--read-banks \"" + platform::Port_Device_Form(Chosen_Port(CB_COM_Port).toStdString()) +
-           "\" \"" + folder + "\"";
+    return kolvex::Build_Usb_Read_Banks_Command_Line(
+        platform::Port_Device_Form(Chosen_Port(CB_COM_Port).toStdString()), folder);
 }
 
 void TFBoot::Btn_CompareClick() {
-    // The converter's banks go into a folder of their own, never into the project's bin folder.
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
-        Show_Error(this, Txt(752));
-        return;
-    }
-    const std::string bin = QDir::toNativeSeparators(folder.path()).toStdString();
-    Run_Updater(*this, P_Title->L_SW_Desc, Start_Program, Updater_Path("USB_93817_Update"),
-                Read_Banks_Command_Line(bin));
-    if (!QFileInfo::exists(folder.filePath(QStringLiteral("bank_ParGen.bin")))) {
-        Show_Error(this, Txt(752));
-        return;
-    }
-    std::vector<std::string> differences;
-    const kolvex::Status s = Compare_Project_With_Banks(Kolvex.Dir_Project, bin, differences);
-    if (!s) {
-        Show_Error(this, Txt(753) + QStringLiteral("\n") + QString::fromStdString(s.reason));
-        return;
-    }
-    if (differences.empty()) {
-        Show_Info(this, Txt(754));
-        return;
-    }
-    // A message box holds a screenful; the rest is summed up.
-    constexpr std::size_t Shown = 30;
-    QString text = Txt(755) + QStringLiteral("\n");
-    for (std::size_t i = 0; i < differences.size() && i < Shown; ++i)
-        text += QStringLiteral("\n") + QString::fromStdString(differences[i]);
-    if (differences.size() > Shown)
-        text += QStringLiteral("\n") + Txt(756).arg(differences.size() - Shown);
-    Show_Info(this, text);
+    Compare_With_Converter(
+        *this, P_Title->L_SW_Desc, Start_Program, Updater_Path("USB_93817_Update"),
+        [this](const std::string& folder) { return Read_Banks_Command_Line(folder); });
 }
 
 void TFBoot::Btn_UpdateClick() {

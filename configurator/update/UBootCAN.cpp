@@ -3,6 +3,7 @@
 #include "CmdLine.h"
 #include "Platform.h"
 #include "UComon.h"
+#include "UCompare_Converter.h"
 #include "UMessage.h"
 #include "UPicture_Button.h"
 #include "UPort_List.h"
@@ -71,11 +72,14 @@ void TFBootCAN::FormCreate() {
     Btn_Next->setGeometry(Width - 16 - 110, Bar_Top + 6, 110, 28);
     Btn_Update = new TPicture_Button(this, QStringLiteral("update_can"));
     Btn_Update->setGeometry(16, Bar_Top + 6, 220, 28);
+    Btn_Compare = new QPushButton(this);
+    Btn_Compare->setGeometry(244, Bar_Top + 6, Width - 16 - 244, 28);
 
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Btn_Next, &QPushButton::clicked, this, &TFBootCAN::Btn_NextClick);
     connect(Btn_Update, &QPushButton::clicked, this, &TFBootCAN::Btn_UpdateClick);
     connect(Btn_COM_List, &QPushButton::clicked, this, &TFBootCAN::Btn_COM_ListClick);
+    connect(Btn_Compare, &QPushButton::clicked, this, &TFBootCAN::Btn_CompareClick);
 
     Set_Lang();
 }
@@ -101,6 +105,8 @@ void TFBootCAN::Set_Lang() {
     Btn_Cancel->setText(Txt(1022));
     Btn_Next->setText(Txt(1023));
     Btn_Update->setText(Txt(1024));
+    Btn_Compare->setText(Txt(750));
+    Btn_Compare->setToolTip(Txt(751));
 }
 
 QStringList TFBootCAN::EnumPorts() const {
@@ -124,6 +130,7 @@ void TFBootCAN::FormShow() {
     Btn_Cancel->show();
     Btn_Next->show();
     Btn_Update->hide();
+    Btn_Compare->hide();
 }
 
 bool TFBootCAN::On_Page_2() const {
@@ -140,6 +147,7 @@ void TFBootCAN::Btn_NextClick() {
     Btn_Next->hide();
     Page_2->show();
     Btn_Update->show();
+    Btn_Compare->show();
 }
 
 void TFBootCAN::Btn_COM_ListClick() {
@@ -151,6 +159,17 @@ std::string TFBootCAN::Command_Line() const {
         Chosen_Port(CB_Com).toStdString(), CB_CAN_Search->currentData().toInt(),
         CB_Firmware->isChecked(), CB_Read_Firm->isChecked(), CB_Conf->isChecked(),
         CB_Read_Conf->isChecked(), Kolvex.Dir_Master, Kolvex.Dir_Project, platform::Path_Sep);
+}
+
+std::string TFBootCAN::Read_Banks_Command_Line(const std::string& folder) const {
+    return kolvex::Build_Can_Read_Banks_Command_Line(Chosen_Port(CB_Com).toStdString(),
+                                                     CB_CAN_Search->currentData().toInt(), folder);
+}
+
+void TFBootCAN::Btn_CompareClick() {
+    Compare_With_Converter(
+        *this, P_Title->L_SW_Desc, Start_Program, Updater_Path("CAN_93817_Update"),
+        [this](const std::string& folder) { return Read_Banks_Command_Line(folder); });
 }
 
 void TFBootCAN::Btn_UpdateClick() {

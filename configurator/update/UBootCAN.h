@@ -23,6 +23,8 @@ class TFBootCAN : public QDialog, public TLocalized {
     QStringList EnumPorts() const;
     void update_ComPort();
     std::string Command_Line() const;
+    // The command line that reads the converter's banks into `folder`.
+    std::string Read_Banks_Command_Line(const std::string& folder) const;
     bool On_Page_2() const;
 
     TStart_Program Start_Program = Main_Start_Program;
@@ -43,6 +45,7 @@ class TFBootCAN : public QDialog, public TLocalized {
     QPushButton* Btn_Cancel;
     QPushButton* Btn_Next;
     QPushButton* Btn_Update;
+    QPushButton* Btn_Compare; // page 2
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -53,4 +56,5 @@ class TFBootCAN : public QDialog, public TLocalized {
     void Btn_NextClick();
     void Btn_UpdateClick();
     void Btn_COM_ListClick();
+    void Btn_CompareClick();
 };

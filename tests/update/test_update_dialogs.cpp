@@ -8,6 +8,7 @@
 #include "UKolvexeFirmWare.h"
 #include "ULanguage.h"
 #include "UMessage.h"
+#include "URun_Program.h"
 #include "UState.h"
 #include "UText.h"
 #include "UTitle_Band.h"
@@ -78,6 +79,7 @@ class UpdateDialogs : public ::testing::Test {
             started.parameters = a;
             started.tipo = t;
             ++started.count;
+            return 0;
         };
     }
 
@@ -262,6 +264,8 @@ TEST_F(UpdateDialogs, PortsShowWhatIsBehindThemAndRefreshKeepsTheChoice) {
               can.CB_Com->itemData(0).toString().toStdString());
 }
 
+// Both dialogs compare through the same reading and comparison; what differs
+// is the updater and its command line.
 TEST_F(UpdateDialogs, CompareReadsTheConverterIntoAFolderOfItsOwnAndShowsTheDifferences) {
     // The project holds nothing; the other configuration one receive frame.
     const fs::path project = tmp / "project", other = tmp / "other";
@@ -278,38 +282,70 @@ TEST_F(UpdateDialogs, CompareReadsTheConverterIntoAFolderOfItsOwnAndShowsTheDiff
     Publish_Port("ttySIM0");
     const std::string sim0 = (tmp / "kolvex-ports" / "ttySIM0").string();
 
-    TFBoot boot;
-    boot.show();
-    // The stand-in updater copies the banks of `converter` into the folder it is given.
+    // The stand-in updater copies the banks of `converter` into the folder it
+    // is given (the last argument) and ends with `exit_code`.
     fs::path converter;
+    int exit_code = 0;
+    std::string program;
     std::vector<std::string> args;
-    boot.Start_Program = [&](const std::string& program, const std::string& parameters, bool) {
-        EXPECT_EQ(program, "/opt/k/" + platform::Program_File_Name("USB_93817_Update"));
+    const TStart_Program updater = [&](const std::string& p, const std::string& parameters, bool) {
+        program = p;
         args = Split_Command_Line(parameters);
-        if (converter.empty() || args.size() != 3)
-            return;
-        for (const char* name : {"bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"})
-            fs::copy_file(converter / "bin" / name, fs::path(args[2]) / name);
+        if (!converter.empty() && !args.empty())
+            for (const char* name : {"bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"})
+                fs::copy_file(converter / "bin" / name, fs::path(args.back()) / name);
+        return exit_code;
     };
+    TFBoot boot;
+    boot.Start_Program = updater;
+    boot.show();
     boot.CB_COM_Port->setCurrentIndex(boot.CB_COM_Port->findData(QString::fromStdString(sim0)));
+    TFBootCAN can;
+    can.Start_Program = updater;
+    can.show();
+    can.CB_Com->setCurrentIndex(can.CB_Com->findData(QString::fromStdString(sim0)));
+    can.CB_CAN_Search->setCurrentIndex(can.CB_CAN_Search->findData(7));
+    QTest::mouseClick(can.Btn_Next, Qt::LeftButton);
+    ASSERT_TRUE(can.Btn_Compare->isVisible());
 
     struct Case {
         fs::path converter;
-        int text;
+        int exit_code;
+        int text, reason; // reason: the second line's text, 0 for none
         bool more_lines;
-    } cases[] = {{project, 754, false}, {other, 755, true}, {{}, 752, false}};
-    for (const auto& c : cases) {
-        converter = c.converter;
-        messages.clear();
-        QTest::mouseClick(boot.Btn_Compare, Qt::LeftButton);
-        ASSERT_EQ(args.size(), 3u);
-        EXPECT_EQ(args[0], "--read-banks");
-        EXPECT_EQ(args[1], platform::Port_Device_Form(sim0));
-        EXPECT_FALSE(fs::exists(args[2])) << "the read banks are not left behind";
-        EXPECT_NE(fs::path(args[2]).parent_path(), project / "bin");
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].rfind(Txt(c.text).toStdString(), 0), 0u) << messages[0];
-        EXPECT_EQ(messages[0].find("0x181") != std::string::npos, c.more_lines) << messages[0];
+    } cases[] = {
+        {project, 0, 754, 0, false},
+        {other, 0, 755, 0, true},
+        {{}, 2, 752, 761, false},
+        {{}, 0, 752, 759, false},
+        {{}, 3, 752, 762, false},
+        {{}, 8, 752, 766, false},
+        {{}, Program_Not_Started, 752, 757, false},
+    };
+    for (bool usb : {true, false}) {
+        for (const auto& c : cases) {
+            converter = c.converter;
+            exit_code = c.exit_code;
+            messages.clear();
+            args.clear();
+            QTest::mouseClick(usb ? boot.Btn_Compare : can.Btn_Compare, Qt::LeftButton);
+            const std::vector<std::string> expected =
+                usb ? std::vector<std::string>{"--read-banks", platform::Port_Device_Form(sim0)}
+                    : std::vector<std::string>{"--read-banks", sim0, "7"};
+            ASSERT_EQ(args.size(), expected.size() + 1);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), args.begin()));
+            EXPECT_EQ(program, "/opt/k/" + platform::Program_File_Name(usb ? "USB_93817_Update"
+                                                                           : "CAN_93817_Update"));
+            EXPECT_FALSE(fs::exists(args.back())) << "the read banks are not left behind";
+            EXPECT_NE(fs::path(args.back()).parent_path(), project / "bin");
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].rfind(Txt(c.text).toStdString(), 0), 0u) << messages[0];
+            if (c.reason) {
+                EXPECT_NE(messages[0].find(Txt(c.reason).toStdString()), std::string::npos)
+                    << messages[0];
+            }
+            EXPECT_EQ(messages[0].find("0x181") != std::string::npos, c.more_lines) << messages[0];
+        }
     }
     // The project's own bank files are untouched by a comparison.
     TBank_Images images;
@@ -473,7 +509,7 @@ TEST_F(UpdateDialogs, ClicksDuringTheUpdaterAreDroppedNotReplayed) {
                         execute, new QMouseEvent(t, at, execute->mapToGlobal(at), Qt::LeftButton,
                                                  Qt::LeftButton, Qt::NoModifier));
             });
-            TFKolvexeFirmWare::Start_Program("/bin/sh", "-c \"sleep 1\"", tipo);
+            return TFKolvexeFirmWare::Start_Program("/bin/sh", "-c \"sleep 1\"", tipo);
         };
         if (usb)
             boot.Start_Program = real_wait;
@@ -488,9 +524,15 @@ TEST_F(UpdateDialogs, ClicksDuringTheUpdaterAreDroppedNotReplayed) {
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         // Once the wait is over, a click works again.
         if (usb)
-            boot.Start_Program = [&](const std::string&, const std::string&, bool) { ++runs; };
+            boot.Start_Program = [&](const std::string&, const std::string&, bool) {
+                ++runs;
+                return 0;
+            };
         else
-            can.Start_Program = [&](const std::string&, const std::string&, bool) { ++runs; };
+            can.Start_Program = [&](const std::string&, const std::string&, bool) {
+                ++runs;
+                return 0;
+            };
         QTest::mouseClick(execute, Qt::LeftButton);
         EXPECT_EQ(runs, 2);
         dialog.hide();

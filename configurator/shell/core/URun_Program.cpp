@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-void Run_And_Wait(const std::string& program, const std::string& parameters, bool hidden,
-                  unsigned timeout_ms, const std::function<void()>& idle) {
+int Run_And_Wait(const std::string& program, const std::string& parameters, bool hidden,
+                 unsigned timeout_ms, const std::function<void()>& idle) {
     using namespace std::chrono;
     constexpr auto poll = milliseconds(10);
     long long handle = -1;
@@ -14,13 +14,16 @@ void Run_And_Wait(const std::string& program, const std::string& parameters, boo
         handle = platform::Start_Process(program, parameters, hidden);
     } catch (...) {
         // A program that cannot be started is skipped, whatever the reason.
-        return;
+        return Program_Not_Started;
     }
     if (handle < 0)
-        return;
+        return Program_Not_Started;
+    int exit_code = Program_Still_Running;
     const auto start = steady_clock::now();
     for (;;) {
-        if (!platform::Process_Running(handle)) {
+        int ended_with = 0;
+        if (!platform::Process_Running(handle, &ended_with)) {
+            exit_code = ended_with;
             std::this_thread::sleep_for(poll);
             break;
         }
@@ -31,4 +34,26 @@ void Run_And_Wait(const std::string& program, const std::string& parameters, boo
         std::this_thread::sleep_for(poll);
     }
     platform::Release_Process(handle);
+    return exit_code;
+}
+
+int Read_Banks_Failure_Text(int exit_code) {
+    // The updaters' exit codes, as their --help and the README list them.
+    static constexpr struct {
+        int code, text;
+    } texts[] = {
+        {Program_Not_Started, 757},
+        {Program_Still_Running, 758},
+        {1, 760}, // wrong arguments
+        {2, 761}, // device not found
+        {3, 762}, // protection refused
+        {4, 763}, // no valid answer
+        {5, 764}, // a read failed or the counts do not fit
+        {7, 765}, // the folder cannot be made
+        {8, 766}, // port error
+    };
+    for (const auto& t : texts)
+        if (t.code == exit_code)
+            return t.text;
+    return Text_Other_Exit_Code;
 }

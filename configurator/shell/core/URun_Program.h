@@ -6,10 +6,23 @@
 // How long a started update program is waited for.
 inline constexpr unsigned Program_Wait_Ms = 150000;
 
+// What Run_And_Wait returns when the program gave no exit code.
+inline constexpr int Program_Not_Started = -1;
+inline constexpr int Program_Still_Running = -2;
+
 // Starts `program` with the command-line text `parameters` (hidden when
 // `hidden`) and returns when it has ended or `timeout_ms` have passed; a
 // program still running then goes on by itself. A program that cannot be
-// started returns at once. Nothing is reported. `idle` runs between the 10 ms
-// polls so the caller's windows can repaint.
-void Run_And_Wait(const std::string& program, const std::string& parameters, bool hidden,
-                  unsigned timeout_ms, const std::function<void()>& idle);
+// started returns at once. `idle` runs between the 10 ms polls so the
+// caller's windows can repaint. Returns the program's exit code, or one of
+// the two values above.
+int Run_And_Wait(const std::string& program, const std::string& parameters, bool hidden,
+                 unsigned timeout_ms, const std::function<void()>& idle);
+
+// The text that says why an update program asked to read a converter's banks
+// (--read-banks) brought none back, from what Run_And_Wait returned: one text
+// per exit code the updaters give in that mode, one for the program that did
+// not start or end, and a general one for any other code.
+int Read_Banks_Failure_Text(int exit_code);
+// The general text; it holds %1 for the code.
+inline constexpr int Text_Other_Exit_Code = 767;
