@@ -1,9 +1,12 @@
 #pragma once
-// Step 1: create a new, empty configuration project.
+// Step 1: create a new configuration project, empty or from what a converter holds.
 #include "ULocalized.h"
+#include "UUpdate_Common.h"
 
 #include <QDialog>
 
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class TPicture_Button;
@@ -15,13 +18,24 @@ class TFNew_Project : public QDialog, public TLocalized {
     explicit TFNew_Project(QWidget* parent = nullptr);
     void Set_Lang() override;
 
-    // Validates the name, creates the project and closes with OK; a refused
-    // name is reported and the dialog stays open.
+    // Validates the name, creates the project (from the converter when
+    // CB_From_Converter is ticked) and closes with OK; a refused name or a
+    // converter that gave no configuration is reported, nothing is left
+    // behind, and the dialog stays open.
     void Btn_OKClick();
+    // The --read-banks command line of the USB updater for the chosen port.
+    std::string Read_Banks_Command_Line(const std::string& folder) const;
+
+    // Starts the USB updater that reads the converter (tests put a stand-in here).
+    TStart_Program Start_Program = Main_Start_Program;
 
     TTitle_Band* P_Title;
     QLabel* Label1;
     QLineEdit* E_New_Proj;
+    QCheckBox* CB_From_Converter;
+    QLabel* L_COM_Port;
+    QComboBox* CB_COM_Port;
+    TPicture_Button* Btn_COM_List;
     TPicture_Button* Btn_OK;
     TPicture_Button* Btn_Cancel;
 
@@ -30,4 +44,8 @@ class TFNew_Project : public QDialog, public TLocalized {
 
   private:
     void FormShow();
+    void CB_From_ConverterClick();
+    void Btn_COM_ListClick();
+    void Create_From_Converter(const std::string& name);
+    void Show_Refusal(int text, const std::string& why = {});
 };

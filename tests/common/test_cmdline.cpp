@@ -10,8 +10,12 @@ TEST(CmdLine, UsbOptionWordsForEveryChoice) {
         bool read_back;
         const char* words;
     } cases[] = {
-        {0, true, "FW FR PW PR "}, {0, false, "FW NO PW NO "}, {1, true, "FW FR NO NO "},
-        {1, false, "FW NO NO NO "}, {2, true, "NO NO PW PR "}, {2, false, "NO NO PW NO "},
+        {0, true, "FW FR PW PR "},
+        {0, false, "FW NO PW NO "},
+        {1, true, "FW FR NO NO "},
+        {1, false, "FW NO NO NO "},
+        {2, true, "NO NO PW PR "},
+        {2, false, "NO NO PW NO "},
         {-1, true, ""},
     };
     for (const auto& c : cases)
@@ -31,9 +35,10 @@ TEST(CmdLine, UsbLineAsTheDialogBuildsIt) {
 }
 
 TEST(CmdLine, CanLineAsTheDialogBuildsIt) {
-    std::string line = Build_Can_Command_Line("COM5", 7, false, false, true, true,
-                                              "C:\\K\\MASTER", "C:\\K\\PROJECTS\\x", '\\');
-    EXPECT_EQ(line, "COM5 7 NO NO PW PR \"C:\\K\\MASTER\\sim93817.sim\" \"C:\\K\\PROJECTS\\x\\bin\\\"");
+    std::string line = Build_Can_Command_Line("COM5", 7, false, false, true, true, "C:\\K\\MASTER",
+                                              "C:\\K\\PROJECTS\\x", '\\');
+    EXPECT_EQ(line,
+              "COM5 7 NO NO PW PR \"C:\\K\\MASTER\\sim93817.sim\" \"C:\\K\\PROJECTS\\x\\bin\\\"");
     auto args = Split_Command_Line(line);
     ASSERT_EQ(args.size(), 8u);
     EXPECT_EQ(args[1], "7");
@@ -66,14 +71,27 @@ TEST(CmdLine, JoinIsTheInverseOfSplit) {
 }
 
 TEST(CmdLine, PortThatWouldNotSplitAsOneArgumentIsQuoted) {
-    // On systems whose device form of "no port" is empty, the later arguments must keep their places.
+    // On systems whose device form of "no port" is empty, the later arguments must keep their
+    // places.
     auto usb = Split_Command_Line(Build_Usb_Command_Line("", 0, true, "/m", "/p", '/'));
     ASSERT_EQ(usb.size(), 7u);
     EXPECT_EQ(usb[0], "");
     EXPECT_EQ(usb[1], "FW");
-    auto can = Split_Command_Line(
-        Build_Can_Command_Line("/dev/serial/by-id/usb can 0", 0, true, true, true, true, "/m", "/p", '/'));
+    auto can = Split_Command_Line(Build_Can_Command_Line("/dev/serial/by-id/usb can 0", 0, true,
+                                                         true, true, true, "/m", "/p", '/'));
     ASSERT_EQ(can.size(), 8u);
     EXPECT_EQ(can[0], "/dev/serial/by-id/usb can 0");
     EXPECT_EQ(can[1], "0");
+}
+
+TEST(CmdLine, ReadBanksLinesKeepPortAndFolderWhole) {
+    // A folder with blanks, and one in the Windows spelling: each stays one argument.
+    for (const std::string folder : {"/tmp/kolvex banks", "C:\\Users\\A B\\Temp\\k-1"}) {
+        EXPECT_EQ(Split_Command_Line(Build_Usb_Read_Banks_Command_Line("\\\\.\\COM3", folder)),
+                  (std::vector<std::string>{"--read-banks", "\\\\.\\COM3", folder}));
+        EXPECT_EQ(Split_Command_Line(Build_Can_Read_Banks_Command_Line("COM5", 7, folder)),
+                  (std::vector<std::string>{"--read-banks", "COM5", "7", folder}));
+    }
+    EXPECT_EQ(Split_Command_Line(Build_Usb_Read_Banks_Command_Line("", "/f")),
+              (std::vector<std::string>{"--read-banks", "", "/f"}));
 }

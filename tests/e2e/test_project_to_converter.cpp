@@ -3,9 +3,11 @@
 // port and execute. The real update program runs against converter-sim, and
 // the simulator's memory must then hold exactly the compiled bank files and
 // the firmware image.
+#include "../projectfiles/WorkedExample.h"
 #include "UBoot.h"
 #include "UBootCAN.h"
 #include "UCreate_Windows.h"
+#include "UDecompile.h"
 #include "UDefineRecCAN.h"
 #include "UDefineTraCAN.h"
 #include "UMessage.h"
@@ -33,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -74,14 +77,51 @@ class Road : public ::testing::Test {
     }
 
     // An update program beside the configurator that runs the real one in
-    // batch mode, so the run ends by itself and leaves its exit code and lines.
+    // batch mode, so the run ends by itself and leaves its exit code and lines;
+    // it ends with the real one's exit code.
     void Install_Updater(const std::string& name) {
         fs::path script = app / name;
         std::ofstream(script) << "#!/bin/sh\n\"" << (Out_Dir / name).string()
                               << "\" --batch \"$@\" > \"" << (root / (name + ".log")).string()
-                              << "\" 2>&1\necho $? > \"" << (root / (name + ".rc")).string()
-                              << "\"\n";
+                              << "\" 2>&1\nrc=$?\necho $rc > \"" << (root / (name + ".rc")).string()
+                              << "\"\nexit $rc\n";
         fs::permissions(script, fs::perms::owner_all);
+    }
+
+    // Writes the banks in `bin` into the simulator with the real USB updater.
+    void Load_Converter(const fs::path& bin) {
+        QProcess updater;
+        updater.setProcessChannelMode(QProcess::MergedChannels);
+        updater.start(QString::fromStdString((Out_Dir / "USB_93817_Update").string()),
+                      {"--batch", QString::fromStdString(sim_link.string()), "NO", "NO", "PW", "NO",
+                       QString::fromStdString((app / "MASTER" / "sim93817.sim").string()),
+                       QString::fromStdString(bin.string() + "/")});
+        ASSERT_TRUE(updater.waitForFinished(120000));
+        ASSERT_EQ(updater.exitCode(), 0) << updater.readAll().toStdString();
+    }
+
+    // Step 1 with "Start from the configuration of a converter" on the
+    // simulator's port; `also` runs on the dialog once OK has been handled.
+    void New_From_Converter(TFKolvexeFirmWare* m, const QString& name,
+                            std::function<void(TFNew_Project*)> also = {}) {
+        bool done = false;
+        When_Modal([&](QDialog* d) {
+            auto* dialog = qobject_cast<TFNew_Project*>(d);
+            ASSERT_NE(dialog, nullptr);
+            dialog->E_New_Proj->setText(name);
+            dialog->CB_From_Converter->click();
+            int i = dialog->CB_COM_Port->findData(QString::fromStdString(sim_link.string()));
+            ASSERT_GE(i, 0) << "the simulator's port is not in the list";
+            dialog->CB_COM_Port->setCurrentIndex(i);
+            QTest::mouseClick(dialog->Btn_OK, Qt::LeftButton); // returns when the read is over
+            if (also)
+                also(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+            done = true;
+        });
+        QTest::mouseClick(m->Btn_New, Qt::LeftButton);
+        ASSERT_TRUE(done);
     }
 
     // `once`: the simulator ends after its first jump to the application.
@@ -271,4 +311,86 @@ TEST_F(Road, CanUpdateFromTheMainWindow) {
     EXPECT_EQ(Read_All(root / "CAN_93817_Update.rc"), "0\n")
         << Read_All(root / "CAN_93817_Update.log");
     Expect_Memory_Holds_The_Update();
+}
+
+// A site without its project: the configurator makes one from what the
+// converter holds, read by the real USB updater, and that project compiles to
+// the converter's very banks.
+TEST_F(Road, NewConfigurationFromAUsbConverter) {
+    Install_Updater("USB_93817_Update");
+    Start_Simulator({"usb"}, false);
+    TTemp_Project site;
+    Put_Worked_Example(site);
+    TBank_Images banks;
+    ASSERT_TRUE(Compile_Banks(Project_Files(site.Folder()), banks));
+    ASSERT_TRUE(Write_Bank_Files(site.Folder(), banks));
+    Load_Converter(site.Dir() / "bin");
+
+    const auto entries = [&] {
+        std::set<fs::path> all;
+        for (const auto& e : fs::directory_iterator(root))
+            if (e.path().extension() != ".log" && e.path().extension() != ".rc")
+                all.insert(e.path()); // the stand-in updater's own records
+        return all;
+    };
+    const std::set<fs::path> before = entries();
+    auto main_window = Create_Windows(app.string());
+    main_window->show();
+    New_From_Converter(main_window.get(), "Site from converter");
+    EXPECT_EQ(entries(), before) << "the read banks' temporary folder is removed";
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(Read_All(root / "USB_93817_Update.rc"), "0\n")
+        << Read_All(root / "USB_93817_Update.log");
+    ASSERT_EQ(Kolvex.Project_Name, "Site from converter");
+    EXPECT_EQ(main_window->L_Name_Conf_L2->text(), QStringLiteral("Site from converter"));
+    TBank_Images again;
+    ASSERT_TRUE(Compile_Banks(Project_Files(Kolvex.Dir_Project), again));
+    EXPECT_EQ(again.ParGen, banks.ParGen);
+    EXPECT_EQ(again.CAN, banks.CAN);
+    EXPECT_EQ(again.REG, banks.REG);
+}
+
+// A converter that does not answer, and one whose banks no configurator made:
+// each is told, and no project folder is left.
+TEST_F(Road, NewConfigurationFromAConverterThatGivesNone) {
+    Install_Updater("USB_93817_Update");
+    TTemp_Project site;
+    Put_Worked_Example(site);
+    TBank_Images spoilt;
+    ASSERT_TRUE(Compile_Banks(Project_Files(site.Folder()), spoilt));
+    spoilt.ParGen[100] = 1; // the checksum no longer fits
+    ASSERT_TRUE(Write_Bank_Files(site.Folder(), spoilt));
+
+    const struct {
+        const char* what;
+        QStringList sim_args;
+        bool load;
+        int text, reason;
+    } cases[] = {
+        {"not there", {"usb", "--fault", "no-boot"}, false, 752, 761},
+        {"inconsistent banks", {"usb"}, true, 772, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        Start_Simulator(c.sim_args, false);
+        if (c.load)
+            Load_Converter(site.Dir() / "bin");
+        auto main_window = Create_Windows(app.string());
+        main_window->show();
+        bool stayed_open = false;
+        New_From_Converter(main_window.get(), "Site",
+                           [&](TFNew_Project* d) { stayed_open = d->isVisible(); });
+        EXPECT_TRUE(stayed_open);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(Txt(c.text).toStdString(), 0), 0u) << messages[0];
+        if (c.reason) {
+            EXPECT_NE(messages[0].find(Txt(c.reason).toStdString()), std::string::npos)
+                << messages[0];
+        }
+        EXPECT_FALSE(fs::exists(app / "PROJECTS" / "Site"));
+        EXPECT_TRUE(Kolvex.Project_Name.empty());
+        sim.kill();
+        sim.waitForFinished(2000);
+    }
 }

@@ -70,10 +70,10 @@ TEST(Builtin_Texts, Uncited_Entries_Hold_One_Blank) {
         EXPECT_EQ(Builtin_Text(i), " ") << "text " << i;
     // 500-599 carry the editors' own messages, 600-699 the message boxes'
     // captions and buttons and the settings and folder messages, 700-799 the
-    // waits' texts of the update road, 750-799 the comparison with a converter.
+    // waits' texts of the update road, 750-799 reading a converter back.
     for (int i = 702; i < 750; ++i)
         ASSERT_EQ(Builtin_Text(i), " ") << "text " << i;
-    for (int i = 757; i < 800; ++i)
+    for (int i = 775; i < 800; ++i)
         ASSERT_EQ(Builtin_Text(i), " ") << "text " << i;
 }
 

@@ -6,6 +6,7 @@
 #include "URun_Program.h"
 #include "UVersion.h"
 #include "UWorkspace.h"
+#include "UpdateSequence.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,49 @@ TEST_F(Project_Dir, RestoreProjectRefusesNamesLeavingProjects) {
     }
 }
 
+// A project made from a converter: its files are written before it becomes
+// active, and a failed write leaves neither the folder nor a changed project.
+TEST_F(Project_Dir, CreateWithFilesKeepsNothingOfAFailedWrite) {
+    const fs::path projects = dir.path / "PROJECTS";
+    fs::create_directory(projects / "Old");
+    Touch(projects / "Old" / "ParGen.xml");
+    ASSERT_EQ(Create_Project(s, "Before"), 0);
+    const TKolvex_State before = s;
+
+    std::string written_into, why;
+    const auto fail_after_a_file = [&](const std::string& dir) {
+        written_into = dir;
+        Touch(fs::path(dir) / "ParGen.xml");
+        return kolvex::Status::Fail("RCobDef.xml: disk full");
+    };
+    EXPECT_EQ(Create_Project(s, "From converter", fail_after_a_file, why), Text_Project_Not_Filled);
+    EXPECT_EQ(written_into, (projects / "From converter").string());
+    EXPECT_EQ(why, "RCobDef.xml: disk full");
+    EXPECT_FALSE(fs::exists(projects / "From converter"));
+    EXPECT_EQ(s.Dir_Project, before.Dir_Project);
+    EXPECT_EQ(s.File_ParGen, before.File_ParGen);
+
+    // A refused name never reaches the writer, and an existing project is left alone.
+    written_into.clear();
+    EXPECT_EQ(Create_Project(s, "Old", fail_after_a_file, why), 106);
+    EXPECT_TRUE(written_into.empty());
+    EXPECT_TRUE(fs::exists(projects / "Old" / "ParGen.xml"));
+    EXPECT_EQ(New_Project_Refusal(s, "Old"), 106);
+    EXPECT_EQ(New_Project_Refusal(s, ""), 107);
+    EXPECT_EQ(New_Project_Refusal(s, "a:b"), 105);
+    EXPECT_EQ(New_Project_Refusal(s, "New"), 0);
+    EXPECT_FALSE(fs::exists(projects / "New"));
+
+    const auto write = [](const std::string& dir) {
+        Touch(fs::path(dir) / "ParGen.xml");
+        return kolvex::Status::Ok();
+    };
+    ASSERT_EQ(Create_Project(s, "From converter", write, why), 0);
+    EXPECT_EQ(s.Project_Name, "From converter");
+    EXPECT_TRUE(fs::exists(projects / "From converter" / "ParGen.xml"));
+    EXPECT_TRUE(fs::is_directory(projects / "From converter" / "bin"));
+}
+
 TEST_F(Project_Dir, CreateInAFolderThatTakesNothingIsNotANameError) {
     fs::remove_all(dir.path / "PROJECTS");
     EXPECT_EQ(Create_Project(s, "Plant_A"), Text_Projects_Not_Writable);
@@ -332,9 +376,38 @@ TEST(Run_Program, WaitsForTheEndThenReturns) {
     EXPECT_GT(idles, 10) << "the caller's windows get time while it waits";
 }
 
+TEST(Run_Program, TheExitCodeComesBack) {
+    for (int code : {0, 2, 8})
+        EXPECT_EQ(Run_And_Wait(Child, "exit " + std::to_string(code), true, Program_Wait_Ms, {}),
+                  code);
+}
+
+// The texts that explain a failed --read-banks follow the updaters' own exit codes.
+TEST(Run_Program, ReadBanksFailuresAreExplainedByTheUpdatersExitCodes) {
+    namespace code = bootlink::exit_code;
+    const struct {
+        int exit_code, text;
+    } cases[] = {
+        {Program_Not_Started, 757},
+        {Program_Still_Running, 758},
+        {code::Usage, 760},
+        {code::Device_Not_Found, 761},
+        {code::Protection_Refused, 762},
+        {code::No_Valid_Answer, 763},
+        {code::Write_Error, 764},
+        {code::File_Not_Found, 765},
+        {code::Port_Error, 766},
+        {code::Readback_Differs, Text_Other_Exit_Code},
+        {42, Text_Other_Exit_Code},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read_Banks_Failure_Text(c.exit_code), c.text) << c.exit_code;
+}
+
 TEST(Run_Program, MissingProgramReturnsAtOnce) {
     const auto t0 = std::chrono::steady_clock::now();
-    Run_And_Wait("/nonexistent/USB_93817_Update", "a b", false, Program_Wait_Ms, {});
+    EXPECT_EQ(Run_And_Wait("/nonexistent/USB_93817_Update", "a b", false, Program_Wait_Ms, {}),
+              Program_Not_Started);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
 }
 
@@ -342,7 +415,8 @@ TEST(Run_Program, TimeOutLeavesTheProgramRunning) {
     TTemp_Dir dir;
     const fs::path stop = dir.path / "stop";
     const auto t0 = std::chrono::steady_clock::now();
-    Run_And_Wait(Child, "wait \"" + stop.string() + "\"", true, 500, {});
+    EXPECT_EQ(Run_And_Wait(Child, "wait \"" + stop.string() + "\"", true, 500, {}),
+              Program_Still_Running);
     const auto waited = std::chrono::steady_clock::now() - t0;
     EXPECT_GE(waited, std::chrono::milliseconds(480));
     EXPECT_LT(waited, std::chrono::milliseconds(2000));

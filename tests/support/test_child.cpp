@@ -1,5 +1,6 @@
 // A program for tests that start programs: it behaves the same on every system.
 //   test_child sleep MS       ends after MS milliseconds
+//   test_child exit N         ends at once with exit code N
 //   test_child wait FILE      writes FILE.started, waits until FILE exists
 //                             (at most a minute), then writes FILE.ended
 //   test_child console FILE   writes "window" into FILE when its console has a
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(milliseconds(std::atoi(argv[2])));
         return 0;
     }
+    if (mode == "exit")
+        return std::atoi(argv[2]);
     if (mode == "wait") {
         const std::filesystem::path stop = argv[2];
         std::ofstream(stop.string() + ".started") << "";

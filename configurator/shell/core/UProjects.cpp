@@ -66,19 +66,44 @@ bool Valid_Project_Name(std::string_view name) {
     return !Reserved_Device_Name(name);
 }
 
-int Create_Project(TKolvex_State& s, const std::string& name) {
+int New_Project_Refusal(const TKolvex_State& s, const std::string& name) {
     if (name.empty())
         return 107;
     if (!Valid_Project_Name(name))
         return 105;
-    const std::string dir = Path_Join(s.Dir_Projects, name);
-    if (Folder_Exists(dir))
+    if (Folder_Exists(Path_Join(s.Dir_Projects, name)))
         return 106;
+    return 0;
+}
+
+int Create_Project(TKolvex_State& s, const std::string& name) {
+    std::string why;
+    return Create_Project(s, name, {}, why);
+}
+
+int Create_Project(TKolvex_State& s, const std::string& name,
+                   const std::function<kolvex::Status(const std::string& dir)>& fill,
+                   std::string& why) {
+    if (const int refusal = New_Project_Refusal(s, name))
+        return refusal;
+    const std::string dir = Path_Join(s.Dir_Projects, name);
+    const std::filesystem::path folder = kolvex::Path_From_Utf8(dir);
     std::error_code ec;
-    if (!std::filesystem::create_directory(kolvex::Path_From_Utf8(dir), ec) || ec)
+    if (!std::filesystem::create_directory(folder, ec) || ec)
         // Only a folder that takes other new files can blame the name.
         return Folder_Writable(s.Dir_Projects) ? 105 : Text_Projects_Not_Writable;
     std::filesystem::create_directories(kolvex::Path_From_Utf8(Path_Join(dir, "bin")), ec);
+    if (fill) {
+        const kolvex::Status filled = fill(dir);
+        if (!filled) {
+            // The folder is new and named by a checked name: all in it is ours.
+            why = filled.reason;
+            std::filesystem::remove_all(folder, ec);
+            if (ec)
+                why += "\n" + dir + ": " + ec.message();
+            return Text_Project_Not_Filled;
+        }
+    }
     Open_Project_Name(s, name);
     return 0;
 }

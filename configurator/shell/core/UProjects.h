@@ -1,7 +1,9 @@
 #pragma once
 // Configuration projects: one folder each below Dir_Projects.
+#include "AtomicFile.h"
 #include "UState.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,21 @@ inline constexpr int Text_Projects_Not_Writable = 616;
 // Dir_Projects cannot be written to (whatever the name). Nothing changes on a
 // refusal.
 int Create_Project(TKolvex_State& s, const std::string& name);
+
+// The refusals of Create_Project that the name alone gives (107, 105, 106),
+// found without creating anything; 0 when the name may be tried.
+int New_Project_Refusal(const TKolvex_State& s, const std::string& name);
+
+// The refusal of Create_Project when the new project's files could not be written.
+inline constexpr int Text_Project_Not_Filled = 773;
+
+// Create_Project, with `fill` writing the new project's files into its folder
+// before it becomes the active project. When `fill` fails, the folder made
+// here is removed again with all it holds, the active project stays as it
+// was, `why` gets fill's reason and the result is Text_Project_Not_Filled.
+int Create_Project(TKolvex_State& s, const std::string& name,
+                   const std::function<kolvex::Status(const std::string& dir)>& fill,
+                   std::string& why);
 
 // The names of the folders in `dir_projects`, sorted without regard to case;
 // files and hidden folders are skipped; a missing folder gives an empty list.
