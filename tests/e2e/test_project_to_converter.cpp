@@ -283,6 +283,41 @@ TEST_F(Road, UsbCompareWithTheConverterAfterAnUpdate) {
     EXPECT_EQ(messages[0], Txt(754).toStdString());
 }
 
+TEST_F(Road, CanCompareWithTheConverterAfterAnUpdate) {
+    Install_Updater("CAN_93817_Update");
+    Start_Simulator({"can", "--can-rate", "250000"}, false);
+    auto main_window = Create_Windows(app.string());
+    main_window->show();
+    Create_Project(main_window.get(), "Plant D");
+    Fill_Project(main_window.get());
+
+    bool executed = false;
+    When_Modal([&](QDialog* d) {
+        auto* can = qobject_cast<TFBootCAN*>(d);
+        ASSERT_NE(can, nullptr);
+        int i = can->CB_Com->findData(QString::fromStdString(sim_link.string()));
+        ASSERT_GE(i, 0) << "the simulator's port is not in the list";
+        can->CB_Com->setCurrentIndex(i);
+        can->CB_CAN_Search->setCurrentIndex(can->CB_CAN_Search->findText("250000"));
+        QTest::mouseClick(can->Btn_Next, Qt::LeftButton);
+        can->CB_Firmware->setChecked(false);
+        can->CB_Read_Firm->setChecked(false);
+        QTest::mouseClick(can->Btn_Update, Qt::LeftButton);
+        ASSERT_EQ(Read_All(root / "CAN_93817_Update.rc"), "0\n")
+            << Read_All(root / "CAN_93817_Update.log");
+        // The converter now holds the project: the real CAN updater reads it back.
+        QTest::mouseClick(can->Btn_Compare, Qt::LeftButton);
+        executed = true;
+        can->reject();
+    });
+    QTest::mouseClick(main_window->Btn_CreateBin, Qt::LeftButton);
+    ASSERT_TRUE(executed);
+    EXPECT_EQ(Read_All(root / "CAN_93817_Update.rc"), "0\n")
+        << Read_All(root / "CAN_93817_Update.log");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], Txt(754).toStdString());
+}
+
 TEST_F(Road, CanUpdateFromTheMainWindow) {
     Install_Updater("CAN_93817_Update");
     Start_Simulator({"can", "--can-rate", "250000"});
