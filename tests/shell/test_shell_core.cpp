@@ -6,7 +6,6 @@
 #include "URun_Program.h"
 #include "UVersion.h"
 #include "UWorkspace.h"
-#include "UpdateSequence.h"
 
 #include <gtest/gtest.h>
 
@@ -380,28 +379,6 @@ TEST(Run_Program, TheExitCodeComesBack) {
     for (int code : {0, 2, 8})
         EXPECT_EQ(Run_And_Wait(Child, "exit " + std::to_string(code), true, Program_Wait_Ms, {}),
                   code);
-}
-
-// The texts that explain a failed --read-banks follow the updaters' own exit codes.
-TEST(Run_Program, ReadBanksFailuresAreExplainedByTheUpdatersExitCodes) {
-    namespace code = bootlink::exit_code;
-    const struct {
-        int exit_code, text;
-    } cases[] = {
-        {Program_Not_Started, 757},
-        {Program_Still_Running, 758},
-        {code::Usage, 760},
-        {code::Device_Not_Found, 761},
-        {code::Protection_Refused, 762},
-        {code::No_Valid_Answer, 763},
-        {code::Write_Error, 764},
-        {code::File_Not_Found, 765},
-        {code::Port_Error, 766},
-        {code::Readback_Differs, Text_Other_Exit_Code},
-        {42, Text_Other_Exit_Code},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Read_Banks_Failure_Text(c.exit_code), c.text) << c.exit_code;
 }
 
 TEST(Run_Program, MissingProgramReturnsAtOnce) {

@@ -14,6 +14,7 @@
 #include "UTitle_Band.h"
 #include "UUpdate_Common.h"
 #include "UWait_State.h"
+#include "UpdateSequence.h"
 #include "Window_Test_Support.h"
 
 #include <QAbstractButton>
@@ -350,6 +351,28 @@ TEST_F(UpdateDialogs, CompareReadsTheConverterIntoAFolderOfItsOwnAndShowsTheDiff
     // The project's own bank files are untouched by a comparison.
     TBank_Images images;
     ASSERT_TRUE(Read_Bank_Files((project / "bin").string(), images));
+}
+
+// The texts that explain a failed --read-banks follow the updaters' own exit codes.
+TEST(Run_Program, ReadBanksFailuresAreExplainedByTheUpdatersExitCodes) {
+    namespace code = bootlink::exit_code;
+    const struct {
+        int exit_code, text;
+    } cases[] = {
+        {Program_Not_Started, 757},
+        {Program_Still_Running, 758},
+        {code::Usage, 760},
+        {code::Device_Not_Found, 761},
+        {code::Protection_Refused, 762},
+        {code::No_Valid_Answer, 763},
+        {code::Write_Error, 764},
+        {code::File_Not_Found, 765},
+        {code::Port_Error, 766},
+        {code::Readback_Differs, Text_Other_Exit_Code},
+        {42, Text_Other_Exit_Code},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read_Banks_Failure_Text(c.exit_code), c.text) << c.exit_code;
 }
 
 TEST_F(UpdateDialogs, CanCommandLines) {
