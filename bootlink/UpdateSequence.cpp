@@ -1,12 +1,13 @@
 #include "UpdateSequence.h"
 
 #include "AtomicFile.h"
+#include "LocalTime.h"
 #include "Utf8Path.h"
-
-#include <QDateTime>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -183,11 +184,13 @@ int Exit_Code(const TUpdate_Outcome& o) {
 }
 
 std::string Time_Stamp() {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate d = now.date();
-    const QTime t = now.time();
+    using namespace std::chrono;
+    const system_clock::time_point now = system_clock::now();
+    const std::tm t = platform::Local_Time(system_clock::to_time_t(now));
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
     std::string s;
-    for (int v : {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()})
+    for (long long v : {t.tm_year + 1900LL, t.tm_mon + 1LL, 0LL + t.tm_mday, 0LL + t.tm_hour,
+                        0LL + t.tm_min, 0LL + t.tm_sec, 0LL + ms})
         s += std::to_string(v);
     return s;
 }

@@ -3,6 +3,7 @@
 // arguments and exit codes.
 #include "BootProtocol.h"
 #include "CmdLine.h"
+#include "LocalTime.h"
 #include "UpdateArgs.h"
 #include "UpdateSequence.h"
 
@@ -301,6 +302,12 @@ TEST(ReadbackFiles, NameIsFolderPrefixStampAndExtension) {
     const std::string stamp = Time_Stamp();
     EXPECT_NE(stamp.front(), '0');
     EXPECT_GE(stamp.size(), 4u + 1 + 1 + 1 + 1 + 1 + 1);
+    // Calendar month and day, not the C library's month from 0 (unless the day
+    // turned in between).
+    const std::tm today = platform::Local_Time(std::time(nullptr));
+    const std::string date = std::to_string(today.tm_year + 1900) +
+                             std::to_string(today.tm_mon + 1) + std::to_string(today.tm_mday);
+    EXPECT_EQ(Time_Stamp().substr(0, date.size()), date);
 }
 
 TEST(UpdateArguments, KeywordsAndPositions) {
