@@ -644,6 +644,21 @@ TUpdate_Outcome TAutomatic_Update::Run_Automatic_Update(const TUpdate_Request& r
     return out_;
 }
 
+int TAutomatic_Update::Run_Firmware_Step(const TUpdate_Request& request) {
+    running_ = true;
+    struct TDone {
+        bool& running;
+        ~TDone() { running = false; }
+    } done{running_};
+    out_ = TUpdate_Outcome{};
+    out_.fw_requested = true;
+    out_.init = status::Ok_Or_Waiting;
+    out_.firmware = status::Ok_Or_Waiting;
+    out_.firmware_result = Firmware_Step(request);
+    out_.stopped = Stopping();
+    return out_.firmware_result;
+}
+
 // ---- Reading the banks back ---------------------------------------------------------
 
 namespace {

@@ -240,6 +240,12 @@ class TAutomatic_Update {
     // the converter. The banks show on the PROJECT line.
     TUpdate_Outcome Run_Read_Banks(const std::string& folder);
 
+    // The firmware step alone, on a link whose converter is already in its
+    // boot loader (the CAN updater's manual window): the write, the
+    // information block when the sequence sends it, the read-back and
+    // comparison with FR. Shows on the FIRMWARE line; returns its last code.
+    int Run_Firmware_Step(const TUpdate_Request& request);
+
   private:
     enum class TProtection { Accepted, Refused, Not_Found, No_Valid_Answer };
 

@@ -33,10 +33,6 @@ constexpr int Manual_Height_Protection = 681; // edition that shows it
 constexpr int Auto_Width = 402;
 // Taller than the described 162 by the message line under the progress bar.
 constexpr int Auto_Height = TStatus_Panel::Panel_Height + 9;
-constexpr int Protection_Wait_Ms = 200;
-constexpr int Project_Read_Min_Ms = 100;
-constexpr int Info_Block_Pause_Ms = 1000;
-constexpr int Manual_Tick_Ms = 500;
 
 const QColor Background(248, 247, 237);
 
@@ -53,6 +49,56 @@ QStringList Rate_Items() {
         items << QString::number(rate);
     return items;
 }
+
+// The firmware step's FIRMWARE line as the manual window words it. A refused
+// read-back start shows "Error" without a "Read in Progress..." before it: the
+// read-back begins with the bar set to 0 after the write's last tick has
+// shown every byte done.
+class TManual_Firmware_Sink : public bootlink::TUpdate_Sink {
+  public:
+    TManual_Firmware_Sink(QLabel& label, QProgressBar& bar) : label_(label), bar_(bar) {}
+
+    void Show_Status(int, int firmware, int) override {
+        namespace status = bootlink::status;
+        switch (firmware) {
+        case status::Writing:
+            label_.setText(QStringLiteral("Write Firmware"));
+            break;
+        case status::Reading:
+            reading_ = true;
+            label_.setText(QStringLiteral("Read Firmware"));
+            break;
+        case status::Ok:
+            label_.setText(QStringLiteral("Update Done"));
+            break;
+        case status::Error_After_Read:
+            label_.setText(QStringLiteral("Error after read"));
+            break;
+        case status::Error:
+        case status::File_Not_Found:
+            label_.setText(reading_ ? QStringLiteral("Error in Read Firmware")
+                                    : QStringLiteral("Error in Write Firmware"));
+            break;
+        default:
+            break;
+        }
+    }
+    void Show_Progress(int percent) override {
+        reading_ = reading_ || (written_ && percent == 0);
+        bar_.setValue(percent);
+    }
+    void Show_Transfer(std::uint64_t done, std::uint64_t total) override {
+        written_ = written_ || (total > 0 && done == total);
+    }
+    void Show_Error(const std::string&) override {}
+    void Process_Messages() override { QApplication::processEvents(QEventLoop::AllEvents, 10); }
+
+  private:
+    QLabel& label_;
+    QProgressBar& bar_;
+    bool written_ = false; // the write's last tick showed every byte done
+    bool reading_ = false;
+};
 
 } // namespace
 
@@ -78,7 +124,7 @@ TFMain::TFMain(std::vector<std::string> args, QWidget* parent)
     T_Avvio_Auto->setInterval(static_cast<int>(bootlink::Auto_Start_Delay.count()));
     connect(T_Avvio_Auto, &QTimer::timeout, this, &TFMain::T_Avvio_AutoTimer);
     T_Auto = new QTimer(this);
-    T_Auto->setInterval(Manual_Tick_Ms);
+    T_Auto->setInterval(static_cast<int>(bootlink::Can_Progress_Tick.count()));
     connect(T_Auto, &QTimer::timeout, this, &TFMain::T_AutoTimer);
     Sequence_Timing.protection_wait = bootlink::Can_Protection_Wait;
     Sequence_Timing.progress_tick = bootlink::Can_Progress_Tick;
@@ -330,14 +376,6 @@ void TFMain::Wait_Ms(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-void TFMain::Wait_Transfer() {
-    T_Auto->start();
-    while (T_Auto->isActive()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-}
-
 bool TFMain::Guard_Connected() {
     if (Connected_Mark && Link)
         return true;
@@ -402,8 +440,8 @@ void TFMain::BtnSearchDeviceClick() {
     Label7->repaint();
     const int index = CB_CAN_Search->currentData().toInt();
     const can::TBoot_Result result = Link->Enter_Boot(index);
-    if (!result.port_error.empty())
-        Show_Error(this, Q(result.port_error));
+    if (!result.port)
+        Show_Error(this, Q(result.port.reason));
     if (result.index < 1) {
         Label7->setText(QStringLiteral("Error! Device Not Found"));
         return;
@@ -419,7 +457,7 @@ void TFMain::Btn_Read_ProtectionClick() {
         return;
     if (!Link->Read_Protection().ok())
         return;
-    Wait_Ms(Protection_Wait_Ms);
+    Wait_Ms(static_cast<int>(bootlink::Can_Protection_Wait.count()));
     {
         // The word counts once the read has ended (bounded by the answer time-out).
         TBusy busy(*this);
@@ -440,8 +478,8 @@ void TFMain::Btn_Read_ProtectionClick() {
 void TFMain::CreateBinClick() {
     if (!Guard_Protection())
         return;
-    if (const std::string error = Link->Jump_To_Application(); !error.empty())
-        Show_Error(this, Q(error));
+    if (const kolvex::Status jumped = Link->Jump_To_Application(); !jumped)
+        Show_Error(this, Q(jumped.reason));
 }
 
 void TFMain::Btn_Write_ProjectClick() {
@@ -477,7 +515,7 @@ void TFMain::Btn_Read_ProjectClick() {
     TBusy busy(*this);
     const auto started_at = std::chrono::steady_clock::now();
     const bool read = Link->Read_Project_Block().ok() && Wait_Small_Pass();
-    const auto min_end = started_at + std::chrono::milliseconds(Project_Read_Min_Ms);
+    const auto min_end = started_at + bootlink::Can_Project_Read_Min;
     if (std::chrono::steady_clock::now() < min_end)
         std::this_thread::sleep_until(min_end);
     if (!read) {
@@ -513,44 +551,21 @@ void TFMain::Btn_Write_FirmwareClick() {
     }
     TBusy busy(*this);
     GPB->setValue(0);
-    const TStart_Result written = Link->Write_File(TRegion_Kind::Firmware, firmware);
-    if (!written.ok()) {
-        Label11->setText(QStringLiteral("Error in Write Firmware"));
-        return; // nothing was written: no information block, no read-back
-    }
-    Label11->setText(QStringLiteral("Write Firmware"));
-    Wait_Transfer();
-    if (Stop_Asked())
-        return;
-    // A write that gave up on a block, or an information block the converter
-    // did not take, never ends as "Update Done".
-    if (Link->Last_Transfer_Failed() || !Link->Write_Info_Block().ok()) {
-        Label11->setText(QStringLiteral("Error in Write Firmware"));
-        return;
-    }
-    Wait_Ms(Info_Block_Pause_Ms);
-    if (!CB_Read->isChecked()) {
-        Label11->setText(QStringLiteral("Update Done"));
-        return;
-    }
-    const std::string readback = (master / ("Sim93xxx" + bootlink::Time_Stamp() + ".b79")).string();
-    GPB->setValue(0);
-    const TStart_Result read = Link->Read_To_File(
-        TRegion_Kind::Firmware, static_cast<std::uint32_t>(written.length), readback);
-    if (!read.ok()) {
-        Label11->setText(QStringLiteral("Error in Read Firmware"));
-        return;
-    }
-    Label11->setText(QStringLiteral("Read Firmware"));
-    Wait_Transfer();
-    if (Stop_Asked()) {
-        std::error_code gone;
-        fs::remove(kolvex::Path_From_Utf8(readback), gone); // a partial read-back is of no use
-        return;
-    }
-    Label11->setText(bootlink::Compare_Files(firmware, readback)
-                         ? QStringLiteral("Update Done")
-                         : QStringLiteral("Error after read"));
+    // The automatic update's firmware step: write, information block,
+    // read-back and comparison; its FIRMWARE line in this window's words.
+    TManual_Firmware_Sink sink(*Label11, *GPB);
+    bootlink::TUpdate_Params params = bootlink::TUpdate_Params::Can(Edition.expected_protection);
+    params.timing = Sequence_Timing;
+    params.timing.step_pause = bootlink::milliseconds(0); // the manual write goes straight on
+    params.firmware_readback_prefix = "Sim93xxx";
+    bootlink::TAutomatic_Update step(*Link, sink, params);
+    bootlink::TUpdate_Request request;
+    request.fw = true;
+    request.fr = CB_Read->isChecked();
+    request.firmware_file = firmware;
+    sequence_ = &step;
+    step.Run_Firmware_Step(request);
+    sequence_ = nullptr;
 }
 
 void TFMain::Btn_Write_ProtectionClick() {

@@ -3,7 +3,6 @@
 // it runs the automatic sequence over the adapter link and shows the status
 // panel; without arguments it offers the manual actions in four groups.
 #include "CanArgs.h"
-#include "CanTiming.h"
 #include "PortLabel.h"
 #include "UStatusPanel.h"
 #include "UUSB_CAN.h"
@@ -109,8 +108,6 @@ class TFMain : public QWidget {
     QLabel* Label(QWidget* parent, const QString& text, int x, int y, int width = 0);
     bool Guard_Connected();
     bool Guard_Protection();
-    // Starts T_Auto and waits until it stops (the transfer ended).
-    void Wait_Transfer();
     void Wait_Ms(int ms);
     // Waits for a state 10 or 11 pass; false when it failed.
     bool Wait_Small_Pass();

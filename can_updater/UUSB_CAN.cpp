@@ -1,15 +1,11 @@
 #include "UUSB_CAN.h"
 
-#include "Utf8Path.h"
-
-#include <QSerialPort>
-#include <QThread>
-
 #include <chrono>
 #include <thread>
 
 namespace kolvex::can {
 
+using bootlink::milliseconds;
 using bootlink::TArea;
 using bootlink::TRegion_Kind;
 using bootlink::TStart_Result;
@@ -18,160 +14,27 @@ namespace code = bootlink::code;
 
 namespace {
 
-void Sleep_Ms(int ms) {
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 constexpr int Protection_Read_Length = 16;
+
+bootlink::TLink_Engine::TConfig Can_Config(const std::string& port_name, const TCan_Timing& t) {
+    bootlink::TLink_Engine::TConfig c;
+    c.device = port_name;
+    c.settings = {Port_Bit_Rate, false}; // DTR is not touched
+    c.open_delay = milliseconds(t.open_delay_ms);
+    c.block_size = Can_Block_Size;
+    c.max_block_tries = t.block_retry_limit;
+    c.failed_read_pause = milliseconds(t.read_retry_pause_ms);
+    c.resend_clears_error = true;
+    return c;
+}
 
 } // namespace
 
-// The adapter's serial port, used only on the worker thread.
-class TUSB_CAN::TPort {
-  public:
-    explicit TPort(const std::string& name) : name_(name) {
-        port_.setPortName(QString::fromStdString(name));
-    }
-
-    bool Open() {
-        port_.setBaudRate(Port_Bit_Rate);
-        port_.setDataBits(QSerialPort::Data8);
-        port_.setParity(QSerialPort::NoParity);
-        port_.setStopBits(QSerialPort::OneStop);
-        port_.setFlowControl(QSerialPort::NoFlowControl);
-        if (port_.open(QIODevice::ReadWrite))
-            return true;
-        open_error_ = port_.errorString().toStdString();
-        return false;
-    }
-
-    // Discards pending output and input, then writes the line with CR LF.
-    std::string Write_Line(std::string_view text) {
-        if (!port_.isOpen())
-            return "Cannot write to " + name_ + ": the port is not open" +
-                   (open_error_.empty() ? std::string() : " (" + open_error_ + ")");
-        Discard();
-        const std::string wire = Adapter_Line(text);
-        const qint64 written = port_.write(wire.data(), static_cast<qint64>(wire.size()));
-        if (written != static_cast<qint64>(wire.size()) ||
-            !port_.waitForBytesWritten(Write_Timeout_Ms))
-            return "Cannot write to " + name_ + ": " + port_.errorString().toStdString();
-        return {};
-    }
-
-    void Discard() {
-        if (!port_.isOpen())
-            return;
-        port_.clear(QSerialPort::Output);
-        port_.clear(QSerialPort::Input);
-    }
-
-    // Bytes waiting: what the driver holds plus what the port object buffered.
-    qint64 Waiting() {
-        if (!port_.isOpen())
-            return 0;
-        port_.waitForReadyRead(0);
-        return port_.bytesAvailable();
-    }
-
-    std::string Read_All() {
-        const QByteArray bytes = port_.readAll();
-        return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    }
-
-  private:
-    static constexpr int Write_Timeout_Ms = 2000;
-    const std::string name_;
-    QSerialPort port_;
-    std::string open_error_;
-};
-
-TUSB_CAN::TUSB_CAN(std::string port_name, TCan_Timing timing)
-    : Port_Name(std::move(port_name)), timing_(timing) {}
+TUSB_CAN::TUSB_CAN(std::string port_name, TCan_Timing timing, Port_Factory factory)
+    : TLink_Engine(port_name, Can_Config(port_name, timing), std::move(factory)), timing_(timing) {}
 
 TUSB_CAN::~TUSB_CAN() {
-    Close_Port();
-}
-
-// ---- Worker ------------------------------------------------------------------------
-
-void TUSB_CAN::Open_Port() {
-    if (thread_)
-        return;
-    stop_ = false;
-    thread_.reset(QThread::create([this] { Worker_Main(); }));
-    thread_->start();
-}
-
-void TUSB_CAN::Close_Port() {
-    if (!thread_)
-        return;
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    thread_->wait();
-    thread_.reset();
-    Connected = 0;
-    Command = cmd::Idle;
-}
-
-void TUSB_CAN::Stop_Transfer() {
-    // The worker owns the file while a pass runs: it ends the transfer at its
-    // next pass, and the caller closes the port after this.
-    if (Command == cmd::Read_To_File || Command == cmd::Write_File)
-        stop_transfer_ = true;
-    wake_.notify_all();
-}
-
-void TUSB_CAN::Worker_Main() {
-    Sleep_Ms(timing_.open_delay_ms);
-    TPort port(Port_Name);
-    Connected = port.Open() ? 1 : 0;
-
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        // Idle: sleep until a command, a job or the stop arrives.
-        wake_.wait(lock, [this] { return stop_ || Command != cmd::Idle || job_; });
-        if (stop_)
-            break;
-        const int command = Command;
-        lock.unlock();
-        if (command != cmd::Idle)
-            Pass(port, command);
-        else if (job_)
-            (*job_)(port);
-        lock.lock();
-        if (command == cmd::Idle) {
-            job_ = nullptr;
-            job_finished_.notify_all();
-        }
-    }
-    if (file_.is_open())
-        file_.close();
-}
-
-void TUSB_CAN::Run_Job(const TJob& job) {
-    if (!thread_) {
-        // No worker: the job meets a port that is not open and says so.
-        TPort closed(Port_Name);
-        job(closed);
-        return;
-    }
-    std::unique_lock lock(mutex_);
-    job_ = &job;
-    wake_.notify_all();
-    job_finished_.wait(lock, [this] { return job_ == nullptr; });
-}
-
-void TUSB_CAN::Start_Command(int command) {
-    {
-        std::lock_guard lock(mutex_);
-        Command = command;
-    }
-    wake_.notify_all();
+    Shut_Down();
 }
 
 std::array<std::uint8_t, Project_Block_Size> TUSB_CAN::Project_Bytes() const {
@@ -179,134 +42,165 @@ std::array<std::uint8_t, Project_Block_Size> TUSB_CAN::Project_Bytes() const {
     return project_bytes_;
 }
 
-// ---- Messages and answers ------------------------------------------------------------
+// ---- Lines, messages and answers (worker) ---------------------------------------------
 
-std::string TUSB_CAN::Send_Message(TPort& port, const std::string& text) {
-    port.Discard();
-    for (const TFrame& frame : Message_Frames(text)) {
-        if (std::string error = port.Write_Line(Packet_Line(frame)); !error.empty())
-            return error;
-        Sleep_Ms(timing_.line_pause_ms);
+std::string TUSB_CAN::Write_Error() const {
+    if (!Port_Open()) {
+        const std::string open = Open_Error_Text();
+        return "Cannot write to " + Port_Name + ": the port is not open" +
+               (open.empty() ? std::string() : " (" + open + ")");
     }
-    Sleep_Ms(timing_.end_frame_pause_ms);
-    return port.Write_Line(Packet_Line(End_Frame(text.size())));
+    return "Cannot write to " + Port_Name + ": " + Port_Error_Text();
 }
 
-std::string TUSB_CAN::Collect_Answer(TPort& port, bool ack) {
+TUSB_CAN::Status TUSB_CAN::Wait_Ms(int ms) {
+    if (ms <= 0 || Pause(milliseconds(ms)))
+        return Status::Ok();
+    return Status::Fail("The link to " + Port_Name + " was closed.");
+}
+
+TUSB_CAN::Status TUSB_CAN::Send_Line(const std::string& text) {
+    if (Send(Adapter_Line(text)))
+        return Status::Ok();
+    return Status::Fail(Write_Error());
+}
+
+TUSB_CAN::Status TUSB_CAN::Send_Message(const std::string& text) {
+    for (const TFrame& frame : Message_Frames(text)) {
+        if (Status s = Send_Line(Packet_Line(frame)); !s)
+            return s;
+        if (Status s = Wait_Ms(timing_.line_pause_ms); !s)
+            return s;
+    }
+    if (Status s = Wait_Ms(timing_.end_frame_pause_ms); !s)
+        return s;
+    return Send_Line(Packet_Line(End_Frame(text.size())));
+}
+
+std::string TUSB_CAN::Collect_Answer(bool ack) {
     std::string text;
     int empty_polls = 0;
-    for (;;) {
-        if (port.Waiting() == 0) {
+    // Reports that keep coming (another node's frames) end the answer no
+    // later than silence would.
+    const auto bound = std::chrono::steady_clock::now() +
+                       milliseconds(timing_.answer_empty_polls) * timing_.poll_ms;
+    while (!Stopping() && Port_Open() && std::chrono::steady_clock::now() < bound) {
+        if (Port()->Bytes_Waiting() == 0) {
             ++empty_polls;
             if (!text.empty() && empty_polls >= timing_.answer_quiet_polls)
-                return text;
+                break;
             if (text.empty() && empty_polls >= timing_.answer_empty_polls)
-                return text;
-            Sleep_Ms(timing_.poll_ms);
+                break;
+            Pause(milliseconds(timing_.poll_ms));
             continue;
         }
-        text += port.Read_All();
-        Sleep_Ms(ack ? timing_.ack_settle_ms : timing_.read_settle_ms);
+        text += Port()->Read_All();
+        Pause(milliseconds(ack ? timing_.ack_settle_ms : timing_.read_settle_ms));
         empty_polls = 0;
     }
+    return text;
 }
 
-bool TUSB_CAN::Presence_Check(TPort& port) {
+bool TUSB_CAN::Presence_Check() {
     int empty_polls = 0;
-    qint64 seen = 0;
-    for (;;) {
-        const qint64 waiting = port.Waiting();
+    std::size_t seen = 0;
+    // Reports that never stop growing are judged once the bound is reached.
+    const auto bound = std::chrono::steady_clock::now() +
+                       milliseconds(timing_.presence_empty_polls) * timing_.poll_ms;
+    while (!Stopping() && Port_Open()) {
+        const std::size_t waiting = Port()->Bytes_Waiting();
         if (waiting == 0) {
             if (++empty_polls >= timing_.presence_empty_polls)
                 return false;
-            Sleep_Ms(timing_.poll_ms);
-        } else if (waiting == seen) {
+        } else if (waiting == seen || std::chrono::steady_clock::now() >= bound) {
             // The answer stopped growing: let the last report arrive, then judge once.
-            Sleep_Ms(timing_.presence_settle_ms);
-            return Presence_Answer_Ok(port.Read_All());
+            Pause(milliseconds(timing_.presence_settle_ms));
+            return Presence_Answer_Ok(Port()->Read_All());
         } else {
             seen = waiting;
-            Sleep_Ms(timing_.poll_ms);
         }
+        Pause(milliseconds(timing_.poll_ms));
     }
+    return false;
 }
 
-// ---- Boot request ------------------------------------------------------------------
+// ---- Boot request (worker) -------------------------------------------------------------
 
-std::string TUSB_CAN::Send_Setup(TPort& port, std::uint32_t rate) {
+TUSB_CAN::Status TUSB_CAN::Send_Setup(std::uint32_t rate) {
     for (const std::string& line : Setup_Lines(rate)) {
-        if (std::string error = port.Write_Line(line); !error.empty())
-            return error;
-        Sleep_Ms(timing_.line_pause_ms);
+        if (Status s = Send_Line(line); !s)
+            return s;
+        if (Status s = Wait_Ms(timing_.line_pause_ms); !s)
+            return s;
     }
-    return {};
+    return Status::Ok();
 }
 
-std::string TUSB_CAN::Send_Wake_And_Request(TPort& port, int pause_ms) {
+TUSB_CAN::Status TUSB_CAN::Send_Wake_And_Request(int pause_ms) {
     for (int i = 0; i < 3; ++i) {
-        if (std::string error = port.Write_Line(Packet_Line(Wake_Frame())); !error.empty())
-            return error;
-        Sleep_Ms(timing_.wake_gap_ms);
+        if (Status s = Send_Line(Packet_Line(Wake_Frame())); !s)
+            return s;
+        if (Status s = Wait_Ms(timing_.wake_gap_ms); !s)
+            return s;
     }
-    if (std::string error = port.Write_Line(Packet_Line(Boot_Request_Frame())); !error.empty())
-        return error;
-    Sleep_Ms(timing_.line_pause_ms);
-    Sleep_Ms(pause_ms);
-    return {};
+    if (Status s = Send_Line(Packet_Line(Boot_Request_Frame())); !s)
+        return s;
+    if (Status s = Wait_Ms(timing_.line_pause_ms); !s)
+        return s;
+    return Wait_Ms(pause_ms);
 }
 
-std::string TUSB_CAN::Switch_Rate(TPort& port, std::uint32_t rate, int pause_ms) {
-    if (std::string error = port.Write_Line(Baudrate_Line(rate)); !error.empty())
-        return error;
-    Sleep_Ms(timing_.rate_switch_pause_ms);
-    Sleep_Ms(pause_ms);
-    return {};
+TUSB_CAN::Status TUSB_CAN::Switch_Rate(std::uint32_t rate, int pause_ms) {
+    if (Status s = Send_Line(Baudrate_Line(rate)); !s)
+        return s;
+    if (Status s = Wait_Ms(timing_.rate_switch_pause_ms); !s)
+        return s;
+    return Wait_Ms(pause_ms);
 }
 
-std::string TUSB_CAN::Presence_Query(TPort& port, bool& found) {
+TUSB_CAN::Status TUSB_CAN::Presence_Query(bool& found) {
     found = false;
-    if (std::string error =
-            Send_Message(port, bootlink::Command_Text(TArea::Program, 0, code::Presence, 0));
-        !error.empty())
-        return error;
-    found = Presence_Check(port);
-    return {};
+    if (Status s = Send_Message(bootlink::Command_Text(TArea::Program, 0, code::Presence, 0)); !s)
+        return s;
+    found = Presence_Check();
+    return Status::Ok();
 }
 
-std::string TUSB_CAN::Request_And_Query(TPort& port, int request_pause_ms, bool& found) {
+TUSB_CAN::Status TUSB_CAN::Request_And_Query(int request_pause_ms, bool& found) {
     found = false;
-    std::string error = Send_Wake_And_Request(port, request_pause_ms);
-    if (error.empty())
-        error = Switch_Rate(port, Boot_Loader_Rate, timing_.boot_loader_start_ms);
-    if (error.empty())
-        error = Presence_Query(port, found);
-    return error;
+    if (Status s = Send_Wake_And_Request(request_pause_ms); !s)
+        return s;
+    if (Status s = Switch_Rate(Boot_Loader_Rate, timing_.boot_loader_start_ms); !s)
+        return s;
+    return Presence_Query(found);
 }
 
-TBoot_Result TUSB_CAN::Boot_At(TPort& port, int index) {
+TBoot_Result TUSB_CAN::Boot_At(int index) {
     TBoot_Result result;
     bool found = false;
-    result.port_error = Request_And_Query(port, timing_.boot_request_pause_ms, found);
-    if (result.port_error.empty() && !found) {
-        // One more query: the boot loader may have been slow to come up.
-        Sleep_Ms(timing_.presence_retry_pause_ms);
-        port.Discard();
-        result.port_error = Presence_Query(port, found);
+    result.port = Request_And_Query(timing_.boot_request_pause_ms, found);
+    if (result.port && !found) {
+        // One more query: the boot loader may have been slow to come up. What
+        // came meanwhile is no answer to it.
+        result.port = Wait_Ms(timing_.presence_retry_pause_ms);
+        if (result.port && Port_Open())
+            Port()->Discard_Input();
+        if (result.port)
+            result.port = Presence_Query(found);
     }
-    if (result.port_error.empty() && found)
+    if (result.port && found)
         result.index = index;
     return result;
 }
 
-TBoot_Result TUSB_CAN::Search(TPort& port) {
+TBoot_Result TUSB_CAN::Search() {
     TBoot_Result result;
     for (int i = First_Search_Index; i <= Last_Search_Index; ++i) {
         bool found = false;
-        result.port_error = Switch_Rate(port, Rate_Of_Index(i), 0);
-        if (result.port_error.empty())
-            result.port_error =
-                Request_And_Query(port, timing_.search_boot_request_pause_ms, found);
-        if (!result.port_error.empty())
+        result.port = Switch_Rate(Rate_Of_Index(i), 0);
+        if (result.port)
+            result.port = Request_And_Query(timing_.search_boot_request_pause_ms, found);
+        if (!result.port)
             return result;
         if (found) {
             result.index = i;
@@ -316,32 +210,66 @@ TBoot_Result TUSB_CAN::Search(TPort& port) {
     return result;
 }
 
-TBoot_Result TUSB_CAN::Enter_Boot(int index) {
-    TBoot_Result result;
-    Run_Job([&](TPort& port) {
-        if (!(result.port_error = Send_Setup(port, Rate_Of_Index(index))).empty())
-            return;
-        result = index == Search_Index ? Search(port) : Boot_At(port, index);
-    });
-    return result;
+milliseconds TUSB_CAN::Boot_Request_Bound(int index) const {
+    const TCan_Timing& t = timing_;
+    // A line may take the port's write time-out; a message is at most 3 lines here.
+    const milliseconds line = bootlink::Port_Write_Timeout + milliseconds(t.line_pause_ms);
+    const milliseconds query = 3 * line + milliseconds(t.end_frame_pause_ms) +
+                               milliseconds(t.presence_empty_polls + 1) * t.poll_ms +
+                               milliseconds(t.presence_settle_ms);
+    auto attempt = [&](int request_pause_ms) {
+        return 5 * line + milliseconds(3 * t.wake_gap_ms + request_pause_ms) +
+               milliseconds(2 * t.rate_switch_pause_ms + t.boot_loader_start_ms) + query;
+    };
+    const milliseconds setup = 6 * line;
+    if (index == Search_Index)
+        return setup +
+               (Last_Search_Index - First_Search_Index + 1) *
+                   attempt(t.search_boot_request_pause_ms) +
+               bootlink::Port_Job_Timeout;
+    return setup + attempt(t.boot_request_pause_ms) + milliseconds(t.presence_retry_pause_ms) +
+           query + bootlink::Port_Job_Timeout;
 }
 
-std::string TUSB_CAN::Jump_To_Application() {
-    std::string error;
-    Run_Job([&](TPort& port) {
-        error = Switch_Rate(port, Boot_Loader_Rate, 0);
-        if (error.empty())
-            error = Send_Message(port, bootlink::Command_Text(TArea::Program, 0, code::Jump, 0));
-    });
-    return error;
+TBoot_Result TUSB_CAN::Enter_Boot(int index) {
+    // Shared, not on this stack: a job that outlives its wait must not write into it.
+    auto result = std::make_shared<TBoot_Result>();
+    const bool ran = Run_On_Worker(
+        [this, index, result] {
+            TBoot_Result r;
+            r.port = Send_Setup(Rate_Of_Index(index));
+            if (r.port)
+                r = index == Search_Index ? Search() : Boot_At(index);
+            *result = r;
+        },
+        Boot_Request_Bound(index));
+    if (!ran)
+        return {-1, Status::Fail("The adapter on " + Port_Name +
+                                 " did not finish the boot request in time.")};
+    return *result;
+}
+
+kolvex::Status TUSB_CAN::Jump_To_Application() {
+    auto result = std::make_shared<Status>();
+    const bool ran = Run_On_Worker(
+        [this, result] {
+            Status s = Switch_Rate(Boot_Loader_Rate, 0);
+            if (s)
+                s = Send_Message(bootlink::Command_Text(TArea::Program, 0, code::Jump, 0));
+            *result = s;
+        },
+        bootlink::Port_Job_Timeout);
+    if (!ran)
+        return Status::Fail("The adapter on " + Port_Name + " did not take the jump in time.");
+    return *result;
 }
 
 bootlink::TBring_Up_Result TUSB_CAN::Bring_Up(bootlink::TEvent_Pump&) {
     Open_Port();
-    Sleep_Ms(timing_.connect_wait_ms);
+    std::this_thread::sleep_for(milliseconds(timing_.connect_wait_ms));
     const TBoot_Result boot = Enter_Boot(Rate_Index);
-    if (!boot.port_error.empty())
-        return {bootlink::TBring_Up_Result::Port_Error, boot.port_error};
+    if (!boot.port)
+        return {bootlink::TBring_Up_Result::Port_Error, boot.port.reason};
     if (boot.index < 1)
         return {bootlink::TBring_Up_Result::Not_Found, {}};
     return bootlink::TBring_Up_Result::Ok();
@@ -351,10 +279,11 @@ bootlink::TStart_Result TUSB_CAN::Write_Info_Block() {
     TStart_Result started = Write_Small(static_cast<int>(bootlink::Info_Block_Size), 0, 2);
     if (!started.ok())
         return started;
-    // The pass is bounded by the answer time-out.
-    while (!Done_Flag && thread_)
-        Sleep_Ms(timing_.poll_ms);
-    if (Error_Flag)
+    // The pass ends within its answer time-out; a closed link ends it at once.
+    const auto guard = std::chrono::steady_clock::now() + bootlink::Protection_Read_Bound;
+    while (!Done_Flag && Command != cmd::Idle && std::chrono::steady_clock::now() < guard)
+        std::this_thread::sleep_for(milliseconds(timing_.poll_ms));
+    if (!Done_Flag || Error_Flag)
         return {TStart_Result::File_Error, 0,
                 "the converter did not acknowledge the information block"};
     return started;
@@ -362,82 +291,50 @@ bootlink::TStart_Result TUSB_CAN::Write_Info_Block() {
 
 // ---- Start operations ----------------------------------------------------------------
 
-TStart_Result TUSB_CAN::Busy_Or_Kind(int kind) const {
+TStart_Result TUSB_CAN::Refuse_Kind(TRegion_Kind kind) const {
     if (Command != cmd::Idle)
         return TStart_Result::Refuse_Busy();
-    if (kind < 0 || kind > 3)
-        return TStart_Result::Refuse_File("unknown memory region " + std::to_string(kind));
+    const int k = static_cast<int>(kind);
+    if (k < 0 || k > 3)
+        return TStart_Result::Refuse_File("unknown memory region " + std::to_string(k));
     return TStart_Result::Start();
 }
 
 TStart_Result TUSB_CAN::Write_File(TRegion_Kind kind, const std::string& file) {
-    if (auto refused = Busy_Or_Kind(static_cast<int>(kind)); !refused.ok())
+    if (auto refused = Refuse_Kind(kind); !refused.ok())
         return refused;
-    file_.open(kolvex::Path_From_Utf8(file), std::ios::in | std::ios::binary | std::ios::ate);
-    if (!file_.is_open())
-        return TStart_Result::Refuse_File("Cannot open " + file);
-    const std::uint64_t length = static_cast<std::uint64_t>(file_.tellg());
-    file_.seekg(0);
-    const std::uint32_t start = bootlink::Region_Start(kind);
-    Address = start;
-    Start_Address = start;
-    End_Address = start + static_cast<std::uint32_t>(length);
-    Info_Start = start;
-    Info_End = start + static_cast<std::uint32_t>(length);
-    Info_Sum = 0;
-    Block_Count = 0;
-    Error_Flag = 0;
-    Transfer_Failed = 0;
-    consecutive_failures_ = 0;
-    stop_transfer_ = false;
-    Start_Command(cmd::Write_File);
-    return TStart_Result::Start(length);
+    return Start_Write(TArea::Program, bootlink::Region_Start(kind), file,
+                       kind == TRegion_Kind::Firmware);
 }
 
 TStart_Result TUSB_CAN::Read_To_File(TRegion_Kind kind, std::uint32_t length,
                                      const std::string& file) {
-    if (auto refused = Busy_Or_Kind(static_cast<int>(kind)); !refused.ok())
+    if (auto refused = Refuse_Kind(kind); !refused.ok())
         return refused;
-    file_.open(kolvex::Path_From_Utf8(file), std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!file_.is_open())
-        return TStart_Result::Refuse_File("Cannot create " + file);
     const std::uint32_t start = bootlink::Region_Start(kind);
-    Address = start;
-    Start_Address = start;
-    End_Address = start + length;
-    Block_Count = 0;
-    Error_Flag = 0;
-    Transfer_Failed = 0;
-    consecutive_failures_ = 0;
-    stop_transfer_ = false;
-    Start_Command(cmd::Read_To_File);
-    return TStart_Result::Start();
+    return Start_Read(TArea::Program, start, start + length, file);
 }
 
 TStart_Result TUSB_CAN::Read_Protection() {
-    if (Command != cmd::Idle)
-        return TStart_Result::Refuse_Busy();
-    Protection_Word = 0xFFFFFFFF;
-    Error_Flag = 0;
-    No_Answer = 0;
-    Done_Flag = 0;
-    Address = bootlink::Protection_Address;
-    Start_Address = Address.load();
-    End_Address = Address.load();
-    Start_Command(cmd::Read_Protection);
-    return TStart_Result::Start();
+    return Start_Command(cmd::Read_Protection, [this] {
+        Protection_Word = 0xFFFFFFFF;
+        Error_Flag = 0;
+        No_Answer = 0;
+        Done_Flag = 0;
+        Address = bootlink::Protection_Address;
+        Start_Address = Address.load();
+        End_Address = Address.load();
+    });
 }
 
 TStart_Result TUSB_CAN::Read_Project_Block() {
-    if (Command != cmd::Idle)
-        return TStart_Result::Refuse_Busy();
-    Error_Flag = 0;
-    Done_Flag = 0;
-    Address = bootlink::Bank_ParGen_Start;
-    Start_Address = Address.load();
-    End_Address = Address.load();
-    Start_Command(cmd::Read_Protection);
-    return TStart_Result::Start();
+    return Start_Command(cmd::Read_Protection, [this] {
+        Error_Flag = 0;
+        Done_Flag = 0;
+        Address = bootlink::Bank_ParGen_Start;
+        Start_Address = Address.load();
+        End_Address = Address.load();
+    });
 }
 
 TStart_Result TUSB_CAN::Write_Small(int length, std::uint32_t offset, int kind) {
@@ -445,133 +342,78 @@ TStart_Result TUSB_CAN::Write_Small(int length, std::uint32_t offset, int kind) 
         return TStart_Result::Refuse_Busy();
     if (length < 1 || length > static_cast<int>(Can_Block_Size) || kind < 0 || kind > 2)
         return TStart_Result::Refuse_File("a small write takes 1 to 64 bytes");
-    std::uint32_t base = bootlink::Protection_Address;
-    small_code_ = code::Write_Info;
-    if (kind == 1) {
-        base = bootlink::Bank_ParGen_Start;
-        small_code_ = code::Write_Block;
-    } else if (kind == 2) {
-        base = bootlink::Info_Block_Address;
-        const bootlink::TInfo_Block info{Info_Start, Info_End, Info_Sum};
-        const auto bytes = info.Bytes_LE();
-        std::copy(bytes.begin(), bytes.end(), Small_Block.begin());
-    }
-    small_length_ = length;
-    Address = base + offset;
-    Start_Address = Address.load();
-    End_Address = Address + static_cast<std::uint32_t>(length);
-    Error_Flag = 0;
-    Done_Flag = 0;
-    Start_Command(cmd::Small_Write);
-    return TStart_Result::Start();
+    return Start_Command(cmd::Small_Write, [this, length, offset, kind] {
+        std::uint32_t base = bootlink::Protection_Address;
+        small_code_ = code::Write_Info;
+        if (kind == 1) {
+            base = bootlink::Bank_ParGen_Start;
+            small_code_ = code::Write_Block;
+        } else if (kind == 2) {
+            base = bootlink::Info_Block_Address;
+            const bootlink::TInfo_Block info{Info_Start, Info_End, Info_Sum};
+            const auto bytes = info.Bytes_LE();
+            std::copy(bytes.begin(), bytes.end(), Small_Block.begin());
+        }
+        small_length_ = length;
+        Address = base + offset;
+        Start_Address = Address.load();
+        End_Address = Address + static_cast<std::uint32_t>(length);
+        Error_Flag = 0;
+        Done_Flag = 0;
+    });
 }
 
 // ---- Worker passes -----------------------------------------------------------------
 
-void TUSB_CAN::Pass(TPort& port, int command) {
-    if (stop_transfer_.exchange(false) &&
-        (command == cmd::Read_To_File || command == cmd::Write_File)) {
-        End_Transfer();
-        return;
-    }
+TUSB_CAN::TWait TUSB_CAN::Send_Block(TArea area, std::uint32_t address, bootlink::Byte_View data) {
+    const Status sent = Send_Message(bootlink::Data_Text(area, address, code::Write_Block, data));
+    const bool acknowledged = sent && Is_Acknowledged(Collect_Answer(true));
+    if (Stopping())
+        return TWait::Interrupted;
+    return acknowledged ? TWait::Ok : TWait::Fail;
+}
+
+TUSB_CAN::TWait TUSB_CAN::Fetch_Block(TArea area, std::uint32_t address,
+                                      std::vector<std::uint8_t>& bytes) {
+    const Status sent =
+        Send_Message(bootlink::Command_Text(area, address, code::Read_Block, Can_Block_Size));
+    const TData_Answer answer =
+        sent ? Decode_Data_Answer(Collect_Answer(false), Can_Block_Size) : TData_Answer{};
+    if (Stopping())
+        return TWait::Interrupted;
+    if (!answer.ok)
+        return TWait::Fail;
+    bytes = answer.bytes;
+    return TWait::Ok;
+}
+
+void TUSB_CAN::Other_Pass(int command) {
     switch (command) {
-    case cmd::Read_To_File:
-        Pass_Read_To_File(port);
-        break;
-    case cmd::Write_File:
-        Pass_Write_From_File(port);
-        break;
     case cmd::Read_Protection:
-        Pass_Read_16(port);
+        Pass_Read_16(command);
         break;
     case cmd::Small_Write:
-        Pass_Small_Write(port);
+        Pass_Small_Write(command);
         break;
     default: // no such state on this link
-        Command = cmd::Idle;
+        Set_Idle(command);
         break;
     }
 }
 
-void TUSB_CAN::End_Transfer() {
-    if (file_.is_open())
-        file_.close();
-    Command = cmd::Idle;
-}
-
-void TUSB_CAN::Block_Failed() {
-    Error_Flag = 1;
-    if (++consecutive_failures_ >= timing_.block_retry_limit) {
-        Transfer_Failed = 1;
-        End_Transfer();
-    }
-}
-
-void TUSB_CAN::Pass_Read_To_File(TPort& port) {
-    if (Address >= End_Address) {
-        End_Transfer();
-        return;
-    }
-    const std::string error = Send_Message(
-        port, bootlink::Command_Text(TArea::Program, Address, code::Read_Block, Can_Block_Size));
-    const TData_Answer answer =
-        error.empty() ? Decode_Data_Answer(Collect_Answer(port, false), Can_Block_Size)
-                      : TData_Answer{};
-    if (!answer.ok) {
-        Sleep_Ms(timing_.read_retry_pause_ms);
-        Block_Failed();
-        return;
-    }
-    file_.write(reinterpret_cast<const char*>(answer.bytes.data()),
-                static_cast<std::streamsize>(answer.bytes.size()));
-    if (!file_) {
-        // The read-back file cannot take the bytes: no point in asking again.
-        Error_Flag = 1;
-        Transfer_Failed = 1;
-        End_Transfer();
-        return;
-    }
-    consecutive_failures_ = 0;
-    ++Block_Count;
-    Address += Can_Block_Size;
-}
-
-void TUSB_CAN::Pass_Write_From_File(TPort& port) {
-    if (Address >= End_Address) {
-        End_Transfer();
-        return;
-    }
-    if (Error_Flag) {
-        Error_Flag = 0; // the same block again, already counted in Info_Sum
-    } else {
-        buffer_.fill(0);
-        file_.read(reinterpret_cast<char*>(buffer_.data()), Can_Block_Size);
-        const std::streamsize got = file_.gcount();
-        file_.clear();
-        std::uint32_t sum = 0;
-        for (std::streamsize i = 0; i < got; ++i)
-            sum += buffer_[static_cast<std::size_t>(i)];
-        Info_Sum += sum;
-    }
-    const std::string error = Send_Message(
-        port, bootlink::Data_Text(TArea::Program, Address, code::Write_Block, buffer_));
-    if (!error.empty() || !Is_Acknowledged(Collect_Answer(port, true))) {
-        Block_Failed();
-        return;
-    }
-    consecutive_failures_ = 0;
-    ++Block_Count;
-    Address += Can_Block_Size;
-}
-
-void TUSB_CAN::Pass_Read_16(TPort& port) {
+void TUSB_CAN::Pass_Read_16(int command) {
     const std::uint32_t address = Address;
-    const std::string error =
-        Send_Message(port, bootlink::Command_Text(TArea::Program, address, code::Read_Block,
-                                                  Protection_Read_Length));
-    const std::string raw = error.empty() ? Collect_Answer(port, false) : std::string();
+    const Status sent = Send_Message(
+        bootlink::Command_Text(TArea::Program, address, code::Read_Block, Protection_Read_Length));
+    const std::string raw = sent ? Collect_Answer(false) : std::string();
     const TData_Answer answer =
-        error.empty() ? Decode_Data_Answer(raw, Protection_Read_Length) : TData_Answer{};
+        sent ? Decode_Data_Answer(raw, Protection_Read_Length) : TData_Answer{};
+    if (Stopping()) {
+        // Stopped from outside: the read did not happen, and whoever waits sees that.
+        Error_Flag = 1;
+        Done_Flag = 1;
+        return;
+    }
     if (!answer.ok) {
         Error_Flag = 1;
         No_Answer = raw.empty() ? 1 : 0;
@@ -581,21 +423,26 @@ void TUSB_CAN::Pass_Read_16(TPort& port) {
         std::lock_guard lock(project_mutex_);
         std::copy_n(answer.bytes.begin(), Project_Block_Size, project_bytes_.begin());
     }
-    Command = cmd::Idle;
+    Set_Idle(command);
     Done_Flag = 1;
 }
 
-void TUSB_CAN::Pass_Small_Write(TPort& port) {
-    const std::string error = Send_Message(
-        port, bootlink::Data_Text(TArea::Program, Address, small_code_,
-                                  bootlink::Byte_View(Small_Block.data(),
-                                                      static_cast<std::size_t>(small_length_))));
-    if (!error.empty() || !Is_Acknowledged(Collect_Answer(port, true)))
+void TUSB_CAN::Pass_Small_Write(int command) {
+    const Status sent = Send_Message(bootlink::Data_Text(
+        TArea::Program, Address, small_code_,
+        bootlink::Byte_View(Small_Block.data(), static_cast<std::size_t>(small_length_))));
+    const bool acknowledged = sent && Is_Acknowledged(Collect_Answer(true));
+    if (Stopping()) {
+        Error_Flag = 1;
+        Done_Flag = 1;
+        return;
+    }
+    if (!acknowledged)
         Error_Flag = 1;
     ++Block_Count;
     Address += Can_Block_Size;
     if (Address >= End_Address)
-        Command = cmd::Idle;
+        Set_Idle(command);
     Done_Flag = 1;
 }
 

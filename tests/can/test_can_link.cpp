@@ -44,7 +44,7 @@ TEST(CanLinkBoot, SearchFindsTheConverterAtItsRateAndNeverTries5000Or10000) {
         TUSB_CAN link(rig.server.Slave_Name(), Fast_Timing());
         Connect(link);
         const auto result = link.Enter_Boot(0);
-        EXPECT_EQ(result.port_error, "");
+        EXPECT_EQ(result.port.reason, "");
         EXPECT_EQ(result.index, c.found_index);
         const auto trace = rig.server.Trace();
         EXPECT_EQ(trace.boot_requests_at, c.requests);
@@ -79,7 +79,7 @@ TEST(CanLinkBoot, ConverterAtAnotherRateIsNotFoundAfterTwoQueries) {
     Connect(link);
     const auto result = link.Enter_Boot(8);
     EXPECT_EQ(result.index, -1);
-    EXPECT_EQ(result.port_error, "");
+    EXPECT_EQ(result.port.reason, "");
     // 3 wake frames, the boot request, two presence queries of 2 frames + end frame.
     EXPECT_EQ(rig.server.Trace().packets, 10);
 }
@@ -91,7 +91,7 @@ TEST(CanLinkBoot, PortThatDidNotOpenFailsWithTheSerialLayersError) {
     EXPECT_EQ(link.Connected.load(), 0);
     const auto result = link.Enter_Boot(8);
     EXPECT_EQ(result.index, -1);
-    EXPECT_NE(result.port_error.find("Cannot write to /nonexistent/can-adapter"),
+    EXPECT_NE(result.port.reason.find("Cannot write to /nonexistent/can-adapter"),
               std::string::npos);
 }
 

@@ -1,0 +1,440 @@
+#include "LinkEngine.h"
+
+#include "Platform.h"
+#include "Utf8Path.h"
+
+#include <QDeadlineTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+namespace bootlink {
+
+TLink_Engine::TLink_Engine(std::string port_name, TConfig config, Port_Factory factory)
+    : Port_Name(std::move(port_name)), config_(std::move(config)), factory_(std::move(factory)),
+      block_(config_.block_size, 0) {}
+
+TLink_Engine::~TLink_Engine() {
+    Shut_Down();
+}
+
+void TLink_Engine::Shut_Down() {
+    if (worker_) {
+        {
+            std::lock_guard lk(wake_mutex_);
+            quit_ = true;
+        }
+        quitting_ = true;
+        wake_.notify_all();
+        worker_->wait();
+        worker_.reset();
+    }
+    std::lock_guard pass(pass_mutex_);
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+// ---- Window's thread ----------------------------------------------------------------
+
+void TLink_Engine::Wake() {
+    { std::lock_guard lk(wake_mutex_); }
+    wake_.notify_all();
+}
+
+void TLink_Engine::Ensure_Worker() {
+    if (worker_) {
+        if (!quitting_.load() && !worker_->isFinished())
+            return;
+        // A worker that was told to end (its close timed out) ends first.
+        worker_->wait();
+        worker_.reset();
+    }
+    {
+        std::lock_guard lk(wake_mutex_);
+        quit_ = false;
+    }
+    quitting_ = false;
+    // A QThread, not a bare std::thread, so the port finds an event dispatcher.
+    worker_.reset(QThread::create([this] { Worker_Main(); }));
+    worker_->start();
+}
+
+bool TLink_Engine::Quit_Worker(milliseconds bound) {
+    {
+        std::lock_guard lk(wake_mutex_);
+        quit_ = true;
+    }
+    quitting_ = true;
+    wake_.notify_all();
+    if (!worker_->wait(QDeadlineTimer(int(bound.count()))))
+        return false; // it ends by itself; the next start waits for that
+    worker_.reset();
+    return true;
+}
+
+bool TLink_Engine::Run_On_Worker(std::function<void()> job, milliseconds bound) {
+    Ensure_Worker();
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    {
+        std::lock_guard lk(wake_mutex_);
+        // A job dropped by an ending worker breaks its promise: the wait ends then too.
+        jobs_.push_back([job = std::move(job), done, ran] {
+            job();
+            *ran = true;
+            done->set_value();
+        });
+    }
+    wake_.notify_all();
+    finished.wait_for(bound);
+    return ran->load();
+}
+
+void TLink_Engine::Open_Port() {
+    Ensure_Worker();
+    {
+        std::lock_guard lk(wake_mutex_);
+        jobs_.push_back([this] {
+            if (Pause(config_.open_delay))
+                Open_On_Worker(config_.settings);
+        });
+    }
+    wake_.notify_all();
+}
+
+void TLink_Engine::Close_Port() {
+    if (worker_)
+        Quit_Worker(Close_Bound);
+    Connected = 0;
+    Command = cmd::Idle;
+}
+
+void TLink_Engine::Stop_Transfer() {
+    Command = cmd::Idle;
+    Wake();
+    // The running pass sees the change within one poll and ends.
+    std::lock_guard pass(pass_mutex_);
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+std::string TLink_Engine::Open_Error_Text() const {
+    std::lock_guard lk(error_mutex_);
+    return open_error_;
+}
+
+std::string TLink_Engine::Port_Error_Text() const {
+    std::lock_guard lk(error_mutex_);
+    return port_error_;
+}
+
+void TLink_Engine::Begin_Transfer(TArea area, std::uint32_t start, std::uint32_t end) {
+    Area = int(area);
+    Start_Address = start;
+    End_Address = end;
+    Address = start;
+    Block_Count = 0;
+    Error_Flag = 0;
+    Transfer_Failed = 0;
+    Resend_Flag = 0;
+    block_tries_ = 0;
+}
+
+TStart_Result TLink_Engine::Start_Write(TArea area, std::uint32_t start, const std::string& file,
+                                        bool firmware) {
+    if (Command.load() != cmd::Idle)
+        return TStart_Result::Refuse_Busy();
+    Ensure_Worker();
+    std::lock_guard pass(pass_mutex_);
+    if (Command.load() != cmd::Idle)
+        return TStart_Result::Refuse_Busy();
+    std::FILE* f = platform::Open_File(file, "rb");
+    if (!f)
+        return TStart_Result::Refuse_File("Cannot open " + file + ": " + std::strerror(errno));
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    if (size < 0) {
+        std::fclose(f);
+        return TStart_Result::Refuse_File("Cannot read the length of " + file);
+    }
+    if (file_)
+        std::fclose(file_);
+    file_ = f;
+    file_name_ = file;
+    file_is_readback_ = false;
+    Info_Enabled = firmware ? 1 : 0;
+    Info_Start = start;
+    Info_End = start;
+    Info_Sum = 0;
+    Begin_Transfer(area, start, start + std::uint32_t(size));
+    Command = cmd::Write_File;
+    Wake();
+    return TStart_Result::Start(std::uint64_t(size));
+}
+
+TStart_Result TLink_Engine::Start_Read(TArea area, std::uint32_t start, std::uint32_t end,
+                                       const std::string& file) {
+    if (Command.load() != cmd::Idle)
+        return TStart_Result::Refuse_Busy();
+    Ensure_Worker();
+    std::lock_guard pass(pass_mutex_);
+    if (Command.load() != cmd::Idle)
+        return TStart_Result::Refuse_Busy();
+    std::FILE* f = platform::Open_File(file, "wb");
+    if (!f)
+        return TStart_Result::Refuse_File("Cannot create " + file + ": " + std::strerror(errno));
+    if (file_)
+        std::fclose(file_);
+    file_ = f;
+    file_name_ = file;
+    file_is_readback_ = true;
+    Info_Enabled = 0;
+    Begin_Transfer(area, start, end);
+    Command = cmd::Read_To_File;
+    Wake();
+    return TStart_Result::Start();
+}
+
+TStart_Result TLink_Engine::Start_Command(int command, const std::function<void()>& prepare) {
+    if (Command.load() != cmd::Idle)
+        return TStart_Result::Refuse_Busy();
+    Ensure_Worker();
+    std::lock_guard pass(pass_mutex_);
+    if (Command.load() != cmd::Idle)
+        return TStart_Result::Refuse_Busy();
+    prepare();
+    Command = command;
+    Wake();
+    return TStart_Result::Start();
+}
+
+void TLink_Engine::Force_Command(int command) {
+    Command = command;
+    Ensure_Worker();
+    Wake();
+}
+
+// ---- Worker thread ----------------------------------------------------------------------
+
+bool TLink_Engine::Stopping() const {
+    if (quitting_.load())
+        return true;
+    const int running = running_command_.load();
+    return running != cmd::Idle && Command.load() != running;
+}
+
+bool TLink_Engine::Pause_Until(std::chrono::steady_clock::time_point until) {
+    std::unique_lock lk(wake_mutex_);
+    return !wake_.wait_until(lk, until, [this] { return Stopping(); });
+}
+
+bool TLink_Engine::Pause(milliseconds ms) {
+    return Pause_Until(std::chrono::steady_clock::now() + ms);
+}
+
+bool TLink_Engine::TCadence::Wait(milliseconds step) {
+    next_ += step;
+    const auto now = std::chrono::steady_clock::now();
+    if (next_ < now)
+        next_ = now;
+    return engine_.Pause_Until(next_);
+}
+
+bool TLink_Engine::Open_On_Worker(const TPort_Settings& settings) {
+    if (!port_)
+        port_ = factory_();
+    port_->Close();
+    const bool ok = port_->Open(config_.device, settings);
+    {
+        std::lock_guard lk(error_mutex_);
+        open_error_ = ok ? std::string() : port_->Error_Text();
+    }
+    Connected = ok ? 1 : 0;
+    return ok;
+}
+
+void TLink_Engine::Close_On_Worker() {
+    if (port_)
+        port_->Close();
+    Connected = 0;
+}
+
+bool TLink_Engine::Send(std::string_view bytes) {
+    if (!Port_Open())
+        return false;
+    port_->Discard_Input();
+    if (port_->Write(bytes, quitting_))
+        return true;
+    std::lock_guard lk(error_mutex_);
+    port_error_ = port_->Error_Text();
+    return false;
+}
+
+void TLink_Engine::Set_Idle(int command) {
+    int expected = command;
+    Command.compare_exchange_strong(expected, cmd::Idle);
+}
+
+void TLink_Engine::Worker_Main() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lk(wake_mutex_);
+            // Idle: sleep until a command or a port job arrives.
+            wake_.wait(lk, [&] { return quit_ || !jobs_.empty() || Command.load() != cmd::Idle; });
+            if (quit_)
+                break;
+            if (!jobs_.empty()) {
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+        }
+        if (job) {
+            job();
+            continue;
+        }
+        {
+            std::lock_guard pass(pass_mutex_);
+            const int command = Command.load();
+            if (command != cmd::Idle) {
+                running_command_ = command;
+                One_Pass(command);
+                running_command_ = cmd::Idle;
+            }
+        }
+        std::this_thread::yield();
+    }
+    {
+        std::lock_guard lk(wake_mutex_);
+        jobs_.clear();
+    }
+    {
+        // A transfer cut off by closing the port has failed.
+        std::lock_guard pass(pass_mutex_);
+        const int command = Command.load();
+        if (file_ && (command == cmd::Read_To_File || command == cmd::Write_File)) {
+            Error_Flag = 1;
+            Transfer_Failed = 1;
+            End_Transfer(command, true);
+        }
+    }
+    Close_On_Worker();
+    port_.reset();
+}
+
+void TLink_Engine::One_Pass(int command) {
+    switch (command) {
+    case cmd::Read_To_File:
+        Pass_Read(command);
+        break;
+    case cmd::Write_File:
+        Pass_Write(command);
+        break;
+    case cmd::Reset: // back to idle, nothing sent; the file stays open
+        Set_Idle(command);
+        break;
+    default:
+        Other_Pass(command);
+        break;
+    }
+}
+
+void TLink_Engine::End_Transfer(int command, bool failed) {
+    if (file_) {
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (!closed && command == cmd::Read_To_File) { // the last bytes did not reach the disk
+            Error_Flag = 1;
+            Transfer_Failed = 1;
+            failed = true;
+        }
+    }
+    if (failed && file_is_readback_) {
+        // A partial read-back is of no use; only a file of our own is removed.
+        std::error_code ec;
+        const auto path = kolvex::Path_From_Utf8(file_name_);
+        if (std::filesystem::is_regular_file(path, ec))
+            std::filesystem::remove(path, ec);
+    }
+}
+
+void TLink_Engine::Block_Failed(int command) {
+    Error_Flag = 1;
+    if (++block_tries_ >= config_.max_block_tries) {
+        // Bounded: a converter that keeps refusing one block ends the transfer.
+        Transfer_Failed = 1;
+        End_Transfer(command, true);
+        Set_Idle(command);
+    }
+}
+
+void TLink_Engine::Pass_Read(int command) {
+    if (Address.load() >= End_Address.load()) {
+        End_Transfer(command, false);
+        Set_Idle(command);
+        return;
+    }
+    std::vector<std::uint8_t> bytes;
+    const TWait w = Fetch_Block(TArea(Area.load()), Address.load(), bytes);
+    if (w == TWait::Interrupted)
+        return;
+    if (w == TWait::Fail) {
+        Block_Failed(command);
+        Pause(config_.failed_read_pause);
+        return;
+    }
+    if (!file_ || std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+        // A read-back that cannot be stored is a failed transfer, not a short file.
+        Error_Flag = 1;
+        Transfer_Failed = 1;
+        End_Transfer(command, true);
+        Set_Idle(command);
+        return;
+    }
+    block_tries_ = 0;
+    ++Block_Count;
+    Address += config_.block_size;
+}
+
+void TLink_Engine::Pass_Write(int command) {
+    if (Address.load() >= End_Address.load()) {
+        End_Transfer(command, false);
+        Write_Finished();
+        Set_Idle(command);
+        return;
+    }
+    if (!Resend_Flag.load()) {
+        std::fill(block_.begin(), block_.end(), std::uint8_t(0));
+        const std::size_t got = file_ ? std::fread(block_.data(), 1, block_.size(), file_) : 0;
+        std::uint32_t sum = 0;
+        for (std::size_t i = 0; i < got; ++i)
+            sum += block_[i];
+        Info_End += std::uint32_t(got);
+        Info_Sum += sum;
+    } else if (config_.resend_clears_error) {
+        Error_Flag = 0; // the same block again, already counted in Info_Sum
+    }
+    Resend_Flag = 0;
+    const TWait w = Send_Block(TArea(Area.load()), Address.load(), Byte_View(block_));
+    if (w == TWait::Ok) {
+        block_tries_ = 0;
+        ++Block_Count;
+        Address += config_.block_size;
+        return;
+    }
+    // Interrupted or refused: the same bytes go again at the next pass.
+    Resend_Flag = 1;
+    if (w == TWait::Fail)
+        Block_Failed(command);
+}
+
+} // namespace bootlink

@@ -1,0 +1,181 @@
+#pragma once
+// The engine both boot links run on: the serial link (Tarm_SER) and the CAN
+// adapter link (TUSB_CAN) are transports over it. It owns
+//  - the worker thread, which owns the serial port and, while Command is not
+//    0, the transfer file;
+//  - the command slot and the hand-over of port jobs to the worker, each
+//    waited for with a bound;
+//  - the block loop of a file transfer with its retry bound, and the transfer
+//    file (opened by the start operation, a failed read-back file deleted);
+//  - the start operations and their results (TStart_Result).
+// A transport says how one block goes out and comes back, and runs its own
+// single-pass commands (protection read, erase, jump, small write).
+//
+// Threads: the public operations are for the window's thread; the hooks run
+// on the worker. Every wait of the worker looks at the stop request at least
+// once per poll, so Stop_Transfer ends a pass within one poll and Close_Port
+// returns within Close_Bound whatever the converter or the port does.
+#include "BootLink.h"
+#include "BootTimeouts.h"
+#include "SerialPort.h"
+
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bootlink {
+
+class TLink_Engine : public TBoot_Link {
+  public:
+    using Port_Factory = std::function<std::unique_ptr<TSerial_Port>()>;
+
+    struct TConfig {
+        std::string device; // what the worker opens
+        TPort_Settings settings;
+        milliseconds open_delay{0}; // worker start to port open
+        std::uint32_t block_size = 128;
+        int max_block_tries = Max_Block_Tries;
+        milliseconds failed_read_pause = Failed_Read_Pause;
+        // CAN: a block that succeeds when sent again leaves Error_Flag clear.
+        bool resend_clears_error = false;
+    };
+
+    TLink_Engine(std::string port_name, TConfig config, Port_Factory factory);
+    // A transport's destructor calls Shut_Down() first.
+    ~TLink_Engine() override;
+
+    const std::string Port_Name;
+
+    // ---- Fields the window may read besides those of TBoot_Link ----
+    std::atomic<int> Area{0};
+    // Information block of the last file write: start, end, sum of the bytes sent.
+    std::atomic<std::uint32_t> Info_Start{0}, Info_End{0}, Info_Sum{0};
+    // 1 while a firmware image is written (the serial link then sends the
+    // information block at the end).
+    std::atomic<int> Info_Enabled{0};
+    // The next write pass sends the same block again without reading the file.
+    std::atomic<std::uint8_t> Resend_Flag{0};
+
+    // Starts the worker, which opens the port after the open delay. Does not wait.
+    void Open_Port();
+    // Ends a running transfer as failed, closes the port and ends the worker;
+    // returns within Close_Bound. A later start runs on a new worker whose
+    // port is not open.
+    void Close_Port() override;
+    // Command 0 and the file closed; the running pass ends within one poll.
+    void Stop_Transfer() override;
+
+  protected:
+    enum class TWait { Ok, Fail, Interrupted };
+
+    // ---- Start operations (window's thread): 1 started, -1 busy, -2 file ----
+    // Write `file` from `start`: end = start + its length; Info_* follow the bytes sent.
+    TStart_Result Start_Write(TArea area, std::uint32_t start, const std::string& file,
+                              bool firmware);
+    TStart_Result Start_Read(TArea area, std::uint32_t start, std::uint32_t end,
+                             const std::string& file);
+    // A single-pass command: `prepare` fills its fields while no pass runs,
+    // then Command is set last.
+    TStart_Result Start_Command(int command, const std::function<void()>& prepare);
+    // Command set even while a transfer runs (the reset); the file stays open.
+    void Force_Command(int command);
+    // Runs `job` on the worker between passes and waits at most `bound` for
+    // it; false when it did not run to its end in time.
+    bool Run_On_Worker(std::function<void()> job, milliseconds bound);
+
+    // ---- For the transport, on the worker thread ----
+    // Null until the first open.
+    TSerial_Port* Port() { return port_.get(); }
+    bool Port_Open() const { return port_ && port_->Is_Open(); }
+    // Opens (or reopens) the port; sets Connected and Open_Error.
+    bool Open_On_Worker(const TPort_Settings& settings);
+    void Close_On_Worker();
+    // Discards unread input (never output that may not have left yet) and
+    // writes; false when the port is not open or the write failed.
+    bool Send(std::string_view bytes);
+    // The serial layer's texts of the last failed open (empty when none
+    // failed) and of the last failed write.
+    std::string Open_Error_Text() const;
+    std::string Port_Error_Text() const;
+    // The running pass or job is asked to end (Stop_Transfer, reset, close).
+    bool Stopping() const;
+    // Sleeps; false (at once) when asked to stop.
+    bool Pause(milliseconds ms);
+    bool Pause_Until(std::chrono::steady_clock::time_point until);
+    // Polls at a fixed cadence from where the wait began: the time a poll
+    // takes, and a late wake-up, do not add up from one poll to the next.
+    class TCadence {
+      public:
+        explicit TCadence(TLink_Engine& engine) : engine_(engine) {}
+        bool Wait(milliseconds step);
+
+      private:
+        TLink_Engine& engine_;
+        std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
+    };
+    void Set_Idle(int command);
+    const TConfig& Config() const { return config_; }
+
+    // ---- Hooks ----
+    // One block of a write: send `data` (block_size bytes) and await the acknowledgement.
+    virtual TWait Send_Block(TArea area, std::uint32_t address, Byte_View data) = 0;
+    // One block of a read: ask for it and decode the answer into `bytes`.
+    virtual TWait Fetch_Block(TArea area, std::uint32_t address,
+                              std::vector<std::uint8_t>& bytes) = 0;
+    // A write transfer reached its end (serial: the information block goes out).
+    virtual void Write_Finished() {}
+    // Commands other than the file transfers and the reset, one pass each.
+    virtual void Other_Pass(int command) = 0;
+
+    // Ends the worker; a transport's destructor calls it before its own parts go.
+    void Shut_Down();
+
+  private:
+    void Ensure_Worker();
+    void Wake();
+    void Worker_Main();
+    void One_Pass(int command);
+    void Pass_Read(int command);
+    void Pass_Write(int command);
+    void Block_Failed(int command);
+    // Closes the file; a read-back that failed is deleted.
+    void End_Transfer(int command, bool failed);
+    void Begin_Transfer(TArea area, std::uint32_t start, std::uint32_t end);
+    bool Quit_Worker(milliseconds bound);
+
+    TConfig config_;
+    Port_Factory factory_;
+    std::unique_ptr<TSerial_Port> port_; // worker thread only
+    std::unique_ptr<QThread> worker_;
+
+    mutable std::mutex wake_mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool quit_ = false;
+    std::atomic<bool> quitting_{false};
+    std::atomic<int> running_command_{cmd::Idle}; // the pass the worker runs
+
+    // Held by the worker for each pass; the window's thread takes it to hand
+    // over or close the file while no pass runs.
+    std::mutex pass_mutex_;
+    std::FILE* file_ = nullptr;
+    std::string file_name_;
+    bool file_is_readback_ = false;
+    int block_tries_ = 0;
+    std::vector<std::uint8_t> block_;
+
+    mutable std::mutex error_mutex_;
+    std::string open_error_;
+    std::string port_error_;
+};
+
+} // namespace bootlink

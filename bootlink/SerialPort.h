@@ -1,0 +1,38 @@
+#pragma once
+// What a boot link needs from a serial port: the converter's USB port and the
+// USB-to-CAN adapter are both reached through one. Used on the link's worker
+// thread only (a Qt serial port may only be used from the thread that made it).
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace bootlink {
+
+struct TPort_Settings {
+    int bit_rate = 115200; // 8 data bits, no parity, 1 stop bit, no flow control
+    bool raise_dtr = false;
+};
+
+class TSerial_Port {
+  public:
+    virtual ~TSerial_Port() = default;
+    virtual bool Open(const std::string& device, const TPort_Settings& settings) = 0;
+    virtual void Close() = 0;
+    virtual bool Is_Open() const = 0;
+    // Writes all bytes and waits until they left the port, at most
+    // Port_Write_Timeout, and no longer once `stop` is set; false on a failure.
+    virtual bool Write(std::string_view bytes, const std::atomic<bool>& stop) = 0;
+    // A time-out is a short count, not an error.
+    virtual std::size_t Bytes_Waiting() = 0;
+    virtual std::string Read_All() = 0;
+    virtual void Discard_Input() = 0;
+    // The serial layer's text for the last failure.
+    virtual std::string Error_Text() const = 0;
+};
+
+// The port over Qt Serial Port; to be made on the worker thread.
+std::unique_ptr<TSerial_Port> Make_Qt_Serial_Port();
+
+} // namespace bootlink
