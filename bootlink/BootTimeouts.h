@@ -36,10 +36,7 @@ inline constexpr milliseconds Close_Bound{1000};
 inline constexpr int Ack_Empty_Polls = 1100;
 inline constexpr int Data_Answer_Polls = 50;      // polls until the answer's bytes are in
 inline constexpr int Data_Answer_Min_Bytes = 257; // NUL + 256 digits of a 128-byte block
-// Bytes that keep arriving without an answer line (a converter that chatters)
-// end an acknowledgement wait no later than silence does.
-inline constexpr milliseconds Ack_Bound = Ack_Empty_Polls * Poll_Interval;
-inline constexpr milliseconds Erase_Pause{30}; // after the erase command's answer
+inline constexpr milliseconds Erase_Pause{30};    // after the erase command's answer
 
 // Boot entry over USB: the converter's USB port drops off and comes back.
 inline constexpr milliseconds Boot_Entry_Step{50};
@@ -100,6 +97,9 @@ struct TSerial_Link_Timing {
     milliseconds boot_step = Boot_Entry_Step;
     int boot_pumped_steps = Boot_Entry_Pumped_Steps;
     int boot_quiet_steps = Boot_Entry_Quiet_Steps;
+    // Empty polls before an acknowledgement counts as missing; bytes that
+    // keep arriving without settling end the wait no later than that either.
+    int ack_empty_polls = Ack_Empty_Polls;
 };
 
 // Pauses and poll counts of the CAN adapter link, in milliseconds.

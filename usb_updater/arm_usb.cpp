@@ -142,7 +142,7 @@ Tarm_SER::TWait Tarm_SER::Await_Ack() {
     std::size_t previous = 0;
     TCadence cadence(*this);
     // Bytes that keep coming without ever settling end the wait like silence.
-    const auto bound = std::chrono::steady_clock::now() + Ack_Bound;
+    const auto bound = std::chrono::steady_clock::now() + timing_.ack_empty_polls * Poll_Interval;
     for (;;) {
         if (Stopping())
             return TWait::Interrupted;
@@ -150,7 +150,7 @@ Tarm_SER::TWait Tarm_SER::Await_Ack() {
             return TWait::Fail;
         const std::size_t waiting = Port()->Bytes_Waiting();
         if (waiting == 0) {
-            if (++empty_polls >= Ack_Empty_Polls)
+            if (++empty_polls >= timing_.ack_empty_polls)
                 return TWait::Fail;
         } else if (waiting == previous) {
             return Is_Acknowledged(Port()->Read_All()) ? TWait::Ok : TWait::Fail;
