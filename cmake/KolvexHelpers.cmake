@@ -2,9 +2,6 @@
 # One GoogleTest executable registered as one CTest test. WINDOWS runs it on
 # Qt's offscreen platform so widgets need no display.
 function(kolvex_test name)
-  if(NOT KOLVEX_BUILD_TESTS)
-    return()
-  endif()
   cmake_parse_arguments(T "WINDOWS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -30,9 +27,6 @@ endfunction()
 
 # kolvex_benchmark(NAME SOURCES ... LIBS ...): built, never run by ctest.
 function(kolvex_benchmark name)
-  if(NOT KOLVEX_BUILD_BENCHMARKS)
-    return()
-  endif()
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
@@ -46,7 +40,7 @@ endfunction()
 # that lets it use paths longer than 260 characters (where the system allows).
 # MSVC's linker merges a .manifest source; other compilers take it as a resource.
 function(kolvex_windows_manifest target)
-  if(NOT WIN32 OR NOT TARGET ${target})
+  if(NOT WIN32)
     return()
   endif()
   if(MSVC)

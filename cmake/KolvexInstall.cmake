@@ -8,14 +8,16 @@
 # installation cannot send it to a real converter.
 set(KOLVEX_FIRMWARE_IMAGE "" CACHE FILEPATH "Firmware image to install as MASTER/sim93817.sim (empty: MASTER/ stays empty)")
 
-foreach(program configurator USB_93817_Update CAN_93817_Update kolvex converter-sim)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION .)
-  endif()
+set(installed_programs ${kolvex_programs})
+if(kolvex_with_ptys)
+  list(APPEND installed_programs converter-sim)
+endif()
+foreach(program ${installed_programs})
+  install(TARGETS ${program} RUNTIME DESTINATION .)
 endforeach()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/configurator/LANGUAGE DESTINATION .)
 # English.lng is written by the build from the built-in texts.
-if(TARGET english_language)
+if(kolvex_ships_english)
   install(FILES ${KOLVEX_OUTPUT_DIR}/LANGUAGE/English.lng DESTINATION LANGUAGE)
 endif()
 if(KOLVEX_FIRMWARE_IMAGE)
@@ -28,16 +30,14 @@ endif()
 # beside the programs.
 if(WIN32 AND KOLVEX_WITH_QT AND COMMAND qt_generate_deploy_app_script)
   foreach(program configurator USB_93817_Update CAN_93817_Update)
-    if(TARGET ${program})
-      if(Qt6_VERSION VERSION_GREATER_EQUAL 6.5)
-        qt_generate_deploy_app_script(TARGET ${program} OUTPUT_SCRIPT deploy_script
-                                      NO_UNSUPPORTED_PLATFORM_ERROR)
-      else()
-        qt_generate_deploy_app_script(TARGET ${program} FILENAME_VARIABLE deploy_script
-                                      NO_UNSUPPORTED_PLATFORM_ERROR)
-      endif()
-      install(SCRIPT ${deploy_script})
+    if(Qt6_VERSION VERSION_GREATER_EQUAL 6.5)
+      qt_generate_deploy_app_script(TARGET ${program} OUTPUT_SCRIPT deploy_script
+                                    NO_UNSUPPORTED_PLATFORM_ERROR)
+    else()
+      qt_generate_deploy_app_script(TARGET ${program} FILENAME_VARIABLE deploy_script
+                                    NO_UNSUPPORTED_PLATFORM_ERROR)
     endif()
+    install(SCRIPT ${deploy_script})
   endforeach()
 endif()
 

@@ -1,24 +1,19 @@
 #pragma once
 // Creates the configurator's windows once each, in their start-up order, and
 // registers them with the main window. Shared by main() and the start-up
-// benchmark. The editors and update dialogs join when their libraries exist.
+// benchmark.
 #include "UAbout.h"
+#include "UBoot.h"
+#include "UBootCAN.h"
+#include "UDefineRecCAN.h"
+#include "UDefineTraCAN.h"
 #include "UKolvexeFirmWare.h"
 #include "UNew_Project.h"
 #include "UOpenConf.h"
-#include "USoftOptions.h"
-
-#if KOLVEX_HAVE_EDITORS_UI
-#include "UDefineRecCAN.h"
-#include "UDefineTraCAN.h"
 #include "UParGen.h"
 #include "UReceiveCANFrames_A.h"
+#include "USoftOptions.h"
 #include "UTransmitCANFrames_A.h"
-#endif
-#if KOLVEX_HAVE_UPDATE_UI
-#include "UBoot.h"
-#include "UBootCAN.h"
-#endif
 
 #include <memory>
 #include <string>
@@ -34,18 +29,12 @@ inline std::unique_ptr<TFKolvexeFirmWare> Create_Windows(const std::string& dir_
     m->Set_Window(TWindow_Id::Open_Conf, new TFOpenConf(m));
     m->Set_Window(TWindow_Id::About, new TFAbout(m));
     m->Set_Window(TWindow_Id::Soft_Options, new TFSoftOptions(m));
-#if KOLVEX_HAVE_EDITORS_UI
     m->Set_Window(TWindow_Id::ParGen, new TFParGen(m));
-#endif
-#if KOLVEX_HAVE_UPDATE_UI
     m->Set_Window(TWindow_Id::Boot, new TFBoot(m));
     m->Set_Window(TWindow_Id::BootCAN, new TFBootCAN(m));
-#endif
-#if KOLVEX_HAVE_EDITORS_UI
     m->Set_Window(TWindow_Id::Receive_Frames, new TFReceiveCANFrames_A(m));
     m->Set_Window(TWindow_Id::Transmit_Frames, new TFTransmitCANFrames_A(m));
     m->Set_Window(TWindow_Id::Define_Rec, new TFDefineRecCAN(m));
     m->Set_Window(TWindow_Id::Define_Tra, new TFDefineTraCAN(m));
-#endif
     return main_window;
 }

@@ -19,13 +19,9 @@
 #include "UWait_State.h"
 #include "UWorkspace.h"
 
-#if KOLVEX_HAVE_COMPILER
-#include "USavebincc.h"
-#if KOLVEX_HAVE_COMPILER
 #include "UEditor_Texts.h"
 #include "UProjectCheck.h"
-#endif
-#endif
+#include "USavebincc.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -368,7 +364,6 @@ void TFKolvexeFirmWare::Open_Project() {
     Show_Project_Labels();
 }
 
-#if KOLVEX_HAVE_COMPILER
 namespace {
 
 // The longest list one message box shows; the rest is counted.
@@ -398,10 +393,8 @@ bool TFKolvexeFirmWare::Check_Before_Update() {
                              Joined(Problem_Lines(problems, true, Check_Lines_Shown, Text_Table)) +
                              QStringLiteral("\n\n") + Txt(Text_Check_Go_On));
 }
-#endif
 
 void TFKolvexeFirmWare::Update_Device(int Type_Update) {
-#if KOLVEX_HAVE_COMPILER
     if (!Check_Before_Update())
         return;
     TBank_Images images;
@@ -412,7 +405,6 @@ void TFKolvexeFirmWare::Update_Device(int Type_Update) {
         General_Error_Handler(Q(done.reason));
         return;
     }
-#endif
     // TFBoot sets its own form type (USB) when shown.
     Show_Window(Type_Update == 1 ? TWindow_Id::Boot : TWindow_Id::BootCAN);
 }

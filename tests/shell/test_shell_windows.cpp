@@ -270,7 +270,6 @@ TEST_F(Step_Test, UnregisteredStepOpensNothing) {
     EXPECT_TRUE(messages.empty());
 }
 
-#if KOLVEX_TEST_COMPILER
 TEST_F(Step_Test, UpdateWritesTheBankFilesEvenWhenTheDialogIsCancelled) {
     fs::create_directories(Projects() / "P" / "bin");
     Write_All(dir / "Kolvex.xml", Settings("<lastproj><projectname>P</projectname></lastproj>"));
@@ -334,7 +333,6 @@ TEST_F(Step_Test, UnreadableProjectFileReachesTheErrorHandlerAndOpensNoDialog) {
         << messages[0].text.toStdString();
     EXPECT_FALSE(fs::exists(Projects() / "P" / "bin" / "bank_ParGen.bin"));
 }
-#endif
 
 TEST_F(Step_Test, CloseButtonSavesTheSettings) {
     auto& m = Start();

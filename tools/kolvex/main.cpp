@@ -4,12 +4,8 @@
 #include <vector>
 
 #include "Cmd_Project.h"
-#include "Platform.h"
-
-#if __has_include("Cmd_Texts.h")
 #include "Cmd_Texts.h"
-#define KOLVEX_HAVE_TEXTS 1
-#endif
+#include "Platform.h"
 
 namespace {
 
@@ -50,9 +46,7 @@ const TCommand_Entry Commands[] = {
     {"import-csv", Cmd_Import_Csv},
     {"decompile", Cmd_Decompile},
     {"diff", Cmd_Diff},
-#ifdef KOLVEX_HAVE_TEXTS
     {"texts", Cmd_Texts},
-#endif
 };
 
 } // namespace
