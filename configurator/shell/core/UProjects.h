@@ -1,6 +1,6 @@
 #pragma once
 // Configuration projects: one folder each below Dir_Projects.
-#include "AtomicFile.h"
+#include "Status.h"
 #include "UState.h"
 
 #include <functional>
