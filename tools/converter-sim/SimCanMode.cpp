@@ -34,11 +34,14 @@ int Run_Can(const TSim_Options& options) {
     }
     TConverter_Core core(options.protection, options.faults);
     TCan_Pty_Server server(core, can);
-    for (const kolvex::Status& s : {server.Open(), Publish_Link(options.link, server.Slave_Name())})
-        if (!s) {
-            std::cerr << "converter-sim: " << s.reason << "\n";
-            return 1;
-        }
+    // The link is published only for a pseudo-terminal that exists.
+    kolvex::Status s = server.Open();
+    if (s)
+        s = Publish_Link(options.link, server.Slave_Name());
+    if (!s) {
+        std::cerr << "converter-sim: " << s.reason << "\n";
+        return 1;
+    }
     if (verbose)
         server.Set_Log(
             [](const std::string& line) { std::cerr << "converter-sim: " << line << "\n"; });
