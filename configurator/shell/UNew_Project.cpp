@@ -86,8 +86,7 @@ void TFNew_Project::FormShow() {
 
 void TFNew_Project::CB_From_ConverterClick() {
     const bool from_converter = CB_From_Converter->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(L_COM_Port), static_cast<QWidget*>(CB_COM_Port),
-                       static_cast<QWidget*>(Btn_COM_List)})
+    for (QWidget* w : std::initializer_list<QWidget*>{L_COM_Port, CB_COM_Port, Btn_COM_List})
         w->setEnabled(from_converter);
     // The port probe takes a moment: only when a port is wanted.
     if (from_converter)
