@@ -131,9 +131,13 @@ std::string TLink_Engine::Open_Error_Text() const {
     return open_error_;
 }
 
-std::string TLink_Engine::Port_Error_Text() const {
+std::string TLink_Engine::Write_Failure(const std::string& prefix,
+                                        const std::string& open_error) const {
+    if (!Port_Open())
+        return prefix + "the port is not open" +
+               (open_error.empty() ? "" : " (" + open_error + ")");
     std::lock_guard lk(error_mutex_);
-    return port_error_;
+    return prefix + port_error_;
 }
 
 void TLink_Engine::Begin_Transfer(TArea area, std::uint32_t start, std::uint32_t end) {
@@ -215,6 +219,35 @@ TStart_Result TLink_Engine::Start_Command(int command, const std::function<void(
     Command = command;
     Wake();
     return TStart_Result::Start();
+}
+
+TStart_Result TLink_Engine::Start_Protection_Read(const std::function<void()>& prepare) {
+    return Start_Command(cmd::Read_Protection, [&] {
+        Protection_Word = 0xFFFFFFFFu;
+        Error_Flag = 0;
+        Transfer_Failed = 0;
+        No_Answer = 0;
+        Area = int(TArea::Program);
+        Address = Protection_Address;
+        Start_Address = Protection_Address;
+        End_Address = Protection_Address;
+        if (prepare)
+            prepare();
+    });
+}
+
+TStart_Result TLink_Engine::Write_File(TRegion_Kind kind, const std::string& file) {
+    if (const int k = int(kind); k < 0 || k > 3)
+        return TStart_Result::Refuse_File("unknown memory region " + std::to_string(k));
+    return Start_Write(TArea::Program, Region_Start(kind), file, kind == TRegion_Kind::Firmware);
+}
+
+TStart_Result TLink_Engine::Read_To_File(TRegion_Kind kind, std::uint32_t length,
+                                         const std::string& file) {
+    if (const int k = int(kind); k < 0 || k > 3)
+        return TStart_Result::Refuse_File("unknown memory region " + std::to_string(k));
+    const std::uint32_t start = Region_Start(kind);
+    return Start_Read(TArea::Program, start, start + length, file);
 }
 
 void TLink_Engine::Force_Command(int command) {

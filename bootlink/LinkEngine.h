@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,13 @@ class TLink_Engine : public TBoot_Link {
     // Command 0 and the file closed; the running pass ends within one poll.
     void Stop_Transfer() override;
 
+    // ---- Start operations: 1 started, -1 busy, -2 file ----
+    // Writes `file` into the region of `kind`; `length` of the result is the file's length.
+    TStart_Result Write_File(TRegion_Kind kind, const std::string& file) override;
+    // Reads `length` bytes (whole blocks) from the region of `kind` into a new `file`.
+    TStart_Result Read_To_File(TRegion_Kind kind, std::uint32_t length,
+                               const std::string& file) override;
+
   protected:
     enum class TWait { Ok, Fail, Interrupted };
 
@@ -86,11 +94,22 @@ class TLink_Engine : public TBoot_Link {
     // A single-pass command: `prepare` fills its fields while no pass runs,
     // then Command is set last.
     TStart_Result Start_Command(int command, const std::function<void()>& prepare);
+    // The protection read: the word reads all ones until the read has ended.
+    TStart_Result Start_Protection_Read(const std::function<void()>& prepare = {});
     // Command set even while a transfer runs (the reset); the file stays open.
     void Force_Command(int command);
     // Runs `job` on the worker between passes and waits at most `bound` for
     // it; false when it did not run to its end in time.
     bool Run_On_Worker(std::function<void()> job, milliseconds bound);
+    // The same for a job with a result; nothing when it did not end in time.
+    template <typename Job>
+    auto Ask_Worker(Job job, milliseconds bound) -> std::optional<decltype(job())> {
+        // Shared, not on this stack: a job that outlives its wait must not write into it.
+        auto result = std::make_shared<std::optional<decltype(job())>>();
+        if (!Run_On_Worker([job = std::move(job), result]() mutable { *result = job(); }, bound))
+            return std::nullopt;
+        return *result;
+    }
 
     // ---- For the transport, on the worker thread ----
     // Null until the first open.
@@ -102,10 +121,11 @@ class TLink_Engine : public TBoot_Link {
     // Discards unread input (never output that may not have left yet) and
     // writes; false when the port is not open or the write failed.
     bool Send(std::string_view bytes);
-    // The serial layer's texts of the last failed open (empty when none
-    // failed) and of the last failed write.
+    // The serial layer's text of the last failed open; empty when none failed.
     std::string Open_Error_Text() const;
-    std::string Port_Error_Text() const;
+    // Why the last line could not be sent: `prefix`, then that the port is not
+    // open (with `open_error` when known), or the serial layer's write error.
+    std::string Write_Failure(const std::string& prefix, const std::string& open_error) const;
     // The running pass or job is asked to end (Stop_Transfer, reset, close).
     bool Stopping() const;
     // Sleeps; false (at once) when asked to stop.

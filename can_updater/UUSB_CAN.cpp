@@ -45,12 +45,7 @@ std::array<std::uint8_t, Project_Block_Size> TUSB_CAN::Project_Bytes() const {
 // ---- Lines, messages and answers (worker) ---------------------------------------------
 
 std::string TUSB_CAN::Write_Error() const {
-    if (!Port_Open()) {
-        const std::string open = Open_Error_Text();
-        return "Cannot write to " + Port_Name + ": the port is not open" +
-               (open.empty() ? std::string() : " (" + open + ")");
-    }
-    return "Cannot write to " + Port_Name + ": " + Port_Error_Text();
+    return Write_Failure("Cannot write to " + Port_Name + ": ", Open_Error_Text());
 }
 
 TUSB_CAN::Status TUSB_CAN::Wait_Ms(int ms) {
@@ -232,34 +227,31 @@ milliseconds TUSB_CAN::Boot_Request_Bound(int index) const {
 }
 
 TBoot_Result TUSB_CAN::Enter_Boot(int index) {
-    // Shared, not on this stack: a job that outlives its wait must not write into it.
-    auto result = std::make_shared<TBoot_Result>();
-    const bool ran = Run_On_Worker(
-        [this, index, result] {
+    const auto result = Ask_Worker(
+        [this, index] {
             TBoot_Result r;
             r.port = Send_Setup(Rate_Of_Index(index));
             if (r.port)
                 r = index == Search_Index ? Search() : Boot_At(index);
-            *result = r;
+            return r;
         },
         Boot_Request_Bound(index));
-    if (!ran)
+    if (!result)
         return {-1, Status::Fail("The adapter on " + Port_Name +
                                  " did not finish the boot request in time.")};
     return *result;
 }
 
 kolvex::Status TUSB_CAN::Jump_To_Application() {
-    auto result = std::make_shared<Status>();
-    const bool ran = Run_On_Worker(
-        [this, result] {
+    const auto result = Ask_Worker(
+        [this] {
             Status s = Switch_Rate(Boot_Loader_Rate, 0);
             if (s)
                 s = Send_Message(bootlink::Command_Text(TArea::Program, 0, code::Jump, 0));
-            *result = s;
+            return s;
         },
         bootlink::Port_Job_Timeout);
-    if (!ran)
+    if (!result)
         return Status::Fail("The adapter on " + Port_Name + " did not take the jump in time.");
     return *result;
 }
@@ -291,40 +283,8 @@ bootlink::TStart_Result TUSB_CAN::Write_Info_Block() {
 
 // ---- Start operations ----------------------------------------------------------------
 
-TStart_Result TUSB_CAN::Refuse_Kind(TRegion_Kind kind) const {
-    if (Command != cmd::Idle)
-        return TStart_Result::Refuse_Busy();
-    const int k = static_cast<int>(kind);
-    if (k < 0 || k > 3)
-        return TStart_Result::Refuse_File("unknown memory region " + std::to_string(k));
-    return TStart_Result::Start();
-}
-
-TStart_Result TUSB_CAN::Write_File(TRegion_Kind kind, const std::string& file) {
-    if (auto refused = Refuse_Kind(kind); !refused.ok())
-        return refused;
-    return Start_Write(TArea::Program, bootlink::Region_Start(kind), file,
-                       kind == TRegion_Kind::Firmware);
-}
-
-TStart_Result TUSB_CAN::Read_To_File(TRegion_Kind kind, std::uint32_t length,
-                                     const std::string& file) {
-    if (auto refused = Refuse_Kind(kind); !refused.ok())
-        return refused;
-    const std::uint32_t start = bootlink::Region_Start(kind);
-    return Start_Read(TArea::Program, start, start + length, file);
-}
-
 TStart_Result TUSB_CAN::Read_Protection() {
-    return Start_Command(cmd::Read_Protection, [this] {
-        Protection_Word = 0xFFFFFFFF;
-        Error_Flag = 0;
-        No_Answer = 0;
-        Done_Flag = 0;
-        Address = bootlink::Protection_Address;
-        Start_Address = Address.load();
-        End_Address = Address.load();
-    });
+    return Start_Protection_Read([this] { Done_Flag = 0; });
 }
 
 TStart_Result TUSB_CAN::Read_Project_Block() {

@@ -8,9 +8,9 @@
 //
 // Thread-safety: the operations are for one calling thread (the window's);
 // the shared fields are atomics that thread may read at any time.
-#include "Status.h"
 #include "CanFraming.h"
 #include "LinkEngine.h"
+#include "Status.h"
 
 #include <array>
 #include <cstdint>
@@ -46,11 +46,8 @@ class TUSB_CAN : public bootlink::TLink_Engine {
     // Boot loader rate, then the jump message; nothing is awaited.
     kolvex::Status Jump_To_Application();
 
-    // Start operations; Busy while Command is not 0.
-    bootlink::TStart_Result Write_File(bootlink::TRegion_Kind kind,
-                                       const std::string& file) override;
-    bootlink::TStart_Result Read_To_File(bootlink::TRegion_Kind kind, std::uint32_t length,
-                                         const std::string& file) override;
+    // Start operations (and the engine's Write_File, Read_To_File); Busy
+    // while Command is not 0.
     bootlink::TStart_Result Read_Protection() override;
     bootlink::TStart_Result Read_Project_Block();
     // kind 0: protection word at 0x78000 + offset ("0B"); 1: project block at
@@ -111,7 +108,6 @@ class TUSB_CAN : public bootlink::TLink_Engine {
     void Other_Pass(int command) override;
     void Pass_Read_16(int command);
     void Pass_Small_Write(int command);
-    bootlink::TStart_Result Refuse_Kind(bootlink::TRegion_Kind kind) const;
 
     const TCan_Timing timing_;
     int small_length_ = 0;

@@ -33,26 +33,19 @@ std::string Tarm_SER::Open_Error() const {
 }
 
 TBring_Up_Result Tarm_SER::Enter_Boot(TEvent_Pump& pump) {
-    // Shared, not on this stack: a job that outlives its wait must not write into it.
-    struct TSent {
-        bool ok = false;
-        std::string error;
-    };
-    auto sent = std::make_shared<TSent>();
-    const bool ran = Run_On_Worker(
-        [this, sent] {
-            sent->ok = Send(Boot_Entry_Line);
-            if (!sent->ok) {
-                sent->error = Write_Error();
-                return;
-            }
+    // The line's failure, or nothing when it went out and the port was closed.
+    const auto sent = Ask_Worker(
+        [this]() -> std::string {
+            if (!Send(Boot_Entry_Line))
+                return Write_Error();
             Close_On_Worker();
+            return {};
         },
         Port_Job_Timeout);
-    if (!ran || !sent->ok) {
+    if (!sent || !sent->empty()) {
         TBring_Up_Result r;
         r.outcome = TBring_Up_Result::Port_Error;
-        r.reason = ran && !sent->error.empty() ? sent->error : "Write error on port " + Port_Name;
+        r.reason = sent ? *sent : "Write error on port " + Port_Name;
         return r;
     }
     for (int i = 0; i < timing_.boot_pumped_steps; ++i) {
@@ -73,24 +66,7 @@ TBring_Up_Result Tarm_SER::Bring_Up(TEvent_Pump& pump) {
 }
 
 TStart_Result Tarm_SER::Read_Protection() {
-    return Start_Command(cmd::Read_Protection, [this] {
-        Area = int(TArea::Program);
-        Address = Protection_Address;
-        Error_Flag = 0;
-        Transfer_Failed = 0;
-        No_Answer = 0;
-        Protection_Word = 0xFFFFFFFFu; // reads all ones until the read has finished
-    });
-}
-
-TStart_Result Tarm_SER::Write_File(TRegion_Kind kind, const std::string& file) {
-    return Start_Write(TArea::Program, Region_Start(kind), file, kind == TRegion_Kind::Firmware);
-}
-
-TStart_Result Tarm_SER::Read_To_File(TRegion_Kind kind, std::uint32_t length,
-                                     const std::string& file) {
-    const std::uint32_t start = Region_Start(kind);
-    return Start_Read(TArea::Program, start, start + length, file);
+    return Start_Protection_Read();
 }
 
 TStart_Result Tarm_SER::Write_External(const std::string& region, const std::string& file) {
@@ -130,11 +106,7 @@ void Tarm_SER::Reset_Link() {
 // ---- Worker thread -----------------------------------------------------------------
 
 std::string Tarm_SER::Write_Error() const {
-    const std::string prefix = "Write error on port " + Config().device + ": ";
-    if (Port_Open())
-        return prefix + Port_Error_Text();
-    const std::string open = Open_Error();
-    return prefix + "the port is not open" + (open.empty() ? "" : " (" + open + ")");
+    return Write_Failure("Write error on port " + Config().device + ": ", Open_Error());
 }
 
 Tarm_SER::TWait Tarm_SER::Await_Ack() {

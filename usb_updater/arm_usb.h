@@ -26,10 +26,6 @@ class Tarm_SER : public bootlink::TLink_Engine {
 
     // ---- Start operations: 1 started, -1 busy, -2 file ----
     bootlink::TStart_Result Read_Protection() override;
-    bootlink::TStart_Result Write_File(bootlink::TRegion_Kind kind,
-                                       const std::string& file) override;
-    bootlink::TStart_Result Read_To_File(bootlink::TRegion_Kind kind, std::uint32_t length,
-                                         const std::string& file) override;
     // External memory: region "PG" or "Var"; a read length of 0 reads the whole region.
     bootlink::TStart_Result Write_External(const std::string& region, const std::string& file);
     bootlink::TStart_Result Read_External(const std::string& region, std::uint32_t length,
