@@ -183,7 +183,7 @@ TEST(CanUpdate, UnansweredProtectionReadIsDeviceNotFound) {
         using TUSB_CAN::TUSB_CAN;
         bootlink::TStart_Result Read_Protection() override {
             Jump_To_Application();
-            // The read's discard must not drop the jump before the simulator read it.
+            // The jump is not answered: the simulator takes it a moment later.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             return TUSB_CAN::Read_Protection();
         }

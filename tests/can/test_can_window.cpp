@@ -291,8 +291,7 @@ TEST_F(CanWindow, ManualFirmwareWriteFailuresAreShown) {
         w.Program_Folder = dir.string();
         w.FormCreate();
         w.T_Auto->setInterval(20); // a transfer's end is seen at the next tick
-        // The link's pauses between lines stay: each line discards what the
-        // simulator has not read yet, and a loaded machine reads late.
+        // The link's pauses between lines stay, as the adapter needs them.
         Connect_And_Search(w, rig);
         ASSERT_TRUE(w.Protection_Mark);
         const auto info_before = rig.core.Info_Block();

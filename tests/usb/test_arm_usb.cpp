@@ -59,9 +59,9 @@ class ArmUsb : public testing::Test {
         sim_->Put("fw.sim", bytes);
         TStart_Result r = link_->Write_File(TRegion_Kind::Firmware, sim_->File("fw.sim"));
         EXPECT_TRUE(Wait_Idle(*link_));
-        // The information block goes out unanswered at the end; the next line's
-        // discard would drop it unless the simulator has read it. The update
-        // sequence keeps its step pause here too.
+        // The information block goes out unanswered at the end, and the
+        // simulator takes it a moment later. The update sequence keeps its
+        // step pause here too.
         std::this_thread::sleep_for(bootlink::Step_Pause);
         return r;
     }

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -62,13 +61,6 @@ void TCan_Pty_Server::Write_All(const std::string& bytes) {
 
 void TCan_Pty_Server::Serve(const std::function<bool()>& stop,
                             const std::function<void()>& after_feed) {
-    // The link discards the port's output before every adapter line, and on a
-    // pseudo-terminal that drops whatever this side has not read yet (a real
-    // adapter has long taken it). On a loaded machine this thread must
-    // therefore read each line within the link's 10 ms pause: it asks for a
-    // higher priority where it may, and goes on without where it may not.
-    errno = 0;
-    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -10);
     char chunk[4096];
     while (!stop()) {
         pollfd p{master_, POLLIN, 0};
