@@ -274,12 +274,37 @@ bool TLink_Engine::Pause(milliseconds ms) {
     return Pause_Until(std::chrono::steady_clock::now() + ms);
 }
 
-bool TLink_Engine::TCadence::Wait(milliseconds step) {
+bool TLink_Engine::Pause_Until_Input(std::chrono::steady_clock::time_point until, bool& input) {
+    input = false;
+    for (;;) {
+        if (Stopping())
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until)
+            return true;
+        if (!Port_Open())
+            return Pause_Until(until);
+        // In slices of one poll, so a stop request is seen within one.
+        const auto slice = std::min(std::chrono::ceil<milliseconds>(until - now), Poll_Interval);
+        if (port_->Wait_Readable(slice)) {
+            input = true;
+            return !Stopping();
+        }
+    }
+}
+
+bool TLink_Engine::TCadence::Wait(milliseconds step, bool wake_on_input) {
     next_ += step;
     const auto now = std::chrono::steady_clock::now();
     if (next_ < now)
         next_ = now;
-    return engine_.Pause_Until(next_);
+    if (!wake_on_input)
+        return engine_.Pause_Until(next_);
+    bool input = false;
+    const bool going_on = engine_.Pause_Until_Input(next_, input);
+    if (input)
+        next_ = std::chrono::steady_clock::now();
+    return going_on;
 }
 
 bool TLink_Engine::Open_On_Worker(const TPort_Settings& settings) {

@@ -131,12 +131,17 @@ class TLink_Engine : public TBoot_Link {
     // Sleeps; false (at once) when asked to stop.
     bool Pause(milliseconds ms);
     bool Pause_Until(std::chrono::steady_clock::time_point until);
+    // Sleeps until `until` or until bytes wait in the port (then `input` is
+    // set); false (at once) when asked to stop.
+    bool Pause_Until_Input(std::chrono::steady_clock::time_point until, bool& input);
     // Polls at a fixed cadence from where the wait began: the time a poll
     // takes, and a late wake-up, do not add up from one poll to the next.
+    // With `wake_on_input`, a wait for the first byte ends when it arrives,
+    // and the cadence starts again from there.
     class TCadence {
       public:
         explicit TCadence(TLink_Engine& engine) : engine_(engine) {}
-        bool Wait(milliseconds step);
+        bool Wait(milliseconds step, bool wake_on_input = false);
 
       private:
         TLink_Engine& engine_;

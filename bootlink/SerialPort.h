@@ -3,6 +3,7 @@
 // USB-to-CAN adapter are both reached through one. Used on the link's worker
 // thread only (a Qt serial port may only be used from the thread that made it).
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -26,6 +27,8 @@ class TSerial_Port {
     virtual bool Write(std::string_view bytes, const std::atomic<bool>& stop) = 0;
     // A time-out is a short count, not an error.
     virtual std::size_t Bytes_Waiting() = 0;
+    // Waits at most `max` for bytes to arrive; true when bytes are waiting.
+    virtual bool Wait_Readable(std::chrono::milliseconds max) = 0;
     virtual std::string Read_All() = 0;
     virtual void Discard_Input() = 0;
     // The serial layer's text for the last failure.

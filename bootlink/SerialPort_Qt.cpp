@@ -59,6 +59,15 @@ class TQt_Serial_Port : public TSerial_Port {
         Watch_Error();
         return std::size_t(port_.bytesAvailable());
     }
+    bool Wait_Readable(std::chrono::milliseconds max) override {
+        if (!Is_Open())
+            return false;
+        if (port_.bytesAvailable() > 0)
+            return true;
+        port_.waitForReadyRead(int(max.count()));
+        Watch_Error();
+        return port_.bytesAvailable() > 0;
+    }
     std::string Read_All() override {
         if (!port_.isOpen())
             return {};

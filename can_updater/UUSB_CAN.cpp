@@ -86,7 +86,9 @@ std::string TUSB_CAN::Collect_Answer(bool ack) {
                 break;
             if (text.empty() && empty_polls >= timing_.answer_empty_polls)
                 break;
-            Pause(milliseconds(timing_.poll_ms));
+            // Before the first report, its arrival ends the poll's sleep.
+            TCadence poll(*this);
+            poll.Wait(milliseconds(timing_.poll_ms), text.empty());
             continue;
         }
         text += Port()->Read_All();

@@ -131,7 +131,7 @@ Tarm_SER::TWait Tarm_SER::Await_Ack() {
         }
         if (std::chrono::steady_clock::now() >= bound)
             return TWait::Fail;
-        if (!cadence.Wait(Poll_Interval))
+        if (!cadence.Wait(Poll_Interval, waiting == 0))
             return TWait::Interrupted;
     }
 }
@@ -146,13 +146,14 @@ Tarm_SER::TWait Tarm_SER::Await_Data(std::vector<std::uint8_t>& bytes, std::size
             return TWait::Interrupted;
         if (!Port_Open())
             return TWait::Fail;
-        if (Port()->Bytes_Waiting() >= std::size_t(Data_Answer_Min_Bytes))
+        const std::size_t waiting = Port()->Bytes_Waiting();
+        if (waiting >= std::size_t(Data_Answer_Min_Bytes))
             break;
         if (++polls >= Data_Answer_Polls) {
             answer_bytes = Port()->Read_All().size();
             return TWait::Fail;
         }
-        if (!cadence.Wait(Poll_Interval))
+        if (!cadence.Wait(Poll_Interval, waiting == 0))
             return TWait::Interrupted;
     }
     if (!cadence.Wait(Poll_Interval))

@@ -92,6 +92,16 @@ class TFake_Port : public bootlink::TSerial_Port {
         w_->Chatter();
         return w_->input.size();
     }
+    bool Wait_Readable(std::chrono::milliseconds max) override {
+        const auto until = std::chrono::steady_clock::now() + max;
+        for (;;) {
+            if (Bytes_Waiting() > 0)
+                return true;
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     std::string Read_All() override {
         std::lock_guard lk(w_->m);
         if (!w_->open)
