@@ -119,7 +119,8 @@ class TFMain : public QWidget {
 
     std::vector<std::string> args_;
     kolvex::can::TCan_Arguments parsed_;
-    bootlink::TAutomatic_Update* sequence_ = nullptr; // while the sequence runs
-    int busy_ = 0;                                    // manual actions waiting for the link
+    bootlink::TAutomatic_Update* sequence_ =
+        nullptr;   // while the sequence or its firmware step runs
+    int busy_ = 0; // manual actions waiting for the link
     bool close_after_stop_ = false;
 };
