@@ -154,71 +154,70 @@ void TLink_Engine::Begin_Transfer(TArea area, std::uint32_t start, std::uint32_t
 
 TStart_Result TLink_Engine::Start_Write(TArea area, std::uint32_t start, const std::string& file,
                                         bool firmware) {
-    if (Command.load() != cmd::Idle)
-        return TStart_Result::Refuse_Busy();
-    Ensure_Worker();
-    std::lock_guard pass(pass_mutex_);
-    if (Command.load() != cmd::Idle)
-        return TStart_Result::Refuse_Busy();
-    std::FILE* f = platform::Open_File(file, "rb");
-    if (!f)
-        return TStart_Result::Refuse_File("Cannot open " + file + ": " + std::strerror(errno));
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    if (size < 0) {
-        std::fclose(f);
-        return TStart_Result::Refuse_File("Cannot read the length of " + file);
-    }
-    if (file_)
-        std::fclose(file_);
-    file_ = f;
-    file_name_ = file;
-    file_is_readback_ = false;
-    Info_Enabled = firmware ? 1 : 0;
-    Info_Start = start;
-    Info_End = start;
-    Info_Sum = 0;
-    Begin_Transfer(area, start, start + std::uint32_t(size));
-    Command = cmd::Write_File;
-    Wake();
-    return TStart_Result::Start(std::uint64_t(size));
+    return Start_Guarded(cmd::Write_File, [&]() -> TStart_Result {
+        std::FILE* f = platform::Open_File(file, "rb");
+        if (!f)
+            return TStart_Result::Refuse_File("Cannot open " + file + ": " + std::strerror(errno));
+        std::fseek(f, 0, SEEK_END);
+        const long size = std::ftell(f);
+        std::fseek(f, 0, SEEK_SET);
+        if (size < 0) {
+            std::fclose(f);
+            return TStart_Result::Refuse_File("Cannot read the length of " + file);
+        }
+        Take_File(f, file, false);
+        Info_Enabled = firmware ? 1 : 0;
+        Info_Start = start;
+        Info_End = start;
+        Info_Sum = 0;
+        Begin_Transfer(area, start, start + std::uint32_t(size));
+        return TStart_Result::Start(std::uint64_t(size));
+    });
 }
 
 TStart_Result TLink_Engine::Start_Read(TArea area, std::uint32_t start, std::uint32_t end,
                                        const std::string& file) {
-    if (Command.load() != cmd::Idle)
-        return TStart_Result::Refuse_Busy();
-    Ensure_Worker();
-    std::lock_guard pass(pass_mutex_);
-    if (Command.load() != cmd::Idle)
-        return TStart_Result::Refuse_Busy();
-    std::FILE* f = platform::Open_File(file, "wb");
-    if (!f)
-        return TStart_Result::Refuse_File("Cannot create " + file + ": " + std::strerror(errno));
+    return Start_Guarded(cmd::Read_To_File, [&]() -> TStart_Result {
+        std::FILE* f = platform::Open_File(file, "wb");
+        if (!f)
+            return TStart_Result::Refuse_File("Cannot create " + file + ": " +
+                                              std::strerror(errno));
+        Take_File(f, file, true);
+        Info_Enabled = 0;
+        Begin_Transfer(area, start, end);
+        return TStart_Result::Start();
+    });
+}
+
+void TLink_Engine::Take_File(std::FILE* f, const std::string& name, bool readback) {
     if (file_)
         std::fclose(file_);
     file_ = f;
-    file_name_ = file;
-    file_is_readback_ = true;
-    Info_Enabled = 0;
-    Begin_Transfer(area, start, end);
-    Command = cmd::Read_To_File;
-    Wake();
-    return TStart_Result::Start();
+    file_name_ = name;
+    file_is_readback_ = readback;
 }
 
-TStart_Result TLink_Engine::Start_Command(int command, const std::function<void()>& prepare) {
+TStart_Result TLink_Engine::Start_Guarded(int command,
+                                          const std::function<TStart_Result()>& prepare) {
     if (Command.load() != cmd::Idle)
         return TStart_Result::Refuse_Busy();
     Ensure_Worker();
     std::lock_guard pass(pass_mutex_);
     if (Command.load() != cmd::Idle)
         return TStart_Result::Refuse_Busy();
-    prepare();
+    TStart_Result started = prepare();
+    if (!started.ok())
+        return started;
     Command = command;
     Wake();
-    return TStart_Result::Start();
+    return started;
+}
+
+TStart_Result TLink_Engine::Start_Command(int command, const std::function<void()>& prepare) {
+    return Start_Guarded(command, [&] {
+        prepare();
+        return TStart_Result::Start();
+    });
 }
 
 TStart_Result TLink_Engine::Start_Protection_Read(const std::function<void()>& prepare) {

@@ -175,6 +175,11 @@ class TLink_Engine : public TBoot_Link {
     // Closes the file; a read-back that failed is deleted.
     void End_Transfer(int command, bool failed);
     void Begin_Transfer(TArea area, std::uint32_t start, std::uint32_t end);
+    // Every start: refused while a command runs; `prepare` runs while no pass
+    // does and may refuse; Command is set last, only when it did not.
+    TStart_Result Start_Guarded(int command, const std::function<TStart_Result()>& prepare);
+    // The transfer file from now on (a file left open before is closed).
+    void Take_File(std::FILE* f, const std::string& name, bool readback);
     bool Quit_Worker(milliseconds bound);
 
     TConfig config_;
