@@ -26,19 +26,28 @@ else()
   install(DIRECTORY DESTINATION MASTER)
 endif()
 
-# Windows: Qt's deployment (windeployqt) puts the Qt libraries and plugins
-# beside the programs.
-if(WIN32 AND KOLVEX_WITH_QT AND COMMAND qt_generate_deploy_app_script)
-  foreach(program configurator USB_93817_Update CAN_93817_Update)
-    if(Qt6_VERSION VERSION_GREATER_EQUAL 6.5)
-      qt_generate_deploy_app_script(TARGET ${program} OUTPUT_SCRIPT deploy_script
-                                    NO_UNSUPPORTED_PLATFORM_ERROR)
-    else()
-      qt_generate_deploy_app_script(TARGET ${program} FILENAME_VARIABLE deploy_script
-                                    NO_UNSUPPORTED_PLATFORM_ERROR)
-    endif()
-    install(SCRIPT ${deploy_script})
+# Windows: what the programs need to start on a clean system goes beside them:
+# the Qt libraries, the platform plugins (windows; offscreen for scripted
+# runs), the native style, and the compiler's run-time libraries that the Qt
+# libraries were linked with (the programs themselves link theirs statically).
+# Laid out as Qt's own deployment tool would, which a cross-built Qt lacks.
+if(WIN32 AND KOLVEX_WITH_QT)
+  foreach(module Core Gui Widgets Network)
+    install(FILES $<TARGET_FILE:Qt6::${module}> DESTINATION .)
   endforeach()
+  install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>
+                $<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin> DESTINATION platforms)
+  install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
+  if(NOT MSVC)
+    foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                      OUTPUT_VARIABLE dll_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(NOT IS_ABSOLUTE "${dll_path}" OR NOT EXISTS "${dll_path}")
+        message(FATAL_ERROR "The compiler's run-time library ${dll} was not found")
+      endif()
+      install(FILES ${dll_path} DESTINATION .)
+    endforeach()
+  endif()
 endif()
 
 set(CPACK_PACKAGE_NAME "kolvex-configurator")
@@ -54,6 +63,9 @@ if(WIN32)
   set(CPACK_PACKAGE_EXECUTABLES "configurator;Converter configurator")
   set(CPACK_NSIS_DISPLAY_NAME "Converter configurator ${KOLVEX_VERSION}")
   set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  # The programs are 64-bit, and so is the installer: a 32-bit one would also
+  # need the system's 32-bit layer.
+  set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 else()
   set(CPACK_GENERATOR TGZ)
 endif()

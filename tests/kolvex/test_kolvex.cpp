@@ -5,6 +5,8 @@
 #include "Platform.h"
 #include "UProjectFiles.h"
 
+#include <cstdlib>
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -16,11 +18,17 @@ struct TRun {
     std::string out, err;
 };
 
+// The build's kolvex, or an installed one in KOLVEX_PROGRAM_DIR (the
+// installer check runs these tests against what it installed).
+std::string Program_Dir() {
+    const char* installed = std::getenv("KOLVEX_PROGRAM_DIR");
+    return installed && *installed ? installed : KOLVEX_OUTPUT_DIR;
+}
+
 TRun Kolvex(const std::vector<std::string>& args) {
     static TTemp_Project scratch;
     TRun r;
-    r.code = platform::Run_Captured(std::string(KOLVEX_OUTPUT_DIR) + "/" +
-                                        platform::Program_File_Name("kolvex"),
+    r.code = platform::Run_Captured(Program_Dir() + "/" + platform::Program_File_Name("kolvex"),
                                     args, scratch.Path("out"), scratch.Path("err"));
     r.out = scratch.Get("out");
     r.err = scratch.Get("err");
@@ -341,7 +349,7 @@ TEST(Kolvex, DecompileAndDiffFromTheCommandLine) {
 #ifdef _WIN32
 // The program tells Windows that it takes paths beyond 260 characters.
 TEST(Kolvex, CarriesTheLongPathManifest) {
-    const std::wstring exe = kolvex::Path_From_Utf8(std::string(KOLVEX_OUTPUT_DIR) + "/kolvex.exe")
+    const std::wstring exe = kolvex::Path_From_Utf8(Program_Dir() + "/kolvex.exe")
                                  .make_preferred()
                                  .wstring();
     HMODULE m = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
