@@ -204,27 +204,35 @@ std::string Readback_Name(const std::string& folder, const std::string& prefix) 
     return folder + prefix + Time_Stamp() + ".b79";
 }
 
-bool Compare_Files(const std::string& source, const std::string& readback) {
-    bool equal = true;
+TCompare_Result Compare_Readback(const std::string& source, const std::string& readback) {
+    TCompare_Result r;
     {
         std::ifstream src(kolvex::Path_From_Utf8(source), std::ios::binary);
         std::ifstream back(kolvex::Path_From_Utf8(readback), std::ios::binary);
-        if (!src || !back)
-            equal = false;
+        r.readable = src && back;
+        r.equal = r.readable;
         std::array<char, 200> a{}, b{};
-        while (equal) {
+        while (r.equal) {
             src.read(a.data(), a.size());
             const auto n = src.gcount();
             if (n <= 0)
                 break;
             back.read(b.data(), n);
-            if (back.gcount() != n || !std::equal(a.begin(), a.begin() + n, b.begin()))
-                equal = false;
+            const auto got = back.gcount();
+            const auto parted = std::mismatch(a.begin(), a.begin() + got, b.begin()).first;
+            r.first_difference += std::uint64_t(parted - a.begin());
+            r.equal = got == n && parted == a.begin() + n;
         }
     }
     std::error_code ec;
+    const auto size = std::filesystem::file_size(kolvex::Path_From_Utf8(readback), ec);
+    r.readback_size = ec ? 0 : std::uint64_t(size);
     std::filesystem::remove(kolvex::Path_From_Utf8(readback), ec);
-    return equal;
+    return r;
+}
+
+bool Compare_Files(const std::string& source, const std::string& readback) {
+    return Compare_Readback(source, readback).equal;
 }
 
 // ---- Checks before the converter is touched ------------------------------------------
@@ -363,7 +371,8 @@ void TAutomatic_Update::Wait_For_Transfer() {
 }
 
 template <typename Start>
-bool TAutomatic_Update::Transfer(Start&& start, int code_on_start, bool firmware_line) {
+bool TAutomatic_Update::Transfer(Start&& start, int code_on_start, bool firmware_line,
+                                 int code_on_failure) {
     auto show_line = [&](int code) {
         if (firmware_line)
             Show(status::Ok_Or_Waiting, code, out_.project);
@@ -372,17 +381,19 @@ bool TAutomatic_Update::Transfer(Start&& start, int code_on_start, bool firmware
     };
     if (Stopping())
         return false;
+    refusal_.clear();
     const TStart_Result r = start();
     if (!r.ok()) {
-        show_line(status::Error);
+        refusal_ = r.reason;
+        show_line(code_on_failure);
         return false;
     }
     show_line(code_on_start);
     Wait_For_Transfer();
     // A transfer that gave up on a block, or that was stopped, is a failed
-    // step: its line shows "Error" and never turns to "OK" afterwards.
+    // step: its line shows the failure and never turns to "OK" afterwards.
     if (link_.Last_Transfer_Failed() || Stopping()) {
-        show_line(status::Error);
+        show_line(Stopping() ? status::Error : code_on_failure);
         return false;
     }
     return true;
@@ -427,20 +438,68 @@ TAutomatic_Update::TProtection TAutomatic_Update::Check_Protection() {
     return result;
 }
 
+namespace {
+
+std::string Address_Text(std::uint32_t address) {
+    return "0x" + Hex_Word(address).substr(2); // the memory map needs six digits
+}
+
+// "the firmware region (0x008000-0x057FFF)", "the bank_CAN.bin region (...)".
+std::string Region_Text(TRegion_Kind kind) {
+    const std::uint32_t start = Region_Start(kind);
+    const std::string name = kind == TRegion_Kind::Firmware ? std::string("firmware")
+                                                            : std::string(Bank_File_Name(kind));
+    return "the " + name + " region (" + Address_Text(start) + "-" +
+           Address_Text(start + Region_Size(kind) - 1) + ")";
+}
+
+std::string File_Name_Of(const std::string& path) {
+    return kolvex::Utf8_From_Path(kolvex::Path_From_Utf8(path).filename());
+}
+
+} // namespace
+
 int TAutomatic_Update::Readback_And_Compare(TRegion_Kind kind, const std::string& source,
                                             std::uint64_t length, const std::string& readback,
                                             bool firmware_line) {
     sink_.Show_Progress(0);
+    const std::string tail(firmware_line ? message::Boot_Loader_Kept : message::Project_Failed);
     const bool read =
         Transfer([&] { return link_.Read_To_File(kind, std::uint32_t(length), readback); },
-                 status::Reading, firmware_line);
+                 status::Reading, firmware_line, status::Error_After_Read);
     if (!read) {
         std::error_code ec;
         // A partial read-back is of no use.
         std::filesystem::remove(kolvex::Path_From_Utf8(readback), ec);
-        return status::Error;
+        if (Stopping())
+            return status::Error;
+        // The write was acknowledged; only the read failed, and says where.
+        const std::string why = refusal_.empty()
+                                    ? "the converter's answers in " + Region_Text(kind) +
+                                          " were spoiled " + std::to_string(Max_Block_Tries) +
+                                          " times in a row at address " +
+                                          Address_Text(link_.Address.load())
+                                    : "the read could not start (" + refusal_ + ")";
+        readback_failure_ = "Reading back " + File_Name_Of(source) + " failed: " + why + ". " +
+                            std::string(message::Readback_Failed);
+        return status::Error_After_Read;
     }
-    return Compare_Files(source, readback) ? status::Ok : status::Error_After_Read;
+    const TCompare_Result c = Compare_Readback(source, readback);
+    if (c.equal)
+        return status::Ok;
+    if (!c.readable) {
+        readback_failure_ = "The read-back of " + File_Name_Of(source) +
+                            " could not be opened for the comparison. " + tail;
+    } else {
+        const std::uint32_t address = Region_Start(kind) + std::uint32_t(c.first_difference);
+        readback_failure_ =
+            "The read-back differs from " + File_Name_Of(source) + " in " + Region_Text(kind) +
+            ": first difference at address " + Address_Text(address) + ", byte " +
+            std::to_string(c.first_difference) + " of the file" +
+            (c.first_difference >= c.readback_size ? " (the read-back ends there)" : "") + ". " +
+            tail;
+    }
+    return status::Error_After_Read;
 }
 
 int TAutomatic_Update::Firmware_Step(const TUpdate_Request& req) {
@@ -618,6 +677,7 @@ TUpdate_Outcome TAutomatic_Update::Run_Automatic_Update(const TUpdate_Request& r
         ~TDone() { running = false; }
     } done{running_};
     Begin(req.fw, req.pw);
+    readback_failure_.clear();
 
     // Everything the update needs is looked at before the boot loader is entered.
     if (!Files_Ok(req))
@@ -635,6 +695,8 @@ TUpdate_Outcome TAutomatic_Update::Run_Automatic_Update(const TUpdate_Request& r
     Stop_Lines(status::Ok_Or_Waiting);
     if (out_.stopped)
         Message(message::Stopped);
+    else if (!readback_failure_.empty())
+        Message(readback_failure_);
     else if (!Settled_Ok(out_.firmware_result))
         Message(message::Firmware_Failed);
     else if (req.pw && out_.project_result != status::Ok)
@@ -654,8 +716,11 @@ int TAutomatic_Update::Run_Firmware_Step(const TUpdate_Request& request) {
     out_.fw_requested = true;
     out_.init = status::Ok_Or_Waiting;
     out_.firmware = status::Ok_Or_Waiting;
+    readback_failure_.clear();
     out_.firmware_result = Firmware_Step(request);
     out_.stopped = Stopping();
+    if (!out_.stopped && !readback_failure_.empty())
+        Message(readback_failure_);
     return out_.firmware_result;
 }
 

@@ -160,6 +160,16 @@ std::string Readback_Name(const std::string& folder, const std::string& prefix);
 // them. Deletes `readback` in every outcome.
 bool Compare_Files(const std::string& source, const std::string& readback);
 
+// Compare_Files with where they part: the offset of the first byte of
+// `source` that the read-back does not hold unchanged (also when it is short).
+struct TCompare_Result {
+    bool equal = false;
+    bool readable = true; // both files could be opened
+    std::uint64_t first_difference = 0;
+    std::uint64_t readback_size = 0;
+};
+TCompare_Result Compare_Readback(const std::string& source, const std::string& readback);
+
 // ---- Checks before the converter is touched ------------------------------------------
 
 // What the files of a request look like before anything is sent: each file
@@ -188,6 +198,13 @@ inline constexpr std::string_view Firmware_Failed =
     "ready for another try: start the update again.";
 inline constexpr std::string_view Project_Failed =
     "The configuration was not written completely: start the update again.";
+// After a firmware read-back that failed or differs.
+inline constexpr std::string_view Boot_Loader_Kept =
+    "The converter stays in its boot loader, ready for another try: start the update again.";
+// A read-back that failed although the write was acknowledged.
+inline constexpr std::string_view Readback_Failed =
+    "The written data could not be read back. The write was acknowledged and may well be "
+    "right; a second read will tell: start the update again.";
 inline constexpr std::string_view Not_Found =
     "The converter did not answer: check the port, the cable and the power. Nothing was written.";
 inline constexpr std::string_view No_Valid_Answer =
@@ -266,8 +283,12 @@ class TAutomatic_Update {
     // One protection read, waited for until the link is idle again.
     TProtection Read_Protection_Once(bool& spoiled);
     void Stop_Lines(int init);
-    // Starts a transfer and waits for it; false when refused or failed.
-    template <typename Start> bool Transfer(Start&& start, int code_on_start, bool firmware_line);
+    // Starts a transfer and waits for it; false when refused, failed or
+    // stopped. A refused or failed one shows `code_on_failure` on its line
+    // (why it was refused: refusal_), a stopped one "Error".
+    template <typename Start>
+    bool Transfer(Start&& start, int code_on_start, bool firmware_line,
+                  int code_on_failure = status::Error);
     void Wait_For_Transfer();
     void Show_Transfer_Bytes();
     int Firmware_Step(const TUpdate_Request& request);
@@ -282,6 +303,9 @@ class TAutomatic_Update {
     TUpdate_Outcome out_;
     bool stop_requested_ = false;
     bool running_ = false;
+    std::string refusal_; // the last refused start's reason
+    // What went wrong in a read-back, for the closing message; empty when nothing did.
+    std::string readback_failure_;
 };
 
 } // namespace bootlink

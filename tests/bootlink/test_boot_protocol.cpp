@@ -266,21 +266,38 @@ class Files : public testing::Test {
 
 TEST_F(Files, CompareFilesDeletesTheReadBackInEveryOutcome) {
     const std::string src(450, 'a'); // more than two 200-byte chunks
+    std::string second_chunk = src;
+    second_chunk[237] = 'z';
+    // first: where the read-back parts from the source (its end when shorter)
     struct Case {
         const char* name;
         std::string readback;
         bool exists;
         bool equal;
+        std::uint64_t first;
     } cases[] = {
-        {"same", src, true, true},
-        {"longer", src + std::string(62, '\0'), true, true},
-        {"shorter", src.substr(0, 449), true, false},
-        {"differs late", src.substr(0, 449) + "b", true, false},
-        {"missing", "", false, false},
+        {"same", src, true, true, 450},
+        {"longer", src + std::string(62, '\0'), true, true, 450},
+        {"shorter", src.substr(0, 449), true, false, 449},
+        {"differs late", src.substr(0, 449) + "b", true, false, 449},
+        {"differs in the second chunk", second_chunk, true, false, 237},
+        {"differs at once", "b" + src.substr(1), true, false, 0},
+        {"missing", "", false, false, 0},
     };
     const std::string source = Put("source.bin", src);
     for (const auto& c : cases) {
         const std::string rb = (dir_ / "x.b79").string();
+        if (c.exists)
+            Put("x.b79", c.readback);
+        const TCompare_Result r = Compare_Readback(source, rb);
+        EXPECT_EQ(r.equal, c.equal) << c.name;
+        EXPECT_EQ(r.readable, c.exists) << c.name;
+        if (c.exists) {
+            EXPECT_EQ(r.first_difference, c.first) << c.name;
+            EXPECT_EQ(r.readback_size, c.readback.size()) << c.name;
+        }
+        EXPECT_FALSE(fs::exists(rb)) << c.name;
+        EXPECT_TRUE(fs::exists(source)) << c.name;
         if (c.exists)
             Put("x.b79", c.readback);
         EXPECT_EQ(Compare_Files(source, rb), c.equal) << c.name;

@@ -63,7 +63,7 @@ class TFake_Link : public TBoot_Link {
         calls.push_back("write " + std::to_string(int(kind)));
         if (refuse_write.count(kind))
             return TStart_Result::Refuse_Busy();
-        Begin(fail_write.count(kind) != 0);
+        Begin(kind, fail_write.count(kind) != 0);
         memory[kind] = Read(file);
         return TStart_Result::Start(memory[kind].size());
     }
@@ -72,7 +72,7 @@ class TFake_Link : public TBoot_Link {
         calls.push_back("read " + std::to_string(int(kind)));
         if (refuse_read.count(kind))
             return TStart_Result::Refuse_File("cannot create");
-        Begin(fail_read.count(kind) != 0);
+        Begin(kind, fail_read.count(kind) != 0);
         std::string bytes = memory[kind].substr(0, length);
         bytes.resize((length + 127) / 128 * 128, '\0'); // whole blocks
         if (corrupt_read.count(kind) && !bytes.empty())
@@ -92,10 +92,11 @@ class TFake_Link : public TBoot_Link {
     std::vector<std::string> readbacks;
 
   private:
-    void Begin(bool fail) {
-        Start_Address = 0;
-        End_Address = 128;
-        Address = 128;
+    // A failed transfer stops at its first block.
+    void Begin(TRegion_Kind kind, bool fail) {
+        Start_Address = Region_Start(kind);
+        End_Address = Start_Address + 128;
+        Address = fail ? Start_Address.load() : End_Address.load();
         Transfer_Failed = fail ? 1 : 0;
         Command = cmd::Idle; // done at once
     }
@@ -386,46 +387,69 @@ TEST_F(Sequence, FilesAreCheckedBeforeTheConverterIsTouched) {
 }
 
 // A refused start or a transfer that gave up shows "Error" and the line never
-// turns to "OK" afterwards, also when a read-back was asked for.
+// turns to "OK" afterwards, also when a read-back was asked for. A write that
+// was acknowledged but could not be read back is named as such: "Error After
+// Read", never "Error", and a message that says where the read failed; a
+// read-back that differs names the region and the first differing address.
 TEST_F(Sequence, FailedTransfersEndTheStep) {
     struct Case {
         const char* name;
         std::function<void(TFake_Link&)> arm;
         Lines final_lines;
         std::vector<std::string> not_called;
+        const char* message; // part of the closing message
     } cases[] = {
         {"firmware write refused",
          [](TFake_Link& l) { l.refuse_write = {TRegion_Kind::Firmware}; },
          {1, 5, 10},
-         {"read 0", "write 1"}},
+         {"read 0", "write 1"},
+         "The firmware was not written completely."},
         {"firmware write failed",
          [](TFake_Link& l) { l.fail_write = {TRegion_Kind::Firmware}; },
          {1, 5, 10},
-         {"read 0", "write 1"}},
+         {"read 0", "write 1"},
+         "The firmware was not written completely."},
         {"firmware read failed",
          [](TFake_Link& l) { l.fail_read = {TRegion_Kind::Firmware}; },
-         {1, 5, 10},
-         {"write 1"}},
+         {1, 6, 10},
+         {"write 1"},
+         "Reading back sim93817.sim failed: the converter's answers in the firmware region "
+         "(0x008000-0x057FFF) were spoiled 10 times in a row at address 0x008000. The written "
+         "data could not be read back. The write was acknowledged and may well be right"},
         {"firmware read refused",
          [](TFake_Link& l) { l.refuse_read = {TRegion_Kind::Firmware}; },
-         {1, 5, 10},
-         {"write 1"}},
+         {1, 6, 10},
+         {"write 1"},
+         "Reading back sim93817.sim failed: the read could not start (cannot create)."},
         {"firmware differs",
          [](TFake_Link& l) { l.corrupt_read = {TRegion_Kind::Firmware}; },
          {1, 6, 10},
-         {"write 1"}},
+         {"write 1"},
+         "The read-back differs from sim93817.sim in the firmware region (0x008000-0x057FFF): "
+         "first difference at address 0x008000, byte 0 of the file. The converter stays in its "
+         "boot loader"},
         {"CAN bank write failed",
          [](TFake_Link& l) { l.fail_write = {TRegion_Kind::CAN}; },
          {1, 2, 5},
-         {"read 2", "write 3"}},
+         {"read 2", "write 3"},
+         "The configuration was not written completely"},
         {"ParGen differs",
          [](TFake_Link& l) { l.corrupt_read = {TRegion_Kind::ParGen}; },
          {1, 2, 6},
-         {"write 2", "write 3"}},
+         {"write 2", "write 3"},
+         "in the bank_ParGen.bin region (0x068000-0x077FFF): first difference at address "
+         "0x068000"},
         {"CAN bank differs",
          [](TFake_Link& l) { l.corrupt_read = {TRegion_Kind::CAN}; },
          {1, 2, 6},
-         {"write 3"}},
+         {"write 3"},
+         "in the bank_CAN.bin region (0x058000-0x05FFFF)"},
+        {"REG bank read failed",
+         [](TFake_Link& l) { l.fail_read = {TRegion_Kind::REG}; },
+         {1, 2, 6},
+         {},
+         "Reading back bank_REG.bin failed: the converter's answers in the bank_REG.bin region "
+         "(0x060000-0x067FFF) were spoiled 10 times"},
     };
     for (const auto& c : cases) {
         link_ = std::make_unique<TFake_Link>();
@@ -433,6 +457,15 @@ TEST_F(Sequence, FailedTransfersEndTheStep) {
         c.arm(*link_);
         const auto o = Run(TUpdate_Params::Usb(expected_), true, true, true, true);
         EXPECT_EQ((Lines{o.init, o.firmware, o.project}), c.final_lines) << c.name;
+        EXPECT_NE(o.message.find(c.message), std::string::npos) << c.name << ": " << o.message;
+        EXPECT_EQ(Exit_Code(o), c.final_lines.firmware == 6 || c.final_lines.project == 6
+                                    ? exit_code::Readback_Differs
+                                    : exit_code::Write_Error)
+            << c.name;
+        if (c.final_lines.firmware == 6 || c.final_lines.project == 6) {
+            for (const auto& l : sink_.shown) // never "Error": the write was acknowledged
+                EXPECT_TRUE(l.firmware != 5 && l.project != 5) << c.name;
+        }
         EXPECT_TRUE(sink_.Never_Ok_After_Failure()) << c.name;
         EXPECT_FALSE(o.Succeeded()) << c.name;
         for (const auto& call : c.not_called)

@@ -81,6 +81,19 @@ TEST(UsbBatch, ExitCodesAndLines) {
          1000,
          4,
          "INIT: No Valid Answer"},
+        // Acknowledged, but every answer to the first read spoiled: the read is named.
+        {"read-back cannot be read",
+         {"--fault", "bad-checksum=1:10"},
+         {"FW", "FR", "NO", "NO"},
+         1000,
+         6,
+         "FIRMWARE: Error After Read"},
+        {"read-back differs inside a bank",
+         {"--fault", "readback-differs=0x68105"},
+         {"NO", "NO", "pw", "pr"},
+         1000,
+         6,
+         "PROJECT: Error After Read"},
     };
     std::vector<TBatch_Run> runs(std::begin(cases), std::end(cases));
     for (auto& r : runs)
@@ -130,6 +143,14 @@ TEST(UsbBatch, ExitCodesAndLines) {
         << runs[9].out.toStdString();
     runs[9].sim->Stop();
     EXPECT_FALSE(runs[9].sim->Output().contains("boot entry"));
+    // A read that failed is not a write that failed; a difference says where it lies.
+    EXPECT_FALSE(runs[12].out.contains("FIRMWARE: Error\n")) << runs[12].out.toStdString();
+    EXPECT_TRUE(runs[12].out.contains("The written data could not be read back."))
+        << runs[12].out.toStdString();
+    EXPECT_FALSE(runs[12].out.contains("not written completely")) << runs[12].out.toStdString();
+    EXPECT_TRUE(runs[13].out.contains("in the bank_ParGen.bin region (0x068000-0x077FFF): first "
+                                      "difference at address 0x068105, byte 261 of the file"))
+        << runs[13].out.toStdString();
 }
 
 TEST(UsbBatch, HelpNamesTheExitCodes) {

@@ -110,10 +110,10 @@ TEST_F(UsbSequence, FaultsShowTheirOutcome) {
         // A block refused every time: firmware "Error", project not done, and
         // no jump into the half-written application.
         {{"--fault", "no-ack=2:0"}, {1, 5, 10}, exit_code::Write_Error, "bank_ParGen.bin", false},
-        // Read-back answers always corrupt.
+        // Read-back answers always corrupt: the write was acknowledged, the read failed.
         {{"--fault", "bad-checksum=1:0"},
-         {1, 5, 10},
-         exit_code::Write_Error,
+         {1, 6, 10},
+         exit_code::Readback_Differs,
          "bank_ParGen.bin",
          false},
         {{"--fault", "readback-differs"},
