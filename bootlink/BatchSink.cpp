@@ -194,10 +194,10 @@ Exit codes of --batch, --json and --read-banks:
   5  write error (a transfer was refused or a block failed 10 times in a row);
      with --read-banks also a read that failed, banks that count more
      records than their regions hold, or bank files that cannot be written
-  6  read-back failed ("Error After Read"): what was read back differs from
-     the file (the closing message names the region and the first differing
-     address), or the written data could not be read back (answers spoiled
-     10 times in a row; the write was acknowledged and may well be right)
+  6  "Error After Read": the read-back differs from the file (the closing
+     message names the region and the first differing address), or the
+     written data could not be read back (answers spoiled 10 times in a row;
+     the write was acknowledged and may well be right)
   7  file not found (firmware image or a bank file; with --read-banks a
      folder that cannot be made); the converter untouched
   8  the serial port cannot be opened or written
