@@ -101,7 +101,7 @@ class TQt_Serial_Port : public TSerial_Port {
 
 } // namespace
 
-std::unique_ptr<TSerial_Port> Make_Qt_Serial_Port() {
+std::unique_ptr<TSerial_Port> Make_Serial_Port() {
     return std::make_unique<TQt_Serial_Port>();
 }
 

@@ -37,7 +37,7 @@ class TUSB_CAN : public bootlink::TLink_Engine {
   public:
     // `port_name` is the device the worker opens ("\\.\COM5", a device path).
     explicit TUSB_CAN(std::string port_name, TCan_Timing timing = {},
-                      Port_Factory factory = bootlink::Make_Qt_Serial_Port);
+                      Port_Factory factory = bootlink::Make_Serial_Port);
     ~TUSB_CAN() override;
 
     // Adapter set-up and boot request at the rate of `index` (0: search 3..11).

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-using bootlink::Make_Qt_Serial_Port;
+using bootlink::Make_Serial_Port;
 using bootlink::TSerial_Link_Timing;
 using bootlink::TSerial_Port;
 
 class Tarm_SER : public bootlink::TLink_Engine {
   public:
     explicit Tarm_SER(std::string port_name, TSerial_Link_Timing timing = {},
-                      Port_Factory factory = Make_Qt_Serial_Port);
+                      Port_Factory factory = Make_Serial_Port);
     ~Tarm_SER() override;
 
     // ---- Port operations (window's thread; run by the worker) ----
