@@ -18,9 +18,11 @@
 //    fail with ERROR_NOT_READY and a pending ReadFile ends with
 //    ERROR_BROKEN_PIPE; Windows reports a removed USB device with other
 //    codes. The port takes any failing call on an open port as the device gone.
-//  - The pseudo-terminal becomes wineserver's controlling terminal, so the
-//    hang-up sends it SIGHUP; Debian's wineserver then writes its object
-//    table to standard error. Noise only: it goes on serving.
+//  - wineserver opens the device on the port's behalf and, being a session
+//    leader without a terminal, makes a pseudo-terminal that is nobody's
+//    controlling terminal its own; a hang-up then sends it SIGHUP, and
+//    Debian's wineserver writes its whole object table to standard error
+//    (noise only). com-peer makes the line its own controlling terminal first.
 #include "BootTimeouts.h"
 #include "SerialPort.h"
 
