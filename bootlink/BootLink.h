@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace bootlink {
 
@@ -58,6 +59,7 @@ struct TBring_Up_Result {
     std::string reason; // Port_Error: the serial layer's error text, shown in an error box
 
     static TBring_Up_Result Ok() { return {}; }
+    static TBring_Up_Result Port_Failure(std::string why) { return {Port_Error, std::move(why)}; }
 };
 
 class TBoot_Link {

@@ -32,6 +32,7 @@ void TLink_Engine::Shut_Down() {
         worker_->wait();
         worker_.reset();
     }
+    claim_.Release();
     std::lock_guard pass(pass_mutex_);
     if (file_) {
         std::fclose(file_);
@@ -96,7 +97,15 @@ bool TLink_Engine::Run_On_Worker(std::function<void()> job, milliseconds bound) 
     return ran->load();
 }
 
-void TLink_Engine::Open_Port() {
+bool TLink_Engine::Open_Port() {
+    if (!claim_.Held()) {
+        if (const kolvex::Status claimed = platform::Claim_Port(config_.device, claim_); !claimed) {
+            std::lock_guard lk(error_mutex_);
+            open_error_ = claimed.reason;
+            Connected = 0;
+            return false;
+        }
+    }
     Ensure_Worker();
     {
         std::lock_guard lk(wake_mutex_);
@@ -106,6 +115,7 @@ void TLink_Engine::Open_Port() {
         });
     }
     wake_.notify_all();
+    return true;
 }
 
 void TLink_Engine::Close_Port() {
@@ -113,6 +123,9 @@ void TLink_Engine::Close_Port() {
         Quit_Worker(Close_Bound);
     Connected = 0;
     Command = cmd::Idle;
+    // A worker that did not end in time may still have the port open.
+    if (!worker_)
+        claim_.Release();
 }
 
 void TLink_Engine::Stop_Transfer() {

@@ -17,6 +17,7 @@
 // returns within Close_Bound whatever the converter or the port does.
 #include "BootLink.h"
 #include "BootTimeouts.h"
+#include "PortClaim.h"
 #include "SerialPort.h"
 
 #include <QThread>
@@ -66,11 +67,15 @@ class TLink_Engine : public TBoot_Link {
     // The next write pass sends the same block again without reading the file.
     std::atomic<std::uint8_t> Resend_Flag{0};
 
-    // Starts the worker, which opens the port after the open delay. Does not wait.
-    void Open_Port();
-    // Ends a running transfer as failed, closes the port and ends the worker;
-    // returns within Close_Bound. A later start runs on a new worker whose
-    // port is not open.
+    // Claims the port for this program (see platform::Claim_Port) and starts
+    // the worker, which opens the port after the open delay. Does not wait.
+    // False, with nothing started, when another program holds the port;
+    // Open_Error_Text() says so. The claim holds until Close_Port, across
+    // every close and reopen in between.
+    bool Open_Port();
+    // Ends a running transfer as failed, closes the port, ends the worker
+    // and lets the port go; returns within Close_Bound. A later start runs
+    // on a new worker whose port is not open.
     void Close_Port() override;
     // Command 0 and the file closed; the running pass ends within one poll.
     void Stop_Transfer() override;
@@ -184,6 +189,7 @@ class TLink_Engine : public TBoot_Link {
 
     TConfig config_;
     Port_Factory factory_;
+    platform::TPort_Claim claim_; // window's thread; let go once the worker has ended
     std::unique_ptr<TSerial_Port> port_; // worker thread only
     std::unique_ptr<QThread> worker_;
 

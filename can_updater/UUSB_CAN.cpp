@@ -259,7 +259,8 @@ kolvex::Status TUSB_CAN::Jump_To_Application() {
 }
 
 bootlink::TBring_Up_Result TUSB_CAN::Bring_Up(bootlink::TEvent_Pump&) {
-    Open_Port();
+    if (!Open_Port())
+        return bootlink::TBring_Up_Result::Port_Failure(Open_Error_Text());
     std::this_thread::sleep_for(milliseconds(timing_.connect_wait_ms));
     const TBoot_Result boot = Enter_Boot(Rate_Index);
     if (!boot.port)

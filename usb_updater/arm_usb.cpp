@@ -60,7 +60,8 @@ TBring_Up_Result Tarm_SER::Enter_Boot(TEvent_Pump& pump) {
 }
 
 TBring_Up_Result Tarm_SER::Bring_Up(TEvent_Pump& pump) {
-    Open_Port();
+    if (!Open_Port())
+        return TBring_Up_Result::Port_Failure(Open_Error_Text());
     std::this_thread::sleep_for(timing_.open_settle);
     return Enter_Boot(pump);
 }

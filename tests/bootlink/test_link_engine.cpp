@@ -168,8 +168,9 @@ TEST(LinkEngine, SilenceFailsAReadAfterItsRetriesAndDropsTheReadBack) {
     const auto can_file = Temp_File("can-silent.b79");
     auto usb_wire = Wire();
     auto can_wire = Wire();
-    Tarm_SER usb("fake", Fast_Serial(), Fake_Factory(usb_wire));
-    TUSB_CAN can("fake", Fast_Can(), Fake_Factory(can_wire));
+    // Two ports: one port takes one link at a time.
+    Tarm_SER usb("fake-usb", Fast_Serial(), Fake_Factory(usb_wire));
+    TUSB_CAN can("fake-can", Fast_Can(), Fake_Factory(can_wire));
     Connect(usb);
     Connect(can);
     ASSERT_TRUE(usb.Read_To_File(TRegion_Kind::ParGen, 256, usb_file.string()).ok());
@@ -195,6 +196,42 @@ TEST(LinkEngineUsb, ChatterWithoutAnAcknowledgementEndsTheWait) {
     ASSERT_TRUE(link.Erase_External().ok());
     EXPECT_TRUE(Wait_Idle(link, 5s));
     EXPECT_EQ(link.Error_Flag.load(), 1);
+}
+
+// ---- A port that another link holds ----------------------------------------------------
+
+// A second link on a port that a first one holds opens nothing and sends
+// nothing, and says why; once the first has closed, the port is free again.
+TEST(LinkEngine, APortHeldByAnotherLinkIsLeftAlone) {
+    for (const bool can : {false, true}) {
+        SCOPED_TRACE(can ? "CAN" : "USB");
+        auto first_wire = Wire();
+        auto second_wire = Wire();
+        std::unique_ptr<TLink_Engine> first, second;
+        if (can) {
+            first = std::make_unique<TUSB_CAN>("fake-held", Fast_Can(), Fake_Factory(first_wire));
+            second = std::make_unique<TUSB_CAN>("fake-held", Fast_Can(), Fake_Factory(second_wire));
+        } else {
+            first =
+                std::make_unique<Tarm_SER>("fake-held", Fast_Serial(), Fake_Factory(first_wire));
+            second =
+                std::make_unique<Tarm_SER>("fake-held", Fast_Serial(), Fake_Factory(second_wire));
+        }
+        Connect(*first);
+        TRecording_Sink sink;
+        const TBring_Up_Result up = second->Bring_Up(sink);
+        EXPECT_EQ(up.outcome, TBring_Up_Result::Port_Error);
+        EXPECT_NE(up.reason.find("Another update is using port fake-held"), std::string::npos)
+            << up.reason;
+        EXPECT_EQ(second->Connected.load(), 0);
+        {
+            std::lock_guard lk(second_wire->m);
+            EXPECT_EQ(second_wire->opens, 0);
+        }
+        EXPECT_EQ(second_wire->Writes(), 0);
+        first->Close_Port();
+        Connect(*second);
+    }
 }
 
 // ---- A port that goes away ---------------------------------------------------------------
