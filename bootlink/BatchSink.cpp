@@ -1,5 +1,7 @@
 #include "BatchSink.h"
 
+#include "Interrupt.h"
+
 #include <ostream>
 
 namespace bootlink {
@@ -132,6 +134,10 @@ TUpdate_Outcome Run_Job(TBoot_Link& link, TUpdate_Sink& sink, TUpdate_Params par
 
 int Run_Batch_Job(TBoot_Link& link, TUpdate_Params params, const TBatch_Job& job, std::ostream& out,
                   std::ostream& err) {
+    // Ctrl+C or a termination request stops the run, which then cleans up
+    // and ends with its own exit code.
+    const platform::TInterrupt_Watch interrupt;
+    params.interrupted = [&interrupt] { return interrupt.Requested(); };
     if (job.mode.json) {
         TJson_Sink sink(out, err);
         const TUpdate_Outcome o = Run_Job(link, sink, std::move(params), job);
@@ -167,7 +173,8 @@ ready for another try.
 (protection word checked), reads its three banks, bank_ParGen.bin (2048
 bytes) and bank_CAN.bin and bank_REG.bin as long as bank_ParGen.bin counts
 their frames and registers, writes the three files into the folder together
-(all three or none), and starts the converter's application again. Nothing is
+(all three or none; a read that fails removes the folders it made, when they
+are empty), and starts the converter's application again. Nothing is
 written to the converter. The banks show on the PROJECT line. The files are
 what `kolvex decompile <folder> <project>` turns back into a project, and
 what `kolvex diff <project> <folder>` compares with one.
@@ -200,9 +207,15 @@ Exit codes of --batch, --json and --read-banks:
      the write was acknowledged and may well be right)
   7  file not found (firmware image or a bank file; with --read-banks a
      folder that cannot be made); the converter untouched
-  8  the serial port cannot be opened or written
+  8  the serial port cannot be opened or written, or another update is
+     using it (by any of its names); then nothing was sent
   9  a file refused: the firmware image is empty, or a file is larger than its
      region; the converter untouched
+ 10  interrupted by Ctrl+C or a request to end the program (SIGTERM, SIGHUP,
+     a console that closes): the running step's line shows "Interrupted", the
+     transfer is stopped, nothing more is sent, the read-back files of the run
+     are removed (with --read-banks also a folder it made) and the port is
+     let go; the converter may stay in its boot loader
 )";
 }
 

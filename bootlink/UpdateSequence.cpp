@@ -30,7 +30,7 @@ constexpr TStatus_Entry Other{"Error", Gray};
 
 constexpr TStatus_Entry Not_Done{"Not Done", Gray};
 
-constexpr std::array<TStatus_Entry, 13> Init_Table{{
+constexpr std::array<TStatus_Entry, 14> Init_Table{{
     {"Waiting...", Black},
     {"OK", Lime},
     {"Device Not Found", Red},
@@ -44,9 +44,10 @@ constexpr std::array<TStatus_Entry, 13> Init_Table{{
     Not_Done,
     {"Port Error", Red},
     {"No Valid Answer", Red},
+    {"Interrupted", Red},
 }};
 
-constexpr std::array<TStatus_Entry, 13> Firmware_Table{{
+constexpr std::array<TStatus_Entry, 14> Firmware_Table{{
     {"Not Used", Gray},
     {"Waiting...", Black},
     {"OK", Lime},
@@ -60,9 +61,10 @@ constexpr std::array<TStatus_Entry, 13> Firmware_Table{{
     Not_Done,
     {"File Too Large", Red},
     {"File Empty", Red},
+    {"Interrupted", Red},
 }};
 
-constexpr std::array<TStatus_Entry, 13> Project_Table{{
+constexpr std::array<TStatus_Entry, 14> Project_Table{{
     {"Not Used", Gray},
     {"Waiting...", Black},
     {"OK", Lime},
@@ -76,6 +78,7 @@ constexpr std::array<TStatus_Entry, 13> Project_Table{{
     Not_Done,
     {"File Too Large", Red},
     Other,
+    {"Interrupted", Red},
 }};
 
 const TStatus_Entry& Entry(TStatus_Line line, int code) {
@@ -164,6 +167,8 @@ bool TUpdate_Outcome::Succeeded() const {
 }
 
 int Exit_Code(const TUpdate_Outcome& o) {
+    if (o.interrupted)
+        return exit_code::Interrupted;
     if (o.port_error)
         return exit_code::Port_Error;
     if (o.files_checked_bad)
@@ -330,6 +335,12 @@ void TAutomatic_Update::Pause(milliseconds ms) {
     std::this_thread::sleep_for(ms);
 }
 
+bool TAutomatic_Update::Note_Stop() {
+    out_.stopped = Stopping();
+    out_.interrupted = out_.stopped && Interrupted();
+    return out_.stopped;
+}
+
 int Transfer_Percent(const TBoot_Link& link) {
     const std::int64_t start = link.Start_Address.load();
     const std::int64_t end = link.End_Address.load();
@@ -393,7 +404,7 @@ bool TAutomatic_Update::Transfer(Start&& start, int code_on_start, bool firmware
     // A transfer that gave up on a block, or that was stopped, is a failed
     // step: its line shows the failure and never turns to "OK" afterwards.
     if (link_.Last_Transfer_Failed() || Stopping()) {
-        show_line(Stopping() ? status::Error : code_on_failure);
+        show_line(Stopping() ? Stop_Code() : code_on_failure);
         return false;
     }
     return true;
@@ -472,7 +483,7 @@ int TAutomatic_Update::Readback_And_Compare(TRegion_Kind kind, const std::string
         // A partial read-back is of no use.
         std::filesystem::remove(kolvex::Path_From_Utf8(readback), ec);
         if (Stopping())
-            return status::Error;
+            return Stop_Code();
         // The write was acknowledged; only the read failed, and says where.
         const std::string why = refusal_.empty()
                                     ? "the converter's answers in " + Region_Text(kind) +
@@ -574,8 +585,8 @@ void TAutomatic_Update::End_Steps() {
     // converter stays in its boot loader, ready for another try. A stopped
     // update is left the same way.
     const bool firmware_failed = !Settled_Ok(out_.firmware_result);
-    if (firmware_failed || Stopping()) {
-        if (params_.close_port_at_end || Stopping())
+    if (firmware_failed || out_.stopped) {
+        if (params_.close_port_at_end || out_.stopped)
             link_.Close_Port();
         return;
     }
@@ -640,8 +651,14 @@ bool TAutomatic_Update::Enter_Boot_Loader() {
     const bool not_back =
         params_.not_found_by_connected && link_.Connected.load() == 0; // serial: port not back
     TProtection protection = TProtection::Not_Found;
-    if (up.outcome == TBring_Up_Result::Ready && !not_back)
+    if (up.outcome == TBring_Up_Result::Ready && !not_back && !Stopping())
         protection = Check_Protection();
+    if (Note_Stop()) {
+        Stop_Lines(Stop_Code());
+        link_.Close_Port();
+        Message(out_.interrupted ? message::Interrupted : message::Stopped);
+        return false;
+    }
     switch (protection) {
     case TProtection::Accepted:
         break;
@@ -690,10 +707,12 @@ TUpdate_Outcome TAutomatic_Update::Run_Automatic_Update(const TUpdate_Request& r
     Pause(params_.timing.step_pause);
     if (req.pw && Settled_Ok(out_.firmware_result) && !Stopping())
         out_.project_result = Project_Step(req);
-    out_.stopped = Stopping();
+    Note_Stop();
     End_Steps();
     Stop_Lines(status::Ok_Or_Waiting);
-    if (out_.stopped)
+    if (out_.interrupted)
+        Message(message::Interrupted);
+    else if (out_.stopped)
         Message(message::Stopped);
     else if (!readback_failure_.empty())
         Message(readback_failure_);
@@ -718,7 +737,7 @@ int TAutomatic_Update::Run_Firmware_Step(const TUpdate_Request& request) {
     out_.firmware = status::Ok_Or_Waiting;
     readback_failure_.clear();
     out_.firmware_result = Firmware_Step(request);
-    out_.stopped = Stopping();
+    Note_Stop();
     if (!out_.stopped && !readback_failure_.empty())
         Message(readback_failure_);
     return out_.firmware_result;
@@ -810,6 +829,34 @@ int TAutomatic_Update::Read_Banks_Step(const std::string& folder_in, std::string
     return status::Ok;
 }
 
+namespace {
+
+// Makes `dir` with the folders above it that are missing; returns those it
+// made, the deepest first.
+std::vector<fs::path> Make_Folders(const fs::path& dir) {
+    std::vector<fs::path> made;
+    std::error_code ec;
+    for (fs::path p = dir.lexically_normal(); !p.empty() && !fs::exists(p, ec);
+         p = p.parent_path()) {
+        made.push_back(p);
+        if (p == p.parent_path())
+            break;
+    }
+    fs::create_directories(dir, ec);
+    return made;
+}
+
+// Removes the folders a failed run made, as long as they are empty.
+void Remove_Made_Folders(const std::vector<fs::path>& made) {
+    for (const fs::path& p : made) {
+        std::error_code ec;
+        if (!fs::is_directory(p, ec) || !fs::is_empty(p, ec) || !fs::remove(p, ec))
+            break;
+    }
+}
+
+} // namespace
+
 TUpdate_Outcome TAutomatic_Update::Run_Read_Banks(const std::string& folder) {
     running_ = true;
     struct TDone {
@@ -818,11 +865,20 @@ TUpdate_Outcome TAutomatic_Update::Run_Read_Banks(const std::string& folder) {
     } done{running_};
     Begin(false, true);
 
-    // The folder is made before the converter is touched, so a read never ends unwritable.
+    // The folder is made before the converter is touched, so a read never ends
+    // unwritable; a read that fails leaves no folder of its own behind.
+    const fs::path dir = kolvex::Path_From_Utf8(folder);
+    const std::vector<fs::path> made = folder.empty() ? std::vector<fs::path>{} : Make_Folders(dir);
+    struct TCleanup {
+        const TUpdate_Outcome& out;
+        const std::vector<fs::path>& made;
+        ~TCleanup() {
+            if (Exit_Code(out) != exit_code::Ok)
+                Remove_Made_Folders(made);
+        }
+    } cleanup{out_, made};
     std::error_code ec;
-    const std::filesystem::path dir = kolvex::Path_From_Utf8(folder);
-    std::filesystem::create_directories(dir, ec);
-    if (folder.empty() || !std::filesystem::is_directory(dir, ec)) {
+    if (folder.empty() || !fs::is_directory(dir, ec)) {
         out_.files_checked_bad = true;
         out_.project_result = status::File_Not_Found;
         Show(status::Not_Done, status::Waiting, status::File_Not_Found);
@@ -835,8 +891,7 @@ TUpdate_Outcome TAutomatic_Update::Run_Read_Banks(const std::string& folder) {
 
     std::string why;
     out_.project_result = Read_Banks_Step(folder, why);
-    out_.stopped = Stopping();
-    if (out_.stopped) {
+    if (Note_Stop()) {
         link_.Close_Port();
     } else {
         // Nothing was written, so the application is still there to go back to.
@@ -846,8 +901,10 @@ TUpdate_Outcome TAutomatic_Update::Run_Read_Banks(const std::string& folder) {
         if (params_.close_port_at_end)
             link_.Close_Port();
     }
-    Show(status::Ok_Or_Waiting, status::Waiting, out_.project_result);
-    if (out_.stopped)
+    Show(status::Ok_Or_Waiting, status::Waiting, out_.stopped ? Stop_Code() : out_.project_result);
+    if (out_.interrupted)
+        Message(message::Interrupted);
+    else if (out_.stopped)
         Message(message::Stopped);
     else if (out_.project_result == status::Ok)
         Message("Banks read into " + folder + ": bank_ParGen.bin, bank_CAN.bin, bank_REG.bin.");

@@ -9,6 +9,7 @@
 #include "Status.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,8 @@ inline constexpr int Init_No_Valid_Answer = 12;
 // A file refused before the converter is touched (FIRMWARE / PROJECT).
 inline constexpr int File_Too_Large = 11;
 inline constexpr int File_Empty = 12;
+// Ended by Ctrl+C or a request to end the program (all three lines).
+inline constexpr int Interrupted = 13;
 } // namespace status
 
 struct TRgb {
@@ -103,6 +106,9 @@ struct TUpdate_Params {
     bool close_port_at_end = true; // CAN: the port stays open
     std::string firmware_readback_prefix = "USB";
     std::string bank_readback_prefix = "ParGen_";
+    // True once the program is asked to end (Ctrl+C, a termination signal):
+    // the sequence then stops as when its window is closed.
+    std::function<bool()> interrupted;
 
     static TUpdate_Params Usb(std::uint32_t expected_protection);
     static TUpdate_Params Can(std::uint32_t expected_protection);
@@ -121,6 +127,7 @@ struct TUpdate_Outcome {
     bool files_checked_bad = false;
     bool files_refused = false; // too large or empty (else only missing)
     bool stopped = false;       // the user stopped the update
+    bool interrupted = false;   // ... by a request to end the program
     std::string message;        // the last Show_Message text
 
     // Every requested step ended "OK".
@@ -139,6 +146,7 @@ inline constexpr int Readback_Differs = 6;
 inline constexpr int File_Not_Found = 7;
 inline constexpr int Port_Error = 8;
 inline constexpr int File_Refused = 9;
+inline constexpr int Interrupted = 10;
 } // namespace exit_code
 int Exit_Code(const TUpdate_Outcome& outcome);
 
@@ -212,6 +220,9 @@ inline constexpr std::string_view No_Valid_Answer =
 inline constexpr std::string_view Stopped =
     "Update stopped. The converter stays in its boot loader: start the update again.";
 inline constexpr std::string_view Port_Error = "The port could not be used. Nothing was written.";
+inline constexpr std::string_view Interrupted =
+    "Interrupted: the transfer was stopped, nothing more was sent and the files of this run "
+    "were removed. The converter may stay in its boot loader: start again.";
 } // namespace message
 
 // ---- Reading the banks back from the converter ---------------------------------------
@@ -269,7 +280,12 @@ class TAutomatic_Update {
     void Show(int init, int firmware, int project);
     void Message(std::string_view text);
     void Pause(milliseconds ms);
-    bool Stopping() const { return stop_requested_; }
+    bool Interrupted() const { return params_.interrupted && params_.interrupted(); }
+    bool Stopping() const { return stop_requested_ || Interrupted(); }
+    // The code a line shows when the sequence stops.
+    int Stop_Code() const { return Interrupted() ? status::Interrupted : status::Error; }
+    // Settles out_.stopped and out_.interrupted; true when stopping.
+    bool Note_Stop();
     bool Files_Ok(const TUpdate_Request& request);
     TProtection Check_Protection();
     // Bring-up and protection check; false when the sequence ends there.

@@ -237,7 +237,10 @@ TEST(StatusPanelTable, TextsAndColours) {
         {TStatus_Line::Firmware, 11, "File Too Large", {255, 0, 0}},
         {TStatus_Line::Firmware, 12, "File Empty", {255, 0, 0}},
         {TStatus_Line::Project, 11, "File Too Large", {255, 0, 0}},
-        {TStatus_Line::Project, 13, "Error", {128, 128, 128}},
+        {TStatus_Line::Init, 13, "Interrupted", {255, 0, 0}},
+        {TStatus_Line::Firmware, 13, "Interrupted", {255, 0, 0}},
+        {TStatus_Line::Project, 13, "Interrupted", {255, 0, 0}},
+        {TStatus_Line::Project, 14, "Error", {128, 128, 128}},
         {TStatus_Line::Project, -1, "Error", {128, 128, 128}},
     };
     for (const auto& c : cases) {

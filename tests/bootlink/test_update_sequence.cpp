@@ -25,6 +25,10 @@ std::string Read(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+int Count_In(const std::vector<std::string>& calls, const std::string& call) {
+    return int(std::count(calls.begin(), calls.end(), call));
+}
+
 // Transfers complete at once; memory is one byte string per region.
 class TFake_Link : public TBoot_Link {
   public:
@@ -143,9 +147,7 @@ class Sequence : public testing::Test {
                 return false;
         return true;
     }
-    int Count(const std::string& call) const {
-        return int(std::count(link_->calls.begin(), link_->calls.end(), call));
-    }
+    int Count(const std::string& call) const { return Count_In(link_->calls, call); }
 
     fs::path dir_;
     TUpdate_Request request_;
@@ -639,6 +641,80 @@ TEST_F(Sequence, ReadBanksFailuresWriteNoFile) {
         EXPECT_TRUE(No_Readback_Left());
         EXPECT_NE(o.message, "");
     }
+}
+
+// A failed read leaves no folder it made, nested ones included; a folder that
+// was there before stays.
+TEST_F(Sequence, ReadBanksFailureRemovesTheFoldersItMade) {
+    fs::create_directories(dir_ / "kept");
+    const struct {
+        fs::path folder, gone, stays;
+    } cases[] = {
+        {dir_ / "a" / "b" / "c", dir_ / "a", dir_},
+        {dir_ / "kept" / "x" / "y", dir_ / "kept" / "x", dir_ / "kept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        link_ = std::make_unique<TFake_Link>();
+        link_->memory[TRegion_Kind::ParGen] = ParGen_Bank(1, 1);
+        link_->fail_read = {TRegion_Kind::CAN};
+        auto params = TUpdate_Params::Usb(expected_);
+        params.timing = Fast();
+        TAutomatic_Update seq(*link_, sink_, params);
+        const auto o = seq.Run_Read_Banks(c.folder.string());
+        EXPECT_EQ(Exit_Code(o), exit_code::Write_Error);
+        EXPECT_FALSE(fs::exists(c.gone));
+        EXPECT_TRUE(fs::exists(c.stays));
+    }
+}
+
+// Ctrl+C or a termination request ends the run on its normal path: the
+// running transfer stops, its read-back file goes, nothing more is sent (no
+// jump), the port is closed, the line that ran says "Interrupted" and the exit
+// code is its own.
+TEST_F(Sequence, InterruptEndsCleanly) {
+    struct Case {
+        const char* name;
+        bool can;
+        const char* arrives_at; // the call after which the request arrives
+        Lines lines;
+        const char* not_called;
+    } cases[] = {
+        {"bring-up", false, "bring_up", {13, 10, 10}, "protection"},
+        {"firmware read-back", false, "read 0", {1, 13, 10}, "write 1"},
+        {"bank write", false, "write 2", {1, 2, 13}, "write 3"},
+        {"CAN bank read-back", true, "read 1", {1, 2, 13}, "write 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link_ = std::make_unique<TFake_Link>();
+        sink_ = {};
+        auto params = c.can ? TUpdate_Params::Can(expected_) : TUpdate_Params::Usb(expected_);
+        TFake_Link* link = link_.get();
+        params.interrupted = [link, at = std::string(c.arrives_at)] { return Count_In(link->calls, at) > 0; };
+        const auto o = Run(params, true, true, true, true);
+        EXPECT_EQ(sink_.shown.back(), c.lines);
+        EXPECT_EQ(Exit_Code(o), exit_code::Interrupted);
+        EXPECT_EQ(o.message, message::Interrupted);
+        EXPECT_EQ(Count(c.not_called), 0);
+        EXPECT_EQ(Count("jump"), 0);
+        EXPECT_EQ(link_->calls.back(), "close");
+        EXPECT_TRUE(No_Readback_Left());
+    }
+    // Reading the banks: no file, and no folder of its own.
+    link_ = std::make_unique<TFake_Link>();
+    link_->memory[TRegion_Kind::ParGen] = ParGen_Bank(1, 1);
+    auto params = TUpdate_Params::Usb(expected_);
+    params.timing = Fast();
+    TFake_Link* link = link_.get();
+    params.interrupted = [link] { return Count_In(link->calls, "read 2") > 0; };
+    TAutomatic_Update seq(*link_, sink_, params);
+    const auto o = seq.Run_Read_Banks((dir_ / "read" / "deeper").string());
+    EXPECT_EQ(Exit_Code(o), exit_code::Interrupted);
+    EXPECT_EQ(sink_.shown.back(), (Lines{1, 0, 13}));
+    EXPECT_FALSE(fs::exists(dir_ / "read"));
+    EXPECT_EQ(Count("jump"), 0);
+    EXPECT_TRUE(No_Readback_Left());
 }
 
 TEST_F(Sequence, ReadBanksIntoAFileIsRefusedBeforeTheConverter) {

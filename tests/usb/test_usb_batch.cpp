@@ -3,12 +3,19 @@
 // its own simulator, because every run keeps the program's real pauses.
 #include "SimHarness.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <functional>
 #include <memory>
+#include <thread>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -151,6 +158,124 @@ TEST(UsbBatch, ExitCodesAndLines) {
     EXPECT_TRUE(runs[13].out.contains("in the bank_ParGen.bin region (0x068000-0x077FFF): first "
                                       "difference at address 0x068105, byte 261 of the file"))
         << runs[13].out.toStdString();
+}
+
+namespace {
+
+bool Wait_For(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+} // namespace
+
+// A second updater on a port that an update is using sends nothing: not in the
+// boot entry's pause, when the first has closed the port and the link is away,
+// and not by another name of the same device while the transfer runs. It ends
+// with the port's exit code and says why; the first update goes on unharmed.
+TEST(UsbBatch, ASecondUpdaterOnTheSamePortSendsNothing) {
+    TSim sim({}, 1500); // a long pause at the boot entry
+    ASSERT_TRUE(sim.Ready());
+    sim.Put("MASTER/sim93817.sim", Pattern(40000, 7));
+    QProcess first;
+    first.setStandardOutputFile(sim.Path("first.txt"));
+    first.start(Updater, {QStringLiteral("--batch"), sim.Path("port"), "FW", "NO", "NO", "NO",
+                          sim.Path("MASTER/sim93817.sim"), sim.Path("bin") + "/"});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    auto second = [&](const QString& port, const char* out) {
+        QProcess p;
+        p.setStandardOutputFile(sim.Path(out));
+        p.start(Updater, {QStringLiteral("--read-banks"), port, sim.Path("read")});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 8);
+        EXPECT_TRUE(TSim::Read(sim.Path(out)).find("INIT: Port Error") != std::string::npos);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_TRUE(err.contains("Another update is using port " + port)) << err.toStdString();
+    };
+    // In the pause: the port is closed and its link is away.
+    ASSERT_TRUE(Wait_For([&] { return sim.Output().contains("port dropped"); }, 30s));
+    second(sim.Path("port"), "pause.txt");
+    // In the transfer, by the device the link leads to.
+    ASSERT_TRUE(Wait_For(
+        [&] {
+            return TSim::Read(sim.Path("first.txt")).find("Write in Progress") != std::string::npos;
+        },
+        30s));
+    const QString device = QFileInfo(sim.Path("port")).canonicalFilePath();
+    ASSERT_FALSE(device.isEmpty());
+    second(device, "transfer.txt");
+    EXPECT_FALSE(QFileInfo::exists(sim.Path("read")));
+
+    ASSERT_TRUE(first.waitForFinished(120000));
+    EXPECT_EQ(first.exitCode(), 0) << TSim::Read(sim.Path("first.txt"));
+    sim.Stop();
+    EXPECT_EQ(sim.Output().count("port dropped"), 1) << sim.Output().toStdString();
+    EXPECT_EQ(sim.Dump("firmware.bin"), Pattern(40000, 7));
+}
+
+// Ctrl+C or a termination request ends a run cleanly: its own exit code and
+// line, no read-back file, no folder of its own, and the port let go (the
+// serial layer's lock file is gone and another update can take the port).
+TEST(UsbBatch, InterruptLeavesNothingBehind) {
+    const struct {
+        const char* name;
+        int signal;
+        bool read_banks;
+        const char* when; // in the output; empty: in the boot entry's pause
+        const char* line;
+    } cases[] = {
+        {"Ctrl+C in the firmware's read-back", SIGINT, false, "FIRMWARE: Read in Progress...",
+         "FIRMWARE: Interrupted"},
+        {"termination in the firmware's write", SIGTERM, false, "FIRMWARE: Write in Progress...",
+         "FIRMWARE: Interrupted"},
+        {"termination of --read-banks", SIGTERM, true, "", "INIT: Interrupted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSim sim({}, 1500);
+        ASSERT_TRUE(sim.Ready());
+        sim.Put("MASTER/sim93817.sim", Pattern(40000, 5));
+        QProcess run;
+        run.setStandardOutputFile(sim.Path("out.txt"));
+        run.setStandardErrorFile(sim.Path("err.txt"));
+        if (c.read_banks)
+            run.start(Updater,
+                      {QStringLiteral("--read-banks"), sim.Path("port"), sim.Path("read/a/b")});
+        else
+            run.start(Updater, {QStringLiteral("--batch"), sim.Path("port"), "FW", "FR", "NO", "NO",
+                                sim.Path("MASTER/sim93817.sim"), sim.Path("bin") + "/"});
+        ASSERT_TRUE(run.waitForStarted(5000));
+        const std::string when = c.when;
+        ASSERT_TRUE(Wait_For(
+            [&] {
+                return when.empty()
+                           ? sim.Output().contains("port dropped")
+                           : TSim::Read(sim.Path("out.txt")).find(when) != std::string::npos;
+            },
+            60s));
+        ::kill(pid_t(run.processId()), c.signal);
+        ASSERT_TRUE(run.waitForFinished(30000));
+        const std::string out = TSim::Read(sim.Path("out.txt"));
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 10) << out << TSim::Read(sim.Path("err.txt"));
+        EXPECT_NE(out.find(std::string(c.line) + "\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("Interrupted: the transfer was stopped"), std::string::npos) << out;
+        EXPECT_TRUE(QDir(sim.Path("MASTER")).entryList({"*.b79"}, QDir::Files).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(sim.Path("read")));
+        QString lock = sim.Path("port");
+        EXPECT_FALSE(QFileInfo::exists("/var/lock/LCK.." + lock.replace('/', '_')));
+        // The port is free: a read of the banks takes it (and finds no banks there).
+        QProcess next;
+        next.start(Updater, {QStringLiteral("--read-banks"), sim.Path("port"), sim.Path("next")});
+        ASSERT_TRUE(next.waitForFinished(60000));
+        EXPECT_NE(next.exitCode(), 8) << next.readAllStandardError().toStdString();
+        EXPECT_NE(next.exitCode(), 10);
+    }
 }
 
 TEST(UsbBatch, HelpNamesTheExitCodes) {
