@@ -7,6 +7,7 @@
 #include "CmdLine.h"
 #include "Platform.h"
 #include "UDecompile.h"
+#include "Linux_Only.h"
 #include "ULanguage.h"
 #include "URun_Program.h"
 #include "UTitle_Band.h"
@@ -30,10 +31,12 @@ class New_From_Converter : public Shell_Test {
   protected:
     void SetUp() override {
         Shell_Test::SetUp();
+        KOLVEX_LINUX_ONLY("the converter's port is a link published below TMPDIR, which "
+                          "Windows' port list does not show (the Wine road tests use a COM port)");
         // The port list shows the links published below TMPDIR; the read
         // banks' temporary folders go there too, where the test sees them.
         fs::create_directories(dir / "tmp" / "kolvex-ports");
-        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+        qputenv("TMPDIR", QByteArray::fromStdString((dir / "tmp").string()));
         fs::create_symlink("/dev/null", dir / "tmp" / "kolvex-ports" / "ttySIM0");
         port = (dir / "tmp" / "kolvex-ports" / "ttySIM0").string();
 
@@ -43,7 +46,7 @@ class New_From_Converter : public Shell_Test {
         ASSERT_TRUE(Write_Bank_Files(site.Folder(), site_banks));
     }
     void TearDown() override {
-        ::unsetenv("TMPDIR");
+        qunsetenv("TMPDIR");
         Shell_Test::TearDown();
     }
 

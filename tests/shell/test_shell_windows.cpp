@@ -2,6 +2,7 @@
 // creating and opening projects, the options dialog and the language switch.
 #include "shell_fixture.h"
 
+#include "Linux_Only.h"
 #include "UPicture_Button.h"
 
 #include <QCheckBox>
@@ -739,6 +740,8 @@ TEST_F(Shell_Test, AboutBox) {
 }
 
 TEST_F(Shell_Test, StartProgram) {
+    KOLVEX_LINUX_ONLY("/bin/sh stands in for the program; test_shell_core's bounded wait "
+                      "runs test_child on every system");
     using clock = std::chrono::steady_clock;
     auto t0 = clock::now();
     TFKolvexeFirmWare::Start_Program(QStringLiteral("/nonexistent/USB_93817_Update"),

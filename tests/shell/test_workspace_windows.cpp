@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include <unistd.h>
+#include <fstream>
 
 namespace {
 
@@ -68,10 +68,13 @@ TEST_F(Shell_Test, UserFolderHoldingSettingsIsLookedAtFirst) {
 }
 
 TEST_F(Shell_Test, ReadOnlyProgramFolderMovesTheWorkspace) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop the superuser";
     fs::create_directories(dir / "program");
     fs::permissions(dir / "program", fs::perms::owner_read | fs::perms::owner_exec);
+    if (std::ofstream(dir / "program" / "probe")) {
+        fs::permissions(dir / "program", fs::perms::owner_all);
+        GTEST_SKIP() << "permissions do not stop this user (the superuser; on Windows a "
+                        "folder's read-only mark does not stop writing into it)";
+    }
     main_window =
         std::make_unique<TFKolvexeFirmWare>((dir / "program").string(), (dir / "user").string());
     QTest::qWait(20);
