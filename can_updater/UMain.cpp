@@ -4,6 +4,7 @@
 #include "Platform.h"
 #include "ProjectBlock.h"
 #include "UMessage.h"
+#include "UPending_Input.h"
 #include "UPort_List.h"
 #include "UpdateSequence.h"
 #include "Utf8Path.h"
@@ -357,6 +358,8 @@ class TFMain::TBusy {
         Enable(false);
     }
     ~TBusy() {
+        // Clicks the window system still holds from the wait meet the disabled actions.
+        Read_Pending_Input();
         Enable(true);
         if (--w_.busy_ == 0 && w_.close_after_stop_) // asked to close meanwhile
             QTimer::singleShot(0, &w_, &TFMain::Close_If_Asked);

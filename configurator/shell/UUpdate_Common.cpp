@@ -36,9 +36,11 @@ int Main_Start_Program(const std::string& program, const std::string& parameters
 
 int Run_Updater(QWidget& dialog, QLabel* note, const TStart_Program& start,
                 const std::string& program, const std::string& parameters) {
-    if (!start)
+    // One program at a time: a start asked for while the configurator waits
+    // (for this or any program) is refused.
+    if (!start || TWait_State::Waiting())
         return Program_Not_Started;
-    TWait_State wait(note, Txt(700));
+    TWait_State wait(note, Txt(700), &dialog);
     dialog.repaint();
     return start(program, parameters, false);
 }

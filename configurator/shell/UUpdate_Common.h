@@ -24,8 +24,9 @@ using TStart_Program =
 int Main_Start_Program(const std::string& program, const std::string& parameters, bool tipo);
 
 // Starts an updater through `start` while `dialog` shows that it waits (text
-// 700 in `note`); clicks made during the wait are dropped, not replayed.
-// Returns what `start` returns (Program_Not_Started without `start`).
+// 700 in `note`, its other controls disabled); clicks made during the wait
+// are dropped, not replayed. Returns what `start` returns, or
+// Program_Not_Started without `start` or while the configurator waits already.
 int Run_Updater(QWidget& dialog, QLabel* note, const TStart_Program& start,
                 const std::string& program, const std::string& parameters);
 

@@ -1,5 +1,7 @@
 #include "UWait_State.h"
 
+#include "UPending_Input.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -37,9 +39,16 @@ bool Is_User_Input(const QEvent* e) {
 
 } // namespace
 
-TWait_State::TWait_State(QLabel* note, const QString& text) : note_(note) {
+TWait_State::TWait_State(QLabel* note, const QString& text, QWidget* hold) : note_(note) {
     if (wait_depth++ == 0 && QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
+    if (hold)
+        for (QWidget* c : hold->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (c->isHidden() || !c->isEnabled() || c == note || (note && c->isAncestorOf(note)))
+                continue;
+            c->setEnabled(false);
+            held_.emplace_back(c);
+        }
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         cursor_set_ = true;
@@ -57,9 +66,12 @@ TWait_State::TWait_State(QLabel* note, const QString& text) : note_(note) {
 }
 
 TWait_State::~TWait_State() {
-    // What arrived during the last poll is dropped too, before the filter goes.
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // What the window system still holds from the wait is dropped too, before
+    // the filter goes and the controls take input again.
+    Read_Pending_Input();
+    for (const QPointer<QWidget>& c : held_)
+        if (c)
+            c->setEnabled(true);
     if (note_ && note_set_) {
         note_->setText(note_text_);
         if (!note_->wordWrap())

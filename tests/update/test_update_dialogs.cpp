@@ -561,3 +561,31 @@ TEST_F(UpdateDialogs, ClicksDuringTheUpdaterAreDroppedNotReplayed) {
         dialog.hide();
     }
 }
+
+// While the updater runs, the dialog's controls are disabled (the waiting note
+// stays readable) and a start asked for meanwhile is refused; afterwards the
+// controls are as they were, a control disabled before included.
+TEST_F(UpdateDialogs, ControlsRestWhileTheUpdaterRunsAndASecondStartIsRefused) {
+    TFBoot boot;
+    boot.show();
+    boot.Btn_Compare->setEnabled(false);
+    int runs = 0, second = 0;
+    bool execute_enabled = true, options_enabled = true, note_enabled = false;
+    boot.Start_Program = [&](const std::string&, const std::string&, bool) {
+        ++runs;
+        execute_enabled = boot.Btn_Update->isEnabled();
+        options_enabled = boot.CB_Update_Options->isEnabled();
+        note_enabled = boot.P_Title->L_SW_Desc->isEnabled();
+        second = Run_Updater(boot, boot.P_Title->L_SW_Desc, boot.Start_Program, "again", "");
+        return 0;
+    };
+    QTest::mouseClick(boot.Btn_Update, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(second, Program_Not_Started);
+    EXPECT_FALSE(execute_enabled);
+    EXPECT_FALSE(options_enabled);
+    EXPECT_TRUE(note_enabled);
+    EXPECT_TRUE(boot.Btn_Update->isEnabled());
+    EXPECT_TRUE(boot.CB_Update_Options->isEnabled());
+    EXPECT_FALSE(boot.Btn_Compare->isEnabled()) << "disabled before, so disabled after";
+}
