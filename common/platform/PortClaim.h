@@ -44,7 +44,12 @@ inline std::string Port_In_Use_Text(const std::string& port) {
            ": nothing was sent. Start again once that update has ended.";
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// A COM port has no other names than its two forms.
+inline constexpr bool Claim_Follows_Links = false;
+#else
+// A symbolic link and its device are one port.
+inline constexpr bool Claim_Follows_Links = true;
 // Where the claims are recorded (one small file per name of a held port,
 // removed when the claim ends).
 std::string Port_Claim_Folder();

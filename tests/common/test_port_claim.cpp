@@ -69,9 +69,10 @@ TEST(PortClaim, LastsUntilLetGo) {
     EXPECT_TRUE(Claim_Port(port, again).ok);
 }
 
-// A symbolic link and what it points to are one port; where the system has no
-// such links, there is nothing to test.
+// A symbolic link and what it points to are one port.
 TEST(PortClaim, ALinkAndItsTargetAreOnePort) {
+    if (!platform::Claim_Follows_Links)
+        GTEST_SKIP() << "ports here are named only by their two forms";
     const fs::path dir = fs::temp_directory_path() / Unique("claim");
     fs::remove_all(dir);
     fs::create_directories(dir);
