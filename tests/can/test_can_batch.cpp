@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <sstream>
 
 using namespace can_test;
@@ -108,6 +111,53 @@ TEST_F(CanBatchProgram, ForeignProtectionWordExitsThree) {
          QString::fromStdString(f.Firmware_Path()), QString::fromStdString(f.Bin())});
     EXPECT_EQ(run.exit_code, exit_code::Protection_Refused);
     EXPECT_NE(run.out.find("INIT: PROTECTION\n"), std::string::npos) << run.out;
+}
+
+// While an update writes, a second updater on the adapter's port (by the
+// device its link leads to) sends nothing and ends with the port's code; then
+// Ctrl+C ends the first cleanly: its own code and line, no read-back file,
+// and the port let go.
+TEST_F(CanBatchProgram, OneUpdaterPerPortAndCtrlCEndsCleanly) {
+    const TFolder f = Make_Update_Folder("batch-held", {4000, 40, 70, 64}, 33);
+    TSim_Process sim(f.dir / "adapter", {"--can-rate", "125000"});
+    ASSERT_TRUE(sim.Ready());
+    const QString port = QString::fromStdString((f.dir / "adapter").string());
+    QProcess first;
+    first.start(Out_Dir + QStringLiteral("/CAN_93817_Update"),
+                {"--batch", port, "7", "FW", "FR", "NO", "NO",
+                 QString::fromStdString(f.Firmware_Path()), QString::fromStdString(f.Bin())});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    std::string out;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (out.find("FIRMWARE: Write in Progress...\n") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+        first.waitForReadyRead(100);
+        out += first.readAllStandardOutput().toStdString();
+    }
+    ASSERT_NE(out.find("FIRMWARE: Write in Progress...\n"), std::string::npos) << out;
+
+    QProcess second;
+    const QString device =
+        QString::fromStdString(std::filesystem::canonical(f.dir / "adapter").string());
+    second.start(Out_Dir + QStringLiteral("/CAN_93817_Update"),
+                 {"--read-banks", device, "7", QString::fromStdString((f.dir / "read").string())});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), exit_code::Port_Error);
+    EXPECT_NE(second.readAllStandardError().toStdString().find("Another update is using port"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "read"));
+
+    ::kill(pid_t(first.processId()), SIGINT);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    out += first.readAllStandardOutput().toStdString();
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), exit_code::Interrupted) << out;
+    EXPECT_NE(out.find("FIRMWARE: Interrupted\n"), std::string::npos) << out;
+    for (const auto& e : std::filesystem::directory_iterator(f.dir))
+        EXPECT_NE(e.path().extension(), ".b79") << e.path();
+    std::string lock = (f.dir / "adapter").string();
+    std::replace(lock.begin(), lock.end(), '/', '_');
+    EXPECT_FALSE(std::filesystem::exists("/var/lock/LCK.." + lock));
 }
 
 TEST_F(CanBatchProgram, NoUpdateRequestedIsAUsageError) {
