@@ -50,11 +50,13 @@ class TEvent_Pump {
   public:
     virtual ~TEvent_Pump() = default;
     virtual void Process_Messages() = 0;
+    // The user asked, while the messages were processed, to stop the wait.
+    virtual bool Stop_Requested() const { return false; }
 };
 
 // Result of bringing the link up and the converter into its boot loader.
 struct TBring_Up_Result {
-    enum Outcome { Ready, Not_Found, Port_Error };
+    enum Outcome { Ready, Not_Found, Port_Error, Stopped }; // Stopped: the pump asked
     Outcome outcome = Ready;
     std::string reason; // Port_Error: the serial layer's error text, shown in an error box
 

@@ -5,6 +5,8 @@
 
 #include <QDeadlineTimer>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -78,23 +80,54 @@ bool TLink_Engine::Quit_Worker(milliseconds bound) {
     return true;
 }
 
-bool TLink_Engine::Run_On_Worker(std::function<void()> job, milliseconds bound) {
+bool TLink_Engine::Run_On_Worker(std::function<void()> job, milliseconds bound, TEvent_Pump* pump) {
     Ensure_Worker();
     auto ran = std::make_shared<std::atomic<bool>>(false);
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
+    std::uint64_t number = 0;
     {
         std::lock_guard lk(wake_mutex_);
+        number = ++jobs_queued_;
         // A job dropped by an ending worker breaks its promise: the wait ends then too.
-        jobs_.push_back([job = std::move(job), done, ran] {
+        jobs_.push_back([this, number, job = std::move(job), done, ran] {
+            running_job_ = number;
             job();
+            running_job_ = 0;
             *ran = true;
             done->set_value();
         });
     }
     wake_.notify_all();
-    finished.wait_for(bound);
+    if (!pump) {
+        finished.wait_for(bound);
+        return ran->load();
+    }
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (finished.wait_until(std::min(until, std::chrono::steady_clock::now() + Poll_Interval)) !=
+               std::future_status::ready &&
+           std::chrono::steady_clock::now() < until) {
+        pump->Process_Messages();
+        if (pump->Stop_Requested() && stopped_job_.load() != number) {
+            stopped_job_ = number;
+            Wake();
+        }
+    }
     return ran->load();
+}
+
+bool TLink_Engine::Wait_Pumped(milliseconds ms, TEvent_Pump& pump) {
+    const auto until = std::chrono::steady_clock::now() + ms;
+    for (;;) {
+        pump.Process_Messages();
+        if (pump.Stop_Requested())
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until)
+            return true;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(until - now, Poll_Interval));
+    }
 }
 
 bool TLink_Engine::Open_Port() {
@@ -272,6 +305,8 @@ void TLink_Engine::Force_Command(int command) {
 
 bool TLink_Engine::Stopping() const {
     if (quitting_.load())
+        return true;
+    if (const std::uint64_t job = running_job_.load(); job != 0 && job == stopped_job_.load())
         return true;
     const int running = running_command_.load();
     return running != cmd::Idle && Command.load() != running;

@@ -79,6 +79,9 @@ class TLink_Engine : public TBoot_Link {
     void Close_Port() override;
     // Command 0 and the file closed; the running pass ends within one poll.
     void Stop_Transfer() override;
+    // Sleeps `ms` on the window's thread, processing its messages once per
+    // poll; false (at once) when the pump reports a stop.
+    static bool Wait_Pumped(milliseconds ms, TEvent_Pump& pump);
 
     // ---- Start operations: 1 started, -1 busy, -2 file ----
     // Writes `file` into the region of `kind`; `length` of the result is the file's length.
@@ -104,14 +107,19 @@ class TLink_Engine : public TBoot_Link {
     // Command set even while a transfer runs (the reset); the file stays open.
     void Force_Command(int command);
     // Runs `job` on the worker between passes and waits at most `bound` for
-    // it; false when it did not run to its end in time.
-    bool Run_On_Worker(std::function<void()> job, milliseconds bound);
+    // it; false when it did not run to its end in time. With a `pump`, the
+    // window's messages are processed once per poll meanwhile, and a stop
+    // the pump reports ends the job within one poll of the worker (the job
+    // sees Stopping()); the wait still lasts until the job has ended.
+    bool Run_On_Worker(std::function<void()> job, milliseconds bound, TEvent_Pump* pump = nullptr);
     // The same for a job with a result; nothing when it did not end in time.
     template <typename Job>
-    auto Ask_Worker(Job job, milliseconds bound) -> std::optional<decltype(job())> {
+    auto Ask_Worker(Job job, milliseconds bound, TEvent_Pump* pump = nullptr)
+        -> std::optional<decltype(job())> {
         // Shared, not on this stack: a job that outlives its wait must not write into it.
         auto result = std::make_shared<std::optional<decltype(job())>>();
-        if (!Run_On_Worker([job = std::move(job), result]() mutable { *result = job(); }, bound))
+        if (!Run_On_Worker([job = std::move(job), result]() mutable { *result = job(); }, bound,
+                           pump))
             return std::nullopt;
         return *result;
     }
@@ -131,7 +139,8 @@ class TLink_Engine : public TBoot_Link {
     // Why the last line could not be sent: `prefix`, then that the port is not
     // open (with `open_error` when known), or the serial layer's write error.
     std::string Write_Failure(const std::string& prefix, const std::string& open_error) const;
-    // The running pass or job is asked to end (Stop_Transfer, reset, close).
+    // The running pass or job is asked to end (Stop_Transfer, reset, close,
+    // a stop reported by the pump of the job's wait).
     bool Stopping() const;
     // Sleeps; false (at once) when asked to stop.
     bool Pause(milliseconds ms);
@@ -189,7 +198,7 @@ class TLink_Engine : public TBoot_Link {
 
     TConfig config_;
     Port_Factory factory_;
-    platform::TPort_Claim claim_; // window's thread; let go once the worker has ended
+    platform::TPort_Claim claim_;        // window's thread; let go once the worker has ended
     std::unique_ptr<TSerial_Port> port_; // worker thread only
     std::unique_ptr<QThread> worker_;
 
@@ -199,6 +208,11 @@ class TLink_Engine : public TBoot_Link {
     bool quit_ = false;
     std::atomic<bool> quitting_{false};
     std::atomic<int> running_command_{cmd::Idle}; // the pass the worker runs
+    // Jobs of Run_On_Worker are numbered from 1; the worker's running one and
+    // the last one asked to stop (0: none).
+    std::uint64_t jobs_queued_ = 0; // under wake_mutex_
+    std::atomic<std::uint64_t> running_job_{0};
+    std::atomic<std::uint64_t> stopped_job_{0};
 
     // Held by the worker for each pass; the window's thread takes it to hand
     // over or close the file while no pass runs.

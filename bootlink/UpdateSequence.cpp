@@ -639,7 +639,7 @@ void TAutomatic_Update::Begin(bool fw, bool pw) {
 }
 
 bool TAutomatic_Update::Enter_Boot_Loader() {
-    const TBring_Up_Result up = link_.Bring_Up(sink_);
+    const TBring_Up_Result up = link_.Bring_Up(pump_);
     if (up.outcome == TBring_Up_Result::Port_Error) {
         out_.port_error = true;
         out_.error = up.reason;

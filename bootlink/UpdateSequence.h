@@ -322,6 +322,19 @@ class TAutomatic_Update {
     std::string refusal_; // the last refused start's reason
     // What went wrong in a read-back, for the closing message; empty when nothing did.
     std::string readback_failure_;
+
+    // What the link's waits in Bring_Up get: the sink's messages, and this
+    // sequence's stop, so a stop ends a bit-rate search at once.
+    class TStop_Pump : public TEvent_Pump {
+      public:
+        explicit TStop_Pump(const TAutomatic_Update& s) : s_(s) {}
+        void Process_Messages() override { s_.sink_.Process_Messages(); }
+        bool Stop_Requested() const override { return s_.Stopping(); }
+
+      private:
+        const TAutomatic_Update& s_;
+    };
+    TStop_Pump pump_{*this};
 };
 
 } // namespace bootlink

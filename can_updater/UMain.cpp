@@ -127,6 +127,9 @@ TFMain::TFMain(std::vector<std::string> args, QWidget* parent)
     T_Auto = new QTimer(this);
     T_Auto->setInterval(static_cast<int>(bootlink::Can_Progress_Tick.count()));
     connect(T_Auto, &QTimer::timeout, this, &TFMain::T_AutoTimer);
+    T_Search = new QTimer(this);
+    T_Search->setInterval(100);
+    connect(T_Search, &QTimer::timeout, this, &TFMain::T_SearchTimer);
     Sequence_Timing.protection_wait = bootlink::Can_Protection_Wait;
     Sequence_Timing.progress_tick = bootlink::Can_Progress_Tick;
     setFixedSize(Manual_Width, Edition.protection_group ? Manual_Height_Protection : Manual_Height);
@@ -299,7 +302,10 @@ void TFMain::T_Avvio_AutoTimer() {
     params.timing = Sequence_Timing;
     bootlink::TAutomatic_Update sequence(*Link, *Panel_Auto, params);
     sequence_ = &sequence;
+    search_index_ = parsed_.rate_index;
+    T_Search->start();
     Outcome = sequence.Run_Automatic_Update(parsed_.request);
+    T_Search->stop();
     sequence_ = nullptr;
     Sequence_Done = true;
     // The port stays open until the program ends.
@@ -337,6 +343,21 @@ void TFMain::Close_If_Asked() {
     close();
 }
 
+void TFMain::T_SearchTimer() {
+    const int tried = Link ? Link->Rate_Tried.load() : 0;
+    QLabel* line = Panel_Auto->isVisible() ? Panel_Auto->L_Message : Label7;
+    if (tried == 0) {
+        // The request has ended; the automatic line is the sequence's again.
+        if (line == Panel_Auto->L_Message) {
+            if (line->text().startsWith(QStringLiteral("Searching... ")))
+                line->clear();
+            T_Search->stop();
+        }
+        return;
+    }
+    line->setText(Q(can::Boot_Request_Text(search_index_, tried)));
+}
+
 void TFMain::T_AutoTimer() {
     if (!Link) {
         T_Auto->stop();
@@ -353,7 +374,8 @@ void TFMain::T_AutoTimer() {
 // actions stay disabled: none of them may start, disconnect or free the link.
 class TFMain::TBusy {
   public:
-    explicit TBusy(TFMain& w) : w_(w) {
+    // `keep`: the one control that stays usable (the search's Stop).
+    explicit TBusy(TFMain& w, QWidget* keep = nullptr) : w_(w), keep_(keep) {
         ++w_.busy_;
         Enable(false);
     }
@@ -369,14 +391,36 @@ class TFMain::TBusy {
     void Enable(bool on) {
         for (QWidget* g :
              {static_cast<QWidget*>(w_.GB_Update), static_cast<QWidget*>(w_.GB_Project),
-              static_cast<QWidget*>(w_.GB_Firmware), static_cast<QWidget*>(w_.GB_Protection)})
-            g->setEnabled(on);
+              static_cast<QWidget*>(w_.GB_Firmware), static_cast<QWidget*>(w_.GB_Protection)}) {
+            if (!keep_ || !g->isAncestorOf(keep_)) {
+                g->setEnabled(on);
+                continue;
+            }
+            for (QWidget* c : g->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (c != keep_)
+                    c->setEnabled(on);
+        }
     }
+    TFMain& w_;
+    QWidget* keep_;
+};
+
+// Keeps the window alive while the link waits: repaints, the close question
+// and the search's Stop are handled; the actions that could start another
+// operation are disabled by TBusy meanwhile.
+class TFMain::TPump : public bootlink::TEvent_Pump {
+  public:
+    explicit TPump(TFMain& w) : w_(w) {}
+    void Process_Messages() override { QApplication::processEvents(QEventLoop::AllEvents, 10); }
+    bool Stop_Requested() const override { return w_.search_stop_ || w_.close_after_stop_; }
+
+  private:
     TFMain& w_;
 };
 
-void TFMain::Wait_Ms(int ms) {
-    QThread::msleep(static_cast<unsigned long>(ms));
+bool TFMain::Wait_Ms(int ms) {
+    TPump pump(*this);
+    return bootlink::TLink_Engine::Wait_Pumped(bootlink::milliseconds(ms), pump);
 }
 
 bool TFMain::Guard_Connected() {
@@ -415,7 +459,10 @@ void TFMain::Btn_ConnectClick() {
     Link = std::make_unique<can::TUSB_CAN>(
         platform::Port_Device_Form(Chosen_Port(CB_COMPort_List).toStdString()), Link_Timing);
     Link->Open_Port();
-    Wait_Ms(Link_Timing.connect_wait_ms);
+    {
+        TBusy busy(*this);
+        Wait_Ms(Link_Timing.connect_wait_ms);
+    }
     if (Link->Connected == 1) {
         LStatusCOMPort->setText(QStringLiteral("COM Port Connected"));
         Connected_Mark = true;
@@ -434,6 +481,11 @@ void TFMain::Btn_DisconnectClick() {
 }
 
 void TFMain::BtnSearchDeviceClick() {
+    // A click while the search runs is its Stop, never a second search.
+    if (searching_) {
+        search_stop_ = true;
+        return;
+    }
     // Without a link there is nothing to search with.
     if (!Link) {
         Show_Error(this, QString::fromLatin1(Not_Connected));
@@ -441,8 +493,24 @@ void TFMain::BtnSearchDeviceClick() {
     }
     Label7->setText(QStringLiteral("Searching..."));
     Label7->repaint();
-    const int index = CB_CAN_Search->currentData().toInt();
-    const can::TBoot_Result result = Link->Enter_Boot(index);
+    search_index_ = CB_CAN_Search->currentData().toInt();
+    can::TBoot_Result result;
+    {
+        TBusy busy(*this, BtnSearchDevice);
+        searching_ = true;
+        search_stop_ = false;
+        BtnSearchDevice->setText(QStringLiteral("Stop"));
+        T_Search->start();
+        TPump pump(*this);
+        result = Link->Enter_Boot(search_index_, &pump);
+        T_Search->stop();
+        BtnSearchDevice->setText(QStringLiteral("Search Device"));
+        searching_ = false;
+    }
+    if (search_stop_ || close_after_stop_) {
+        Label7->setText(QStringLiteral("Search stopped"));
+        return;
+    }
     if (!result.port)
         Show_Error(this, Q(result.port.reason));
     if (result.index < 1) {
@@ -460,10 +528,10 @@ void TFMain::Btn_Read_ProtectionClick() {
         return;
     if (!Link->Read_Protection().ok())
         return;
-    Wait_Ms(static_cast<int>(bootlink::Can_Protection_Wait.count()));
     {
         // The word counts once the read has ended (bounded by the answer time-out).
         TBusy busy(*this);
+        Wait_Ms(static_cast<int>(bootlink::Can_Protection_Wait.count()));
         Wait_Small_Pass();
     }
     if (Link->Error_Flag)
@@ -481,7 +549,13 @@ void TFMain::Btn_Read_ProtectionClick() {
 void TFMain::CreateBinClick() {
     if (!Guard_Protection())
         return;
-    if (const kolvex::Status jumped = Link->Jump_To_Application(); !jumped)
+    kolvex::Status jumped;
+    {
+        TBusy busy(*this);
+        TPump pump(*this);
+        jumped = Link->Jump_To_Application(&pump);
+    }
+    if (!jumped)
         Show_Error(this, Q(jumped.reason));
 }
 
@@ -518,9 +592,11 @@ void TFMain::Btn_Read_ProjectClick() {
     TBusy busy(*this);
     const auto started_at = std::chrono::steady_clock::now();
     const bool read = Link->Read_Project_Block().ok() && Wait_Small_Pass();
-    const auto min_end = started_at + bootlink::Can_Project_Read_Min;
-    if (std::chrono::steady_clock::now() < min_end)
-        std::this_thread::sleep_until(min_end);
+    const auto shown = std::chrono::steady_clock::now() - started_at;
+    if (shown < bootlink::Can_Project_Read_Min)
+        Wait_Ms(static_cast<int>(
+            std::chrono::ceil<bootlink::milliseconds>(bootlink::Can_Project_Read_Min - shown)
+                .count()));
     if (!read) {
         Label9->setText(QStringLiteral("Error on Read Project data"));
         return;

@@ -62,6 +62,9 @@ class TFMain : public QWidget {
     QLabel* Label8 = nullptr;
     QLineEdit* E_Protection = nullptr;
     QTimer* T_Auto = nullptr; // manual transfers' progress tick
+    // Shows the rate a running boot request asks at (Label7, or the
+    // automatic panel's message line).
+    QTimer* T_Search = nullptr;
 
     std::unique_ptr<kolvex::can::TUSB_CAN> Link;
     bool Connected_Mark = false;
@@ -80,6 +83,7 @@ class TFMain : public QWidget {
     // ---- Event handlers ----
     void T_Avvio_AutoTimer();
     void T_AutoTimer();
+    void T_SearchTimer();
     void Btn_Search_COMPortClick();
     void Btn_ConnectClick();
     void Btn_DisconnectClick();
@@ -101,6 +105,7 @@ class TFMain : public QWidget {
 
   private:
     class TBusy;
+    class TPump;
     void Build_Manual();
     void Build_Auto();
     QPushButton* Button(QWidget* parent, const char* name, const QString& caption,
@@ -108,7 +113,8 @@ class TFMain : public QWidget {
     QLabel* Label(QWidget* parent, const QString& text, int x, int y, int width = 0);
     bool Guard_Connected();
     bool Guard_Protection();
-    void Wait_Ms(int ms);
+    // Waits with the window alive; false when a stop was asked meanwhile.
+    bool Wait_Ms(int ms);
     // Waits for a state 10 or 11 pass; false when it failed.
     bool Wait_Small_Pass();
 
@@ -122,5 +128,9 @@ class TFMain : public QWidget {
     bootlink::TAutomatic_Update* sequence_ =
         nullptr;   // while the sequence or its firmware step runs
     int busy_ = 0; // manual actions waiting for the link
+    // A boot request runs from "Search Device" (its button then stops it).
+    bool searching_ = false;
+    bool search_stop_ = false;
+    int search_index_ = 0; // the index the running boot request was asked for
     bool close_after_stop_ = false;
 };

@@ -30,6 +30,16 @@ bootlink::TLink_Engine::TConfig Can_Config(const std::string& port_name, const T
 
 } // namespace
 
+std::string Boot_Request_Text(int requested_index, int tried_index) {
+    std::string text = "Searching... " + std::to_string(Rate_Of_Index(tried_index)) + " bit/s";
+    if (requested_index != Search_Index)
+        return text;
+    const int left = Last_Search_Index - tried_index;
+    return text + (left <= 0 ? std::string(", the last rate")
+                             : ", " + std::to_string(left) + (left == 1 ? " rate" : " rates") +
+                                   " after it");
+}
+
 TUSB_CAN::TUSB_CAN(std::string port_name, TCan_Timing timing, Port_Factory factory)
     : TLink_Engine(port_name, Can_Config(port_name, timing), std::move(factory)), timing_(timing) {}
 
@@ -44,12 +54,33 @@ std::array<std::uint8_t, Project_Block_Size> TUSB_CAN::Project_Bytes() const {
 
 // ---- Lines, messages and answers (worker) ---------------------------------------------
 
+// Pauses between lines as deadlines from the first line of a run, so a late
+// wake-up shortens the next pause instead of adding up; a line still never
+// follows the one before it sooner than half its pause, as the adapter
+// passes one line at a time.
+class TUSB_CAN::TLine_Clock {
+  public:
+    std::chrono::steady_clock::time_point Next(milliseconds pause) {
+        next_ = std::max(next_ + pause, std::chrono::steady_clock::now() + pause / 2);
+        return next_;
+    }
+
+  private:
+    std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
+};
+
 std::string TUSB_CAN::Write_Error() const {
     return Write_Failure("Cannot write to " + Port_Name + ": ", Open_Error_Text());
 }
 
 TUSB_CAN::Status TUSB_CAN::Wait_Ms(int ms) {
     if (ms <= 0 || Pause(milliseconds(ms)))
+        return Status::Ok();
+    return Status::Fail("The link to " + Port_Name + " was closed.");
+}
+
+TUSB_CAN::Status TUSB_CAN::Pace(TLine_Clock& clock, int ms) {
+    if (ms <= 0 || Pause_Until(clock.Next(milliseconds(ms))))
         return Status::Ok();
     return Status::Fail("The link to " + Port_Name + " was closed.");
 }
@@ -61,13 +92,14 @@ TUSB_CAN::Status TUSB_CAN::Send_Line(const std::string& text) {
 }
 
 TUSB_CAN::Status TUSB_CAN::Send_Message(const std::string& text) {
+    TLine_Clock clock;
     for (const TFrame& frame : Message_Frames(text)) {
         if (Status s = Send_Line(Packet_Line(frame)); !s)
             return s;
-        if (Status s = Wait_Ms(timing_.line_pause_ms); !s)
+        if (Status s = Pace(clock, timing_.line_pause_ms); !s)
             return s;
     }
-    if (Status s = Wait_Ms(timing_.end_frame_pause_ms); !s)
+    if (Status s = Pace(clock, timing_.end_frame_pause_ms); !s)
         return s;
     return Send_Line(Packet_Line(End_Frame(text.size())));
 }
@@ -75,10 +107,12 @@ TUSB_CAN::Status TUSB_CAN::Send_Message(const std::string& text) {
 std::string TUSB_CAN::Collect_Answer(bool ack) {
     std::string text;
     int empty_polls = 0;
+    // Polls on one cadence from the start: about 11 s of them stay about 11 s.
+    TCadence cadence(*this);
+    const milliseconds poll(timing_.poll_ms);
     // Reports that keep coming (another node's frames) end the answer no
     // later than silence would.
-    const auto bound = std::chrono::steady_clock::now() +
-                       milliseconds(timing_.answer_empty_polls) * timing_.poll_ms;
+    const auto bound = std::chrono::steady_clock::now() + timing_.answer_empty_polls * poll;
     while (!Stopping() && Port_Open() && std::chrono::steady_clock::now() < bound) {
         if (Port()->Bytes_Waiting() == 0) {
             ++empty_polls;
@@ -87,12 +121,11 @@ std::string TUSB_CAN::Collect_Answer(bool ack) {
             if (text.empty() && empty_polls >= timing_.answer_empty_polls)
                 break;
             // Before the first report, its arrival ends the poll's sleep.
-            TCadence poll(*this);
-            poll.Wait(milliseconds(timing_.poll_ms), text.empty());
+            cadence.Wait(poll, text.empty());
             continue;
         }
         text += Port()->Read_All();
-        Pause(milliseconds(ack ? timing_.ack_settle_ms : timing_.read_settle_ms));
+        cadence.Wait(milliseconds(ack ? timing_.ack_settle_ms : timing_.read_settle_ms));
         empty_polls = 0;
     }
     return text;
@@ -101,9 +134,10 @@ std::string TUSB_CAN::Collect_Answer(bool ack) {
 bool TUSB_CAN::Presence_Check() {
     int empty_polls = 0;
     std::size_t seen = 0;
+    TCadence cadence(*this);
+    const milliseconds poll(timing_.poll_ms);
     // Reports that never stop growing are judged once the bound is reached.
-    const auto bound = std::chrono::steady_clock::now() +
-                       milliseconds(timing_.presence_empty_polls) * timing_.poll_ms;
+    const auto bound = std::chrono::steady_clock::now() + timing_.presence_empty_polls * poll;
     while (!Stopping() && Port_Open()) {
         const std::size_t waiting = Port()->Bytes_Waiting();
         if (waiting == 0) {
@@ -116,7 +150,8 @@ bool TUSB_CAN::Presence_Check() {
         } else {
             seen = waiting;
         }
-        Pause(milliseconds(timing_.poll_ms));
+        if (!cadence.Wait(poll, waiting == 0))
+            return false;
     }
     return false;
 }
@@ -124,35 +159,38 @@ bool TUSB_CAN::Presence_Check() {
 // ---- Boot request (worker) -------------------------------------------------------------
 
 TUSB_CAN::Status TUSB_CAN::Send_Setup(std::uint32_t rate) {
+    TLine_Clock clock;
     for (const std::string& line : Setup_Lines(rate)) {
         if (Status s = Send_Line(line); !s)
             return s;
-        if (Status s = Wait_Ms(timing_.line_pause_ms); !s)
+        if (Status s = Pace(clock, timing_.line_pause_ms); !s)
             return s;
     }
     return Status::Ok();
 }
 
 TUSB_CAN::Status TUSB_CAN::Send_Wake_And_Request(int pause_ms) {
+    TLine_Clock clock;
     for (int i = 0; i < 3; ++i) {
         if (Status s = Send_Line(Packet_Line(Wake_Frame())); !s)
             return s;
-        if (Status s = Wait_Ms(timing_.wake_gap_ms); !s)
+        if (Status s = Pace(clock, timing_.wake_gap_ms); !s)
             return s;
     }
     if (Status s = Send_Line(Packet_Line(Boot_Request_Frame())); !s)
         return s;
-    if (Status s = Wait_Ms(timing_.line_pause_ms); !s)
+    if (Status s = Pace(clock, timing_.line_pause_ms); !s)
         return s;
-    return Wait_Ms(pause_ms);
+    return Pace(clock, pause_ms);
 }
 
 TUSB_CAN::Status TUSB_CAN::Switch_Rate(std::uint32_t rate, int pause_ms) {
+    TLine_Clock clock;
     if (Status s = Send_Line(Baudrate_Line(rate)); !s)
         return s;
-    if (Status s = Wait_Ms(timing_.rate_switch_pause_ms); !s)
+    if (Status s = Pace(clock, timing_.rate_switch_pause_ms); !s)
         return s;
-    return Wait_Ms(pause_ms);
+    return Pace(clock, pause_ms);
 }
 
 TUSB_CAN::Status TUSB_CAN::Presence_Query(bool& found) {
@@ -173,6 +211,7 @@ TUSB_CAN::Status TUSB_CAN::Request_And_Query(int request_pause_ms, bool& found) 
 }
 
 TBoot_Result TUSB_CAN::Boot_At(int index) {
+    Rate_Tried = index;
     TBoot_Result result;
     bool found = false;
     result.port = Request_And_Query(timing_.boot_request_pause_ms, found);
@@ -193,6 +232,7 @@ TBoot_Result TUSB_CAN::Boot_At(int index) {
 TBoot_Result TUSB_CAN::Search() {
     TBoot_Result result;
     for (int i = First_Search_Index; i <= Last_Search_Index; ++i) {
+        Rate_Tried = i;
         bool found = false;
         result.port = Switch_Rate(Rate_Of_Index(i), 0);
         if (result.port)
@@ -228,23 +268,26 @@ milliseconds TUSB_CAN::Boot_Request_Bound(int index) const {
            query + bootlink::Port_Job_Timeout;
 }
 
-TBoot_Result TUSB_CAN::Enter_Boot(int index) {
+TBoot_Result TUSB_CAN::Enter_Boot(int index, bootlink::TEvent_Pump* pump) {
     const auto result = Ask_Worker(
         [this, index] {
             TBoot_Result r;
             r.port = Send_Setup(Rate_Of_Index(index));
             if (r.port)
                 r = index == Search_Index ? Search() : Boot_At(index);
+            Rate_Tried = 0;
+            if (Stopping()) // asked to stop: not found, and no port failure to show
+                r = TBoot_Result{};
             return r;
         },
-        Boot_Request_Bound(index));
+        Boot_Request_Bound(index), pump);
     if (!result)
         return {-1, Status::Fail("The adapter on " + Port_Name +
                                  " did not finish the boot request in time.")};
     return *result;
 }
 
-kolvex::Status TUSB_CAN::Jump_To_Application() {
+kolvex::Status TUSB_CAN::Jump_To_Application(bootlink::TEvent_Pump* pump) {
     const auto result = Ask_Worker(
         [this] {
             Status s = Switch_Rate(Boot_Loader_Rate, 0);
@@ -252,17 +295,20 @@ kolvex::Status TUSB_CAN::Jump_To_Application() {
                 s = Send_Message(bootlink::Command_Text(TArea::Program, 0, code::Jump, 0));
             return s;
         },
-        bootlink::Port_Job_Timeout);
+        bootlink::Port_Job_Timeout, pump);
     if (!result)
         return Status::Fail("The adapter on " + Port_Name + " did not take the jump in time.");
     return *result;
 }
 
-bootlink::TBring_Up_Result TUSB_CAN::Bring_Up(bootlink::TEvent_Pump&) {
+bootlink::TBring_Up_Result TUSB_CAN::Bring_Up(bootlink::TEvent_Pump& pump) {
     if (!Open_Port())
         return bootlink::TBring_Up_Result::Port_Failure(Open_Error_Text());
-    std::this_thread::sleep_for(milliseconds(timing_.connect_wait_ms));
-    const TBoot_Result boot = Enter_Boot(Rate_Index);
+    if (!Wait_Pumped(milliseconds(timing_.connect_wait_ms), pump))
+        return {bootlink::TBring_Up_Result::Stopped, {}};
+    const TBoot_Result boot = Enter_Boot(Rate_Index, &pump);
+    if (pump.Stop_Requested())
+        return {bootlink::TBring_Up_Result::Stopped, {}};
     if (!boot.port)
         return {bootlink::TBring_Up_Result::Port_Error, boot.port.reason};
     if (boot.index < 1)

@@ -33,6 +33,10 @@ struct TBoot_Result {
     kolvex::Status port;
 };
 
+// What a running boot request shows: the rate it asks at and, in a search
+// (`requested_index` 0), how many rates remain after it.
+std::string Boot_Request_Text(int requested_index, int tried_index);
+
 class TUSB_CAN : public bootlink::TLink_Engine {
   public:
     // `port_name` is the device the worker opens ("\\.\COM5", a device path).
@@ -41,10 +45,13 @@ class TUSB_CAN : public bootlink::TLink_Engine {
     ~TUSB_CAN() override;
 
     // Adapter set-up and boot request at the rate of `index` (0: search 3..11).
-    // Blocks the caller for the request's pauses.
-    TBoot_Result Enter_Boot(int index);
-    // Boot loader rate, then the jump message; nothing is awaited.
-    kolvex::Status Jump_To_Application();
+    // Blocks the caller for the request's pauses; with a `pump` the window
+    // stays alive meanwhile, and a stop it reports ends the request within
+    // one poll (index -1, port fine).
+    TBoot_Result Enter_Boot(int index, bootlink::TEvent_Pump* pump = nullptr);
+    // Boot loader rate, then the jump message; nothing is awaited. With a
+    // `pump` the window stays alive meanwhile.
+    kolvex::Status Jump_To_Application(bootlink::TEvent_Pump* pump = nullptr);
 
     // Start operations (and the engine's Write_File, Read_To_File); Busy
     // while Command is not 0.
@@ -65,6 +72,8 @@ class TUSB_CAN : public bootlink::TLink_Engine {
     void Jump_Application() override { Jump_To_Application(); }
 
     int Rate_Index = 0; // used by Bring_Up
+    // The rate index the running boot request asks at; 0 while none runs.
+    std::atomic<int> Rate_Tried{0};
 
     // A state 10 or 11 pass has run (also one that was stopped: it failed then).
     std::atomic<std::uint8_t> Done_Flag{0};
@@ -80,7 +89,10 @@ class TUSB_CAN : public bootlink::TLink_Engine {
     using Status = kolvex::Status;
 
     // Boot request pieces (worker side).
+    class TLine_Clock;
     Status Wait_Ms(int ms);
+    // The pause after a line, measured on `clock`.
+    Status Pace(TLine_Clock& clock, int ms);
     Status Send_Line(const std::string& text);
     Status Send_Setup(std::uint32_t rate);
     Status Send_Wake_And_Request(int pause_ms);

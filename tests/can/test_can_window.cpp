@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -235,6 +236,107 @@ TEST_F(CanWindow, ManualFirmwareWriteWithReadBack) {
     EXPECT_EQ(left, 0);
 }
 
+// Counts the paint events of a window and its children.
+class TPaint_Counter : public QObject {
+  public:
+    explicit TPaint_Counter(QWidget& w) : w_(w) { qApp->installEventFilter(this); }
+    ~TPaint_Counter() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType() &&
+            (o == &w_ || w_.isAncestorOf(static_cast<QWidget*>(o))))
+            ++paints;
+        return false;
+    }
+
+  private:
+    QWidget& w_;
+};
+
+// The boot request at the first rate has gone out, and the link now waits
+// at the boot loader's rate for an answer.
+bool Asking_The_Boot_Loader(TSim_Rig& rig) {
+    const sim::TCan_Trace t = rig.server.Trace();
+    return !t.boot_requests_at.empty() && t.adapter_rates.back() == 1000000;
+}
+
+// A bit-rate search against a converter that never answers (its bus runs at
+// 5000 bit/s, a rate the search does not try) takes minutes. Meanwhile the
+// window repaints, shows the rate being tried, and a second click on the
+// search button, or closing the window, stops the search within a second
+// (the link's close bound) instead of starting another.
+TEST_F(CanWindow, SearchKeepsTheWindowAliveAndCanBeStopped) {
+    enum class How { Second_Click, Close };
+    for (How how : {How::Second_Click, How::Close}) {
+        SCOPED_TRACE(how == How::Close ? "close" : "second click");
+        boxes.clear();
+        TSim_Rig rig(5000);
+        TFMain w({});
+        Fast(w);
+        w.FormCreate();
+        w.show();
+        w.CB_COMPort_List->setEditable(true);
+        w.CB_COMPort_List->setEditText(QString::fromStdString(rig.server.Slave_Name()));
+        w.Btn_ConnectClick();
+        ASSERT_TRUE(w.Connected_Mark);
+        w.CB_CAN_Search->setCurrentIndex(0);
+
+        TPaint_Counter counter(w);
+        QString shown;
+        QString button;
+        bool others_disabled = false;
+        int paints_before_stop = -1;
+        std::chrono::steady_clock::time_point stop_at{};
+        QTimer poke;
+        poke.setInterval(20);
+        QObject::connect(&poke, &QTimer::timeout, [&] {
+            // Stopped while it waits for an answer at its first rate.
+            if (!w.Link || w.Link->Rate_Tried.load() == 0 || paints_before_stop >= 0 ||
+                !Asking_The_Boot_Loader(rig))
+                return;
+            w.Label7->repaint(); // a paint while the search runs
+            shown = w.Label7->text();
+            button = w.BtnSearchDevice->text();
+            others_disabled = !w.Btn_Connect->isEnabled() && !w.GB_Project->isEnabled() &&
+                              w.BtnSearchDevice->isEnabled();
+            paints_before_stop = counter.paints;
+            stop_at = std::chrono::steady_clock::now();
+            if (how == How::Close)
+                w.close();
+            else
+                w.BtnSearchDevice->click();
+        });
+        poke.start();
+        w.BtnSearchDevice->click();
+        const auto stopped_after = std::chrono::steady_clock::now() - stop_at;
+        poke.stop();
+        QApplication::processEvents();
+
+        ASSERT_GE(paints_before_stop, 0) << "the search did not run";
+        EXPECT_GT(paints_before_stop, 0);
+        EXPECT_EQ(shown, "Searching... 20000 bit/s, 8 rates after it");
+        EXPECT_EQ(button, "Stop");
+        EXPECT_TRUE(others_disabled);
+        EXPECT_LT(stopped_after, bootlink::Close_Bound);
+        EXPECT_EQ(w.Link ? w.Link->Rate_Tried.load() : 0, 0);
+        // One search, stopped at its first rate.
+        EXPECT_EQ(rig.server.Trace().boot_requests_at.size(), 1u);
+        if (how == How::Close) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], TFMain::Close_Question);
+            EXPECT_FALSE(w.isVisible()); // closed once the search had returned
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(w.Label7->text(), "Search stopped");
+            EXPECT_EQ(w.BtnSearchDevice->text(), "Search Device");
+            EXPECT_TRUE(w.Btn_Connect->isEnabled());
+            EXPECT_FALSE(w.Protection_Mark);
+        }
+    }
+}
+
 // Connects the window to the rig and brings the converter into its boot
 // loader at 250 kbit/s; the protection is accepted.
 void Connect_And_Search(TFMain& w, TSim_Rig& rig) {
@@ -364,6 +466,54 @@ TEST_F(CanWindow, AutomaticModeShowsTheSequencesLines) {
     EXPECT_EQ(w.Panel_Auto->LFirm->text(), "OK");
     EXPECT_EQ(w.Panel_Auto->LProj->text(), "Not Used");
     EXPECT_FALSE(w.T_Avvio_Auto->isActive());
+}
+
+// The automatic update's bit-rate search keeps the window alive too: its
+// message line names the rate being tried, and closing the window asks,
+// stops the search within a second and ends the update as stopped.
+TEST_F(CanWindow, ClosingDuringTheAutomaticSearchStopsIt) {
+    TSim_Rig rig(5000); // a rate the search does not try: nothing answers
+    const auto dir = Temp_Folder("window-auto-search");
+    Write(dir / "sim93817.sim", Random_Bytes(80, 47));
+    TFMain w({rig.server.Slave_Name(), "0", "FW", "NO", "NO", "NO", (dir / "sim93817.sim").string(),
+              (dir / "bin").string() + "/"});
+    Fast(w);
+    w.FormCreate();
+    w.show();
+    TPaint_Counter counter(w);
+    QString shown;
+    int paints_before_close = -1;
+    std::chrono::steady_clock::time_point close_at{};
+    QTimer poke;
+    poke.setInterval(20);
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        if (!w.Link || w.Link->Rate_Tried.load() == 0 || paints_before_close >= 0 ||
+            !Asking_The_Boot_Loader(rig))
+            return;
+        w.T_SearchTimer();
+        w.Panel_Auto->repaint();
+        shown = w.Panel_Auto->L_Message->text();
+        paints_before_close = counter.paints;
+        close_at = std::chrono::steady_clock::now();
+        w.close();
+    });
+    poke.start();
+    w.T_Avvio_AutoTimer();
+    const auto stopped_after = std::chrono::steady_clock::now() - close_at;
+    poke.stop();
+
+    ASSERT_GE(paints_before_close, 0) << "the search did not run";
+    EXPECT_GT(paints_before_close, 0);
+    EXPECT_EQ(shown, "Searching... 20000 bit/s, 8 rates after it");
+    EXPECT_LT(stopped_after, bootlink::Close_Bound);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], TFMain::Close_Question);
+    EXPECT_TRUE(w.Sequence_Done);
+    EXPECT_TRUE(w.Outcome.stopped);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(rig.server.Trace().boot_requests_at.size(), 1u);
+    EXPECT_EQ(rig.server.Trace().messages, 0);
+    std::filesystem::remove_all(dir);
 }
 
 // Closing the window while the automatic update writes asks first; No keeps
