@@ -92,16 +92,24 @@ TEST(CanUpdate, FailedFirmwareStepStaysInTheBootLoaderAndSkipsTheBanks) {
         std::vector<sim::TFault> faults;
         bool refuse_info;
         int firmware;
+        std::string message; // the closing line
     } cases[] = {
         // every block refused: ten tries, then the step fails
-        {"refused", {{sim::TFault_Kind::No_Ack, 1, 0}}, false, status::Error},
+        {"refused",
+         {{sim::TFault_Kind::No_Ack, 1, 0}},
+         false,
+         status::Error,
+         std::string(bootlink::message::Firmware_Failed)},
         // an information block the converter did not take is no "OK" either
-        {"info", {}, true, status::Error},
-        // read-back differs
+        {"info", {}, true, status::Error, std::string(bootlink::message::Firmware_Failed)},
+        // read-back differs: where, and that the converter waits in its boot loader
         {"differs",
          {{sim::TFault_Kind::Readback_Differs, 1, 1, 0x8010}},
          false,
-         status::Error_After_Read},
+         status::Error_After_Read,
+         "The read-back differs from sim93817.sim in the firmware region (0x008000-0x057FFF): "
+         "first difference at address 0x008010, byte 16 of the file. " +
+             std::string(bootlink::message::Boot_Loader_Kept)},
     };
     for (const auto& c : cases) {
         TSim_Rig rig(250000, c.faults, false, Protection, c.refuse_info);
@@ -111,7 +119,7 @@ TEST(CanUpdate, FailedFirmwareStepStaysInTheBootLoaderAndSkipsTheBanks) {
                   (std::array<int, 3>{status::Ok_Or_Waiting, c.firmware, status::Not_Done}))
             << c.name;
         EXPECT_EQ(run.trace.jumps, 0) << c.name;
-        EXPECT_EQ(run.outcome.message, bootlink::message::Firmware_Failed) << c.name;
+        EXPECT_EQ(run.outcome.message, c.message) << c.name;
         EXPECT_TRUE(rig.core.Bank_Image(TRegion_Kind::ParGen).empty()) << c.name;
         EXPECT_NE(bootlink::Exit_Code(run.outcome), bootlink::exit_code::Ok);
     }
