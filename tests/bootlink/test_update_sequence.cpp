@@ -691,7 +691,9 @@ TEST_F(Sequence, InterruptEndsCleanly) {
         sink_ = {};
         auto params = c.can ? TUpdate_Params::Can(expected_) : TUpdate_Params::Usb(expected_);
         TFake_Link* link = link_.get();
-        params.interrupted = [link, at = std::string(c.arrives_at)] { return Count_In(link->calls, at) > 0; };
+        params.interrupted = [link, at = std::string(c.arrives_at)] {
+            return Count_In(link->calls, at) > 0;
+        };
         const auto o = Run(params, true, true, true, true);
         EXPECT_EQ(sink_.shown.back(), c.lines);
         EXPECT_EQ(Exit_Code(o), exit_code::Interrupted);
