@@ -160,6 +160,27 @@ TEST_F(CanBatchProgram, OneUpdaterPerPortAndCtrlCEndsCleanly) {
     EXPECT_FALSE(std::filesystem::exists("/var/lock/LCK.." + lock));
 }
 
+// Ctrl+C during the bit-rate search (a converter that never answers: about
+// 15 s per rate) ends it at once, not after the nine rates.
+TEST_F(CanBatchProgram, CtrlCEndsTheSearch) {
+    const TFolder f = Make_Folder("batch-search-int");
+    TSim_Process sim(f.dir / "adapter", {"--fault", "no-boot"});
+    ASSERT_TRUE(sim.Ready());
+    QProcess run;
+    run.start(Out_Dir + QStringLiteral("/CAN_93817_Update"),
+              {"--batch", QString::fromStdString((f.dir / "adapter").string()), "0", "FW", "NO",
+               "NO", "NO", QString::fromStdString(f.Firmware_Path()),
+               QString::fromStdString(f.Bin())});
+    ASSERT_TRUE(run.waitForStarted(5000));
+    run.waitForFinished(3000); // into the search
+    ASSERT_EQ(run.state(), QProcess::Running);
+    ::kill(pid_t(run.processId()), SIGINT);
+    ASSERT_TRUE(run.waitForFinished(30000));
+    const std::string out = run.readAllStandardOutput().toStdString();
+    EXPECT_EQ(run.exitCode(), exit_code::Interrupted) << out;
+    EXPECT_NE(out.find("INIT: Interrupted\n"), std::string::npos) << out;
+}
+
 TEST_F(CanBatchProgram, NoUpdateRequestedIsAUsageError) {
     const TBatch_Run run = Run_Program({"COM5", "8", "NO", "FR", "NO", "PR", "x", "y"});
     EXPECT_EQ(run.exit_code, exit_code::Usage);
