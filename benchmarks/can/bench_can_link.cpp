@@ -2,7 +2,10 @@
 // the converter's real pauses:
 //  - an 8 KiB firmware write and read-back, as a ratio to the floor its own
 //    framing pauses set (Block_Floor_Seconds);
+//  - a whole automatic update FW FR PW PR, as a ratio to the floor the link's
+//    and the sequence's own waits set;
 //  - a full rate search with the converter at 1000000 bit/s, the last rate tried.
+#include "../SequenceFloor.h"
 #include "CanTestRig.h"
 
 #include <benchmark/benchmark.h>
@@ -79,6 +82,82 @@ BENCHMARK(BM_Firmware_8KiB_Write_And_Readback)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// Lines of a boot-protocol message of `length` characters: its data frames
+// and the end frame.
+double Message_Seconds(std::size_t length, const kolvex::can::TCan_Timing& t) {
+    return (static_cast<double>((length + 7) / 8) * t.line_pause_ms + t.end_frame_pause_ms) /
+           1000.0;
+}
+
+// The boot request at a given rate with a converter that answers at once:
+// the connect wait, six set-up lines, three wake frames and the request,
+// the request's pause, the switch to the boot loader's rate and its start,
+// then the presence query, taken when a second poll sees no more bytes and
+// after the settle pause.
+double Bring_Up_Seconds(const kolvex::can::TCan_Timing& t) {
+    return (t.connect_wait_ms + 6 * t.line_pause_ms + 3 * t.wake_gap_ms + t.line_pause_ms +
+            t.boot_request_pause_ms + t.rate_switch_pause_ms + t.boot_loader_start_ms + t.poll_ms +
+            t.presence_settle_ms) /
+               1000.0 +
+           Message_Seconds(14, t);
+}
+
+void BM_Whole_Update(benchmark::State& state) {
+    using kolvex::can::Can_Block_Size;
+    const std::array<std::size_t, 4> sizes{16 * 1024, 2048, 1024, 2048};
+    const kolvex::can::TCan_Timing t; // the converter's and the program's real pauses
+    const bootlink::TUpdate_Params params = bootlink::TUpdate_Params::Can(Protection);
+    const TUpdate_Folder folder = Make_Update_Folder("bench-whole", sizes, 5);
+    std::vector<bench::TRegion_Floor> regions;
+    const char* names[] = {"the firmware", "bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"};
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const double blocks = static_cast<double>((sizes[i] + Can_Block_Size - 1) / Can_Block_Size);
+        regions.push_back({std::string(names[i]) + " (" + std::to_string(int(blocks)) + " blocks)",
+                           blocks * Block_Floor_Seconds(144, true, t),
+                           blocks * Block_Floor_Seconds(14, false, t)});
+    }
+    const bench::TLink_Floor link_floor{
+        Bring_Up_Seconds(t), Block_Floor_Seconds(14, false, t),
+        Block_Floor_Seconds(2 * bootlink::Info_Block_Size + 16, true, t),
+        (t.rate_switch_pause_ms) / 1000.0 + Message_Seconds(14, t)};
+    const bench::TFloor floor = bench::Whole_Update_Floor(params, link_floor, regions);
+    for (auto _ : state) {
+        TSim_Rig rig;
+        TUSB_CAN link(rig.server.Slave_Name(), t);
+        link.Rate_Index = 8;
+        TRecording_Sink sink;
+        bootlink::TAutomatic_Update sequence(link, sink, params);
+        bootlink::TUpdate_Request request;
+        request.fw = request.fr = request.pw = request.pr = true;
+        request.firmware_file = folder.Firmware_Path();
+        request.bin_folder = folder.Bin();
+        const auto start = std::chrono::steady_clock::now();
+        const bootlink::TUpdate_Outcome o = sequence.Run_Automatic_Update(request);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        link.Close_Port();
+        state.SetIterationTime(seconds);
+        std::printf("CAN whole update FW FR PW PR at 250000 bit/s: 16 KiB firmware + banks of "
+                    "2048, 1024, 2048 bytes\n");
+        std::printf("  outcome: INIT %d FIRMWARE %d PROJECT %d (exit code %d)\n", o.init,
+                    o.firmware, o.project, bootlink::Exit_Code(o));
+        std::printf("  a block: write %.0f ms, read %.0f ms (see the 8 KiB run)\n",
+                    Block_Floor_Seconds(144, true, t) * 1000,
+                    Block_Floor_Seconds(14, false, t) * 1000);
+        floor.Print();
+        std::printf("  measured: %.2f s\n", seconds);
+        std::printf(
+            "CAN whole-update ratio = measured / floor = %.2f / %.2f = %.3f (aim <= 1.05)\n",
+            seconds, floor.Total(), seconds / floor.Total());
+        std::fflush(stdout);
+        state.counters["floor_s"] = floor.Total();
+        state.counters["ratio_to_floor"] = seconds / floor.Total();
+        state.counters["exit_code"] = bootlink::Exit_Code(o);
+    }
+    std::filesystem::remove_all(folder.dir);
+}
+BENCHMARK(BM_Whole_Update)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void BM_Full_Rate_Search_Converter_At_1M(benchmark::State& state) {
     for (auto _ : state) {

@@ -1,9 +1,10 @@
 // Timed runs against converter-sim with the programs' real pauses:
 //  1. the whole automatic sequence (FW FR PW PR) with a 64 KiB firmware image
-//     and the three largest bank files, against the floor the protocol's own
-//     waits set when the converter answers at once;
+//     and the three largest bank files, against the floor the protocol's and
+//     the sequence's own waits set when the converter answers at once;
 //  2. the CPU the updater uses while a transfer runs and while it waits.
 #include "../../tests/usb/SimHarness.h"
+#include "../SequenceFloor.h"
 #include "UBatch.h"
 #include "UpdateArgs.h"
 #include "arm_usb.h"
@@ -67,37 +68,34 @@ int Whole_Sequence() {
     const double wall = duration<double>(steady_clock::now() - t0).count();
     const double cpu = Cpu_Seconds() - c0;
 
-    std::size_t blocks = Blocks(Firmware_Bytes);
-    for (auto b : Bank_Bytes)
-        blocks += Blocks(b);
-    blocks *= 2; // written and read back
-    const auto& t = params.timing;
-    const milliseconds boot_entry =
-        Boot_Entry_Step * (Boot_Entry_Pumped_Steps + Boot_Entry_Quiet_Steps);
-    const milliseconds steps = t.step_pause /* step 5 */ + t.step_pause /* after the firmware */ +
-                               t.step_pause /* step 7 */ + 3 * t.step_pause /* after each bank */;
-    const double pauses =
-        duration<double>(Usb_Open_Settle + boot_entry + t.protection_wait + steps + 2 * t.end_pause)
-            .count();
     // A converter that answers at once still costs one poll interval per block:
     // an acknowledgement is taken when a second poll, 10 ms later, sees the
     // same number of bytes; a data answer is read 10 ms after its 257 bytes are in.
-    const double per_block = duration<double>(Poll_Interval).count();
-    const double floor = double(blocks) * per_block + pauses;
+    const double per_block = bench::Seconds(Poll_Interval);
+    std::vector<bench::TRegion_Floor> regions;
+    const double firmware_s = double(Blocks(Firmware_Bytes)) * per_block;
+    regions.push_back({"the firmware (" + std::to_string(Blocks(Firmware_Bytes)) + " blocks)",
+                       firmware_s, firmware_s});
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double s = double(Blocks(Bank_Bytes[i])) * per_block;
+        regions.push_back({std::string(Bank_File_Name(Bank_Order[i])) + " (" +
+                               std::to_string(Blocks(Bank_Bytes[i])) + " blocks)",
+                           s, s});
+    }
+    const milliseconds boot_entry =
+        Boot_Entry_Step * (Boot_Entry_Pumped_Steps + Boot_Entry_Quiet_Steps);
+    const bench::TLink_Floor link_floor{bench::Seconds(Usb_Open_Settle + boot_entry), per_block, 0,
+                                        0};
+    const bench::TFloor floor = bench::Whole_Update_Floor(params, link_floor, regions);
     std::printf("Whole sequence FW FR PW PR: 64 KiB firmware + banks of 2048, 4096, 32768 bytes\n");
     std::printf("  outcome: INIT %d FIRMWARE %d PROJECT %d (exit code %d)\n", o.init, o.firmware,
                 o.project, Exit_Code(o));
-    std::printf("  floor = blocks x one poll interval + fixed pauses\n"
-                "        = %zu blocks (written and read back, 128 bytes each) x %.0f ms\n"
-                "        + %.2f s (port settle %.2f, boot entry %.2f, protection wait %.2f,\n"
-                "          six step pauses %.2f, two end pauses %.2f)\n"
-                "        = %.2f s\n",
-                blocks, per_block * 1000, pauses, duration<double>(Usb_Open_Settle).count(),
-                duration<double>(boot_entry).count(), duration<double>(t.protection_wait).count(),
-                duration<double>(steps).count(), duration<double>(2 * t.end_pause).count(), floor);
+    std::printf("  a block (128 bytes, written or read back) costs at least one %lld ms poll\n",
+                static_cast<long long>(Poll_Interval.count()));
+    floor.Print();
     std::printf("  measured: %.2f s\n", wall);
-    std::printf("USB ratio = measured / floor = %.2f / %.2f = %.3f (aim <= 1.15)\n", wall, floor,
-                wall / floor);
+    std::printf("USB ratio = measured / floor = %.2f / %.2f = %.3f (aim <= 1.15)\n", wall,
+                floor.Total(), wall / floor.Total());
     std::printf("  updater CPU during the run: %.2f s = %.2f %% of one core (aim < 5 %%)\n", cpu,
                 100 * cpu / wall);
     return Exit_Code(o);
