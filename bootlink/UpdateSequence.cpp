@@ -332,7 +332,16 @@ void TAutomatic_Update::Message(std::string_view text) {
 }
 
 void TAutomatic_Update::Pause(milliseconds ms) {
-    std::this_thread::sleep_for(ms);
+    // The window stays alive meanwhile; a stop ends the pause.
+    const auto until = std::chrono::steady_clock::now() + ms;
+    for (;;) {
+        sink_.Process_Messages();
+        const auto now = std::chrono::steady_clock::now();
+        if (Stopping() || now >= until)
+            return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            until - now, params_.timing.transfer_poll));
+    }
 }
 
 bool TAutomatic_Update::Note_Stop() {
@@ -530,6 +539,10 @@ int TAutomatic_Update::Firmware_Step(const TUpdate_Request& req) {
     if (!written)
         return status::Error;
     Pause(params_.timing.step_pause);
+    if (Stopping()) { // nothing more is sent, not even the information block
+        Show(status::Ok_Or_Waiting, Stop_Code(), out_.project);
+        return status::Error;
+    }
     if (params_.info_block_by_sequence) {
         if (!link_.Write_Info_Block().ok()) {
             Show(status::Ok_Or_Waiting, status::Error, out_.project);

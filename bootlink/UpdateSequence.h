@@ -279,6 +279,7 @@ class TAutomatic_Update {
 
     void Show(int init, int firmware, int project);
     void Message(std::string_view text);
+    // Keeps the window alive (the sink's messages); ends early on a stop.
     void Pause(milliseconds ms);
     bool Interrupted() const { return params_.interrupted && params_.interrupted(); }
     bool Stopping() const { return stop_requested_ || Interrupted(); }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -202,6 +203,65 @@ TEST_F(Sequence, ProtectionRefusedSendsNothingMore) {
 TEST_F(Sequence, ProtectionWordZeroIsAccepted) {
     link_->word = 0;
     EXPECT_EQ(Run(TUpdate_Params::Usb(expected_), true, false, false, false).firmware, 2);
+}
+
+// A stop asked while the window's messages are processed (its close question)
+// reaches the link's bring-up through the pump it gets, and ends a pause of
+// the sequence at once: nothing more is sent.
+TEST(SequenceStop, StopInTheBringUpOrInAPauseSendsNothingMore) {
+    struct TStopping_Link : TFake_Link {
+        bool saw_stop = false;
+        TBring_Up_Result Bring_Up(TEvent_Pump& pump) override {
+            calls.push_back("bring_up");
+            pump.Process_Messages();
+            saw_stop = pump.Stop_Requested();
+            Connected = 1;
+            return {saw_stop ? TBring_Up_Result::Stopped : TBring_Up_Result::Ready, {}};
+        }
+    };
+    struct TStop_Sink : TRecording_Sink {
+        std::function<void()> on_messages;
+        void Process_Messages() override {
+            if (on_messages)
+                on_messages();
+        }
+    };
+    const fs::path dir = fs::temp_directory_path() / "sequence-stop";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "sim93817.sim", std::ios::binary) << std::string(300, 'F');
+    struct Case {
+        const char* name;
+        bool in_bring_up;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"in the bring-up", true, {"bring_up", "close"}},
+        {"in the pause after the protection check", false, {"bring_up", "protection", "close"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStopping_Link link;
+        TStop_Sink sink;
+        TUpdate_Params params = TUpdate_Params::Can(0x11223344);
+        params.timing = Fast();
+        params.timing.step_pause = milliseconds(60000); // a pause that must not run out
+        TAutomatic_Update seq(link, sink, params);
+        sink.on_messages = [&] {
+            if (c.in_bring_up || Count_In(link.calls, "protection") > 0)
+                seq.Request_Stop();
+        };
+        TUpdate_Request request;
+        request.fw = request.fr = true;
+        request.firmware_file = (dir / "sim93817.sim").string();
+        const auto started = std::chrono::steady_clock::now();
+        const TUpdate_Outcome o = seq.Run_Automatic_Update(request);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, params.timing.step_pause / 2);
+        EXPECT_EQ(link.saw_stop, c.in_bring_up);
+        EXPECT_TRUE(o.stopped);
+        EXPECT_EQ(link.calls, c.calls);
+        EXPECT_EQ(o.message, message::Stopped);
+    }
+    fs::remove_all(dir);
 }
 
 // A converter that never answers is "Device Not Found" on both links, never
