@@ -49,3 +49,13 @@ function(kolvex_windows_manifest target)
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/long-paths.rc)
   endif()
 endfunction()
+
+# kolvex_not_under_wine(TEST REASON): a test that does not pass under Wine yet
+# is built but not run in the Windows cross-check; the check lists it with
+# REASON from not-under-wine.txt in the build folder, so none is left out silently.
+function(kolvex_not_under_wine test reason)
+  if(WIN32 AND CMAKE_CROSSCOMPILING)
+    set_tests_properties(${test} PROPERTIES DISABLED TRUE)
+    file(APPEND ${CMAKE_BINARY_DIR}/not-under-wine.txt "${test}: ${reason}\n")
+  endif()
+endfunction()

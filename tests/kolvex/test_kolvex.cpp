@@ -349,9 +349,8 @@ TEST(Kolvex, DecompileAndDiffFromTheCommandLine) {
 #ifdef _WIN32
 // The program tells Windows that it takes paths beyond 260 characters.
 TEST(Kolvex, CarriesTheLongPathManifest) {
-    const std::wstring exe = kolvex::Path_From_Utf8(Program_Dir() + "/kolvex.exe")
-                                 .make_preferred()
-                                 .wstring();
+    const std::wstring exe =
+        kolvex::Path_From_Utf8(Program_Dir() + "/kolvex.exe").make_preferred().wstring();
     HMODULE m = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(m, nullptr);
     HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));

@@ -5,9 +5,9 @@
 
 #include "../projectfiles/WorkedExample.h"
 #include "CmdLine.h"
+#include "Linux_Only.h"
 #include "Platform.h"
 #include "UDecompile.h"
-#include "Linux_Only.h"
 #include "ULanguage.h"
 #include "URun_Program.h"
 #include "UTitle_Band.h"

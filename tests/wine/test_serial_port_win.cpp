@@ -245,8 +245,13 @@ TEST_F(Serial_Port_Win, ThePeerGoingAwayClosesThePortAndItsReturnCanBeOpened) {
     EXPECT_FALSE(Send("x"));
 
     // As the converter's USB port after the boot entry: the same name opens
-    // the device that came back.
-    ASSERT_TRUE(port->Open(name, {})) << port->Error_Text();
+    // the device that came back, once the peer has pointed the link at it.
+    bool reopened = false;
+    for (const auto back = clock_type::now() + Arrival_Bound;
+         !reopened && clock_type::now() < back;)
+        if (!(reopened = port->Open(name, {})))
+            std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(reopened) << port->Error_Text();
     ASSERT_TRUE(Send(Echo("again")));
     EXPECT_EQ(Receive(5), "again");
 }
