@@ -4,6 +4,7 @@
 // the simulator's memory must then hold exactly the compiled bank files and
 // the firmware image.
 #include "../projectfiles/WorkedExample.h"
+#include "Road_Steps.h"
 #include "UBoot.h"
 #include "UBootCAN.h"
 #include "UCreate_Windows.h"
@@ -142,60 +143,6 @@ class Road : public ::testing::Test {
         ASSERT_TRUE(fs::exists(sim_link)) << "the simulator published no port";
     }
 
-    void Create_Project(TFKolvexeFirmWare* m, const QString& name) {
-        When_Modal([name](QDialog* d) {
-            auto* dialog = qobject_cast<TFNew_Project*>(d);
-            ASSERT_NE(dialog, nullptr);
-            dialog->E_New_Proj->setText(name);
-            QTest::mouseClick(dialog->Btn_OK, Qt::LeftButton);
-        });
-        QTest::mouseClick(m->Btn_New, Qt::LeftButton);
-        ASSERT_EQ(Kolvex.Project_Name, name.toStdString());
-    }
-
-    // Runs `fill` on the window a step button opens, then presses its OK.
-    template <class Window> void Step(QAbstractButton* button, std::function<void(Window*)> fill) {
-        bool done = false;
-        When_Modal([&](QDialog* d) {
-            auto* w = dynamic_cast<Window*>(d);
-            ASSERT_NE(w, nullptr);
-            fill(w);
-            w->Btn_OK->click();
-            done = true;
-        });
-        QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_TRUE(done);
-        ASSERT_TRUE(messages.empty()) << messages.front();
-    }
-
-    // Steps 2 to 4 through the editors: settings, one frame each way, one register each way.
-    void Fill_Project(TFKolvexeFirmWare* m) {
-        Step<TFParGen>(m->Btn_Prm_Gen, [](TFParGen* w) { w->CB_CAN_Baud->setCurrentIndex(6); });
-        Step<TFReceiveCANFrames_A>(m->Btn_Receive_COB, [](TFReceiveCANFrames_A* w) {
-            Type_Cell(w->ASG, 0, 0, "0x181");
-            Type_Cell(w->ASG, 0, 1, "8");
-            Choose_Cell(w->ASG, 0, 2, 0);
-        });
-        Step<TFTransmitCANFrames_A>(m->Btn_Transmit_COB, [](TFTransmitCANFrames_A* w) {
-            Type_Cell(w->ASG, 0, 0, "0x201");
-            Type_Cell(w->ASG, 0, 1, "4");
-            Choose_Cell(w->ASG, 0, 3, 1);
-        });
-        Step<TFDefineRecCAN>(m->Btn_Define_Receive_COB, [](TFDefineRecCAN* w) {
-            w->LB_CAN_Frames->setCurrentRow(0);
-            Type_Into(w->E_Index_Modbus, "10");
-            w->CB_Byte_High_Part->setCurrentIndex(1);
-            w->CB_Byte_Low_Part->setCurrentIndex(2);
-            w->Btn_Create->click();
-        });
-        Step<TFDefineTraCAN>(m->Btn_Define_Transmit_COB, [](TFDefineTraCAN* w) {
-            w->LB_CAN_Frames->setCurrentRow(0);
-            Type_Into(w->E_Index_Modbus, "20");
-            w->CB_Byte_Low_Part->setCurrentIndex(3);
-            w->Btn_Create->click();
-        });
-    }
-
     void Expect_Memory_Holds_The_Update() {
         // --once: the simulator ends after the jump and leaves its memory in the dump.
         if (sim.state() != QProcess::NotRunning) {
@@ -228,7 +175,7 @@ TEST_F(Road, UsbUpdateFromTheMainWindow) {
     auto main_window = Create_Windows(app.string());
     main_window->show();
     Create_Project(main_window.get(), "Plant A");
-    Fill_Project(main_window.get());
+    Fill_Project(main_window.get(), messages);
 
     bool executed = false;
     When_Modal([&](QDialog* d) {
@@ -257,7 +204,7 @@ TEST_F(Road, UsbCompareWithTheConverterAfterAnUpdate) {
     auto main_window = Create_Windows(app.string());
     main_window->show();
     Create_Project(main_window.get(), "Plant C");
-    Fill_Project(main_window.get());
+    Fill_Project(main_window.get(), messages);
 
     bool executed = false;
     When_Modal([&](QDialog* d) {
@@ -289,7 +236,7 @@ TEST_F(Road, CanCompareWithTheConverterAfterAnUpdate) {
     auto main_window = Create_Windows(app.string());
     main_window->show();
     Create_Project(main_window.get(), "Plant D");
-    Fill_Project(main_window.get());
+    Fill_Project(main_window.get(), messages);
 
     bool executed = false;
     When_Modal([&](QDialog* d) {
@@ -324,7 +271,7 @@ TEST_F(Road, CanUpdateFromTheMainWindow) {
     auto main_window = Create_Windows(app.string());
     main_window->show();
     Create_Project(main_window.get(), "Plant B");
-    Fill_Project(main_window.get());
+    Fill_Project(main_window.get(), messages);
 
     bool executed = false;
     When_Modal([&](QDialog* d) {

@@ -9,18 +9,12 @@
 // Set by the script that starts the simulator: KOLVEX_ROAD_COM (the COM port
 // mapped to it) and KOLVEX_ROAD_DUMP (where it leaves its memory after the
 // jump to the application).
+#include "Road_Steps.h"
 #include "UBoot.h"
 #include "UBootCAN.h"
 #include "UCreate_Windows.h"
-#include "UDefineRecCAN.h"
-#include "UDefineTraCAN.h"
 #include "UMessage.h"
-#include "UNew_Project.h"
-#include "UParGen.h"
-#include "UPicture_Button.h"
-#include "UReceiveCANFrames_A.h"
 #include "UState.h"
-#include "UTransmitCANFrames_A.h"
 #include "Window_Test_Support.h"
 
 #include <QApplication>
@@ -28,8 +22,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QListWidget>
-#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -91,59 +83,6 @@ class Wine_Road : public ::testing::Test {
                                               << (root / (name + ".rc")).string() << "\n";
     }
 
-    void Create_Project(TFKolvexeFirmWare* m, const QString& name) {
-        When_Modal([name](QDialog* d) {
-            auto* dialog = qobject_cast<TFNew_Project*>(d);
-            ASSERT_NE(dialog, nullptr);
-            dialog->E_New_Proj->setText(name);
-            QTest::mouseClick(dialog->Btn_OK, Qt::LeftButton);
-        });
-        QTest::mouseClick(m->Btn_New, Qt::LeftButton);
-        ASSERT_EQ(Kolvex.Project_Name, name.toStdString());
-    }
-
-    template <class Window> void Step(QAbstractButton* button, std::function<void(Window*)> fill) {
-        bool done = false;
-        When_Modal([&](QDialog* d) {
-            auto* w = dynamic_cast<Window*>(d);
-            ASSERT_NE(w, nullptr);
-            fill(w);
-            w->Btn_OK->click();
-            done = true;
-        });
-        QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_TRUE(done);
-        ASSERT_TRUE(messages.empty()) << messages.front();
-    }
-
-    // Settings, one frame each way, one register each way.
-    void Fill_Project(TFKolvexeFirmWare* m) {
-        Step<TFParGen>(m->Btn_Prm_Gen, [](TFParGen* w) { w->CB_CAN_Baud->setCurrentIndex(6); });
-        Step<TFReceiveCANFrames_A>(m->Btn_Receive_COB, [](TFReceiveCANFrames_A* w) {
-            Type_Cell(w->ASG, 0, 0, "0x181");
-            Type_Cell(w->ASG, 0, 1, "8");
-            Choose_Cell(w->ASG, 0, 2, 0);
-        });
-        Step<TFTransmitCANFrames_A>(m->Btn_Transmit_COB, [](TFTransmitCANFrames_A* w) {
-            Type_Cell(w->ASG, 0, 0, "0x201");
-            Type_Cell(w->ASG, 0, 1, "4");
-            Choose_Cell(w->ASG, 0, 3, 1);
-        });
-        Step<TFDefineRecCAN>(m->Btn_Define_Receive_COB, [](TFDefineRecCAN* w) {
-            w->LB_CAN_Frames->setCurrentRow(0);
-            Type_Into(w->E_Index_Modbus, "10");
-            w->CB_Byte_High_Part->setCurrentIndex(1);
-            w->CB_Byte_Low_Part->setCurrentIndex(2);
-            w->Btn_Create->click();
-        });
-        Step<TFDefineTraCAN>(m->Btn_Define_Transmit_COB, [](TFDefineTraCAN* w) {
-            w->LB_CAN_Frames->setCurrentRow(0);
-            Type_Into(w->E_Index_Modbus, "20");
-            w->CB_Byte_Low_Part->setCurrentIndex(3);
-            w->Btn_Create->click();
-        });
-    }
-
     // The port list shows the COM port Wine maps to the simulator.
     int Port_Index(QComboBox* ports) {
         const int i = ports->findData(QString::fromStdString(port));
@@ -186,7 +125,7 @@ TEST_F(Wine_Road, UsbUpdateFromTheMainWindow) {
     auto main_window = Create_Windows(app.string());
     main_window->show();
     Create_Project(main_window.get(), "Plant A");
-    Fill_Project(main_window.get());
+    Fill_Project(main_window.get(), messages);
 
     bool executed = false;
     When_Modal([&](QDialog* d) {
@@ -213,7 +152,7 @@ TEST_F(Wine_Road, CanUpdateFromTheMainWindow) {
     auto main_window = Create_Windows(app.string());
     main_window->show();
     Create_Project(main_window.get(), "Plant B");
-    Fill_Project(main_window.get());
+    Fill_Project(main_window.get(), messages);
 
     bool executed = false;
     When_Modal([&](QDialog* d) {
