@@ -1,6 +1,8 @@
 # kolvex_test(NAME SOURCES ... LIBS ... [WINDOWS])
 # One GoogleTest executable registered as one CTest test. WINDOWS runs it on
-# Qt's offscreen platform so widgets need no display.
+# Qt's offscreen platform so widgets need no display; in the Windows build on
+# the real windows platform, since under Wine the offscreen one neither
+# activates nor hides a modal dialog (the Windows check gives Wine an X display).
 function(kolvex_test name)
   cmake_parse_arguments(T "WINDOWS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -12,7 +14,9 @@ function(kolvex_test name)
     KOLVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_test(NAME ${name} COMMAND ${name})
   set(env "")
-  if(T_WINDOWS)
+  if(T_WINDOWS AND WIN32)
+    list(APPEND env "QT_QPA_PLATFORM=windows")
+  elseif(T_WINDOWS)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
   if(env)
@@ -57,5 +61,14 @@ function(kolvex_not_under_wine test reason)
   if(WIN32 AND CMAKE_CROSSCOMPILING)
     set_tests_properties(${test} PROPERTIES DISABLED TRUE)
     file(APPEND ${CMAKE_BINARY_DIR}/not-under-wine.txt "${test}: ${reason}\n")
+  endif()
+endfunction()
+
+# kolvex_cases_not_under_wine(TEST CASES REASON): the same for single cases of
+# a GoogleTest program (CASES: Suite.Case names joined by ":").
+function(kolvex_cases_not_under_wine test cases reason)
+  if(WIN32 AND CMAKE_CROSSCOMPILING)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${cases}")
+    file(APPEND ${CMAKE_BINARY_DIR}/not-under-wine.txt "${test} ${cases}: ${reason}\n")
   endif()
 endfunction()

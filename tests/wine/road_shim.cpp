@@ -73,6 +73,6 @@ int main() {
         CloseHandle(process.hProcess);
     }
     CloseHandle(out);
-    std::ofstream(Wide(rc).c_str()) << code << "\n";
+    std::ofstream(Wide(rc).c_str(), std::ios::binary) << code << "\n";
     return int(code);
 }
