@@ -57,14 +57,8 @@ class Road : public ::testing::Test {
         fs::create_directories(root / "kolvex-ports");
         // The port list shows the links that pseudo-terminals publish below TMPDIR.
         ::setenv("TMPDIR", root.c_str(), 1);
-        // The build's sample image, cut to a few blocks to keep the run short.
-        std::string image = Read_All(Out_Dir / "MASTER" / "sim93817.sim").substr(0, 640);
-        ASSERT_EQ(image.size(), 640u);
-        std::ofstream(app / "MASTER" / "sim93817.sim", std::ios::binary) << image;
-        Set_Message_Hook([this](const TMessage_Call& c) {
-            messages.push_back(c.text.toStdString());
-            return c.kind == TMsg_Kind::Question ? QMessageBox::Yes : QMessageBox::Ok;
-        });
+        Put_Short_Image(Out_Dir, app);
+        Record_Messages(messages);
     }
 
     void TearDown() override {

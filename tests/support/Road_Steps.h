@@ -5,6 +5,7 @@
 #include "UDefineRecCAN.h"
 #include "UDefineTraCAN.h"
 #include "UKolvexeFirmWare.h"
+#include "UMessage.h"
 #include "UNew_Project.h"
 #include "UParGen.h"
 #include "UPicture_Button.h"
@@ -16,9 +17,28 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+// The build's sample image (in `out`) beside the configurator in `app`, cut
+// to a few blocks to keep a run short.
+inline void Put_Short_Image(const std::filesystem::path& out, const std::filesystem::path& app) {
+    const std::string image = Read_All(out / "MASTER" / "sim93817.sim").substr(0, 640);
+    ASSERT_EQ(image.size(), 640u);
+    std::filesystem::create_directories(app / "MASTER");
+    std::ofstream(app / "MASTER" / "sim93817.sim", std::ios::binary) << image;
+}
+
+// Every message box goes into `messages`; questions are answered Yes.
+inline void Record_Messages(std::vector<std::string>& messages) {
+    Set_Message_Hook([&messages](const TMessage_Call& c) {
+        messages.push_back(c.text.toStdString());
+        return c.kind == TMsg_Kind::Question ? QMessageBox::Yes : QMessageBox::Ok;
+    });
+}
 
 inline void Create_Project(TFKolvexeFirmWare* m, const QString& name) {
     When_Modal([name](QDialog* d) {

@@ -60,14 +60,8 @@ class Wine_Road : public ::testing::Test {
         fs::remove_all(root);
         app = root / "app";
         fs::create_directories(app / "MASTER");
-        // The build's sample image, cut to a few blocks to keep the run short.
-        const std::string image = Read_All(out / "MASTER" / "sim93817.sim").substr(0, 640);
-        ASSERT_EQ(image.size(), 640u);
-        std::ofstream(app / "MASTER" / "sim93817.sim", std::ios::binary) << image;
-        Set_Message_Hook([this](const TMessage_Call& c) {
-            messages.push_back(c.text.toStdString());
-            return c.kind == TMsg_Kind::Question ? QMessageBox::Yes : QMessageBox::Ok;
-        });
+        Put_Short_Image(out, app);
+        Record_Messages(messages);
     }
 
     void TearDown() override {
