@@ -51,8 +51,9 @@ inline bool Exists(const std::string& path) {
 
 class Editor_Test : public ::testing::Test {
   protected:
+    // Before the windows that derived fixtures hold as members.
+    Editor_Test() { Test_App(); }
     void SetUp() override {
-        Test_App();
         ASSERT_TRUE(Dir.isValid());
         Kolvex.Dir_Project = Dir.path().toStdString();
         Kolvex.Project_Name = "Test";

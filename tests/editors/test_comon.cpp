@@ -158,12 +158,13 @@ TEST_F(Comon_Test, Enter_In_An_Open_Editor_Commits_And_Moves_On) {
 TEST_F(Comon_Test, Title_Double_Click_Sizes_Only_When_Enabled) {
     auto grid = Make_Grid();
     grid->setColumnWidth(4, 40);
+    const int narrow = grid->columnWidth(4); // the style may hold a wider minimum
     Grid_Set_Cell(*grid, 0, 4, QString(60, 'W'));
     Grid_Auto_Size_Column(*grid, Grid_Title_Row, 4);
-    EXPECT_EQ(grid->columnWidth(4), 40);
+    EXPECT_EQ(grid->columnWidth(4), narrow);
     Kolvex.Enable_Auto_Size = true;
     Grid_Auto_Size_Column(*grid, 0, 4); // a data cell is left to the table
-    EXPECT_EQ(grid->columnWidth(4), 40);
+    EXPECT_EQ(grid->columnWidth(4), narrow);
     Grid_Auto_Size_Column(*grid, Grid_Title_Row, 4);
     EXPECT_GT(grid->columnWidth(4), 200);
 }

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -298,14 +299,15 @@ TEST_F(Frames_Test, Table_Events_Follow_The_Options) {
 
     Grid_Set_Cell(*Rec.ASG, 0, Col_Mnemonic, QString(120, 'W'));
     Rec.ASG->setColumnWidth(Col_CobID, 30);
+    const int narrow = Rec.ASG->columnWidth(Col_CobID); // the style may hold a wider minimum
     Grid_Set_Cell(*Rec.ASG, 0, Col_CobID, "0x1FFFFFFF0000");
     QHeaderView* titles = Rec.ASG->horizontalHeader();
     QPoint cobid_title(titles->sectionViewportPosition(Col_CobID) + 10, titles->height() / 2);
     QTest::mouseDClick(titles->viewport(), Qt::LeftButton, {}, cobid_title);
-    EXPECT_EQ(Rec.ASG->columnWidth(Col_CobID), 30);
+    EXPECT_EQ(Rec.ASG->columnWidth(Col_CobID), narrow);
     Kolvex.Enable_Auto_Size = true;
     QTest::mouseDClick(titles->viewport(), Qt::LeftButton, {}, cobid_title);
-    EXPECT_GT(Rec.ASG->columnWidth(Col_CobID), 60);
+    EXPECT_GT(Rec.ASG->columnWidth(Col_CobID), std::max(narrow, 60));
 }
 
 TEST_F(Frames_Test, A_File_That_Cannot_Be_Written_Is_Reported_And_The_Window_Stays) {
