@@ -13,6 +13,9 @@
 #include <QTest>
 
 #include <chrono>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -33,6 +36,15 @@ void Copy_Italian(const fs::path& languages) {
                   languages / "Italiano.lng", fs::copy_options::overwrite_existing);
     fs::copy_file(fs::path(KOLVEX_SOURCE_DIR) / "configurator/LANGUAGE/Italiano.bmp",
                   languages / "Italiano.bmp", fs::copy_options::overwrite_existing);
+}
+
+// A leading point hides a folder on Linux; Windows hides it by an attribute.
+void Make_Hidden(const fs::path& folder) {
+#ifdef _WIN32
+    SetFileAttributesW(folder.c_str(), GetFileAttributesW(folder.c_str()) | FILE_ATTRIBUTE_HIDDEN);
+#else
+    (void)folder;
+#endif
 }
 
 } // namespace
@@ -455,6 +467,7 @@ TEST_F(Shell_Test, OpenPreselectsActiveProjectIgnoringCase) {
 TEST_F(Shell_Test, OpenListsSortedWithoutCaseAndHiddenFolders) {
     for (const char* name : {"zeta", "Beta", "alpha", "Gamma", ".cache", "beta"})
         fs::create_directories(Projects() / name);
+    Make_Hidden(Projects() / ".cache");
     auto& m = Start();
     std::vector<QString> listed;
     When_Modal([&](QDialog* d) {
@@ -464,7 +477,10 @@ TEST_F(Shell_Test, OpenListsSortedWithoutCaseAndHiddenFolders) {
         dlg->reject();
     });
     QTest::mouseClick(m.Btn_Open, Qt::LeftButton);
-    EXPECT_EQ(listed, (std::vector<QString>{"alpha", "Beta", "beta", "Gamma", "zeta"}));
+    std::vector<QString> expected{"alpha", "Beta", "beta", "Gamma", "zeta"};
+    if (fs::equivalent(Projects() / "Beta", Projects() / "beta")) // names that ignore case
+        expected.erase(expected.begin() + 2);
+    EXPECT_EQ(listed, expected);
 }
 
 TEST_F(Shell_Test, OpenWithoutActiveProjectPreselectsNothingSoEnterOpensNothing) {
