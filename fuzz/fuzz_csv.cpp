@@ -1,0 +1,62 @@
+// Register maps from outside: an imported CSV exchange file or register lines
+// pasted from a spreadsheet. Input: one byte (bit 0 transmit, bit 1 pasted),
+// then the text. The count reported is what was added, and the map exported
+// as CSV imports back to the same registers.
+#include "Fuzz_Support.h"
+#include "URegisterMap.h"
+
+namespace {
+
+// Frames of every length a register can be mapped onto, one with a register.
+TLista_CAN_Frame Sample_Map() {
+    TLista_CAN_Frame frames;
+    for (int length : {8, 4, 1}) {
+        TCAN_Frame frame;
+        frame.Cob_ID = std::to_string(0x180 + length);
+        frame.Num_Byte = length;
+        frames.push_back(frame);
+    }
+    frames[0].Lista_Mod_Reg.push_back({"100", 1, 2, 0});
+    return frames;
+}
+
+std::size_t Register_Count(const TLista_CAN_Frame& frames) {
+    std::size_t n = 0;
+    for (const TCAN_Frame& f : frames)
+        n += f.Lista_Mod_Reg.size();
+    return n;
+}
+
+TLista_CAN_Frame Without_Registers(TLista_CAN_Frame frames) {
+    for (TCAN_Frame& f : frames)
+        f.Lista_Mod_Reg.clear();
+    return frames;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::TInput in(data, size);
+    const std::uint8_t how = in.Byte();
+    const TDirection dir = (how & 1) ? TDirection::Transmit : TDirection::Receive;
+    const bool pasted = how & 2;
+    const std::string_view text = in.Rest();
+
+    const TLista_CAN_Frame before = Sample_Map();
+    TLista_CAN_Frame frames = before;
+    const TCsv_Import_Report report =
+        pasted ? Paste_Register_Text(text, dir, frames) : Import_Csv_Text(text, dir, frames);
+    if (report.Imported == 0) {
+        fuzz::Require(frames == before, "a text with no register taken leaves the map as it was");
+        return 0;
+    }
+    const std::size_t kept = pasted ? Register_Count(before) : 0;
+    fuzz::Require(Register_Count(frames) == kept + report.Imported,
+                  "the count reported is the registers added");
+
+    TLista_CAN_Frame reimported = Without_Registers(frames);
+    const TCsv_Import_Report again = Import_Csv_Text(Build_Csv(dir, frames), dir, reimported);
+    fuzz::Require(again.Skipped.empty(), "an exported map imports without a skipped line");
+    fuzz::Require(reimported == frames, "an exported map imports back to the same registers");
+    return 0;
+}
