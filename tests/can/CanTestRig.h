@@ -57,11 +57,14 @@ inline bootlink::TUpdate_Params Fast_Can_Params() {
 }
 
 class TSim_Rig {
+    // The server's thread writes it while it answers: read it through Core().
+    sim::TConverter_Core core_;
+
   public:
     explicit TSim_Rig(std::uint32_t can_rate = 250000, std::vector<sim::TFault> faults = {},
                       bool foreign = false, std::uint32_t protection = Protection,
                       bool refuse_info = false)
-        : core(protection, std::move(faults)), server(core, {can_rate, foreign, refuse_info}) {
+        : core_(protection, std::move(faults)), server(core_, {can_rate, foreign, refuse_info}) {
         open_error = server.Open().reason;
         if (open_error.empty())
             thread_ = std::thread([this] { server.Serve([this] { return stop_.load(); }); });
@@ -72,7 +75,9 @@ class TSim_Rig {
             thread_.join();
     }
 
-    sim::TConverter_Core core;
+    // A copy of the simulated converter as it stands between two answers.
+    sim::TConverter_Core Core() const { return server.Core(); }
+
     sim::TCan_Pty_Server server;
     std::string open_error;
 

@@ -349,12 +349,12 @@ TEST(CanReadBanks, WhatWasWrittenComesBack) {
         << jout.str() << jerr.str();
     // The general-parameter bank whole, as the converter holds it past the written block.
     const std::string read_pargen = Read(folder / "bank_ParGen.bin");
-    const std::string held = As_String(rig.core.Program()).substr(0x68000, 2048);
+    const std::string held = As_String(rig.Core().Program()).substr(0x68000, 2048);
     EXPECT_TRUE(read_pargen == held);
     EXPECT_EQ(read_pargen.substr(0, 64), pargen);
     EXPECT_EQ(Read(folder / "bank_CAN.bin"), f.can.substr(0, 24));
     EXPECT_EQ(Read(folder / "bank_REG.bin"), f.reg.substr(0, 40));
-    EXPECT_EQ(As_String(rig.core.Bank_Image(bootlink::TRegion_Kind::CAN)).substr(0, 24),
+    EXPECT_EQ(As_String(rig.Core().Bank_Image(bootlink::TRegion_Kind::CAN)).substr(0, 24),
               f.can.substr(0, 24));
     const auto lines = Json_Lines(jout.str());
     ASSERT_FALSE(lines.empty());
@@ -366,9 +366,9 @@ TEST(CanReadBanks, WhatWasWrittenComesBack) {
     // Sent back to its application; the jump is not answered, so the
     // simulator may take a moment to see it.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (rig.core.In_Boot_Loader() && std::chrono::steady_clock::now() < until)
+    while (rig.Core().In_Boot_Loader() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(rig.core.In_Boot_Loader());
+    EXPECT_FALSE(rig.Core().In_Boot_Loader());
 }
 
 TEST(CanReadBanks, RefusedOrSilentWritesNoFile) {

@@ -115,7 +115,8 @@ TWrite_Run Write_Firmware(const std::string& image, std::vector<sim::TFault> fau
     EXPECT_TRUE(Wait_Idle(link));
     EXPECT_EQ(link.Error_Flag.load(), 0); // a block that succeeded on its second try
     EXPECT_EQ(link.Transfer_Failed.load(), 0);
-    const auto& program = rig.core.Program();
+    const sim::TConverter_Core converter = rig.Core();
+    const auto& program = converter.Program();
     return {link.Info_Sum, link.Info_End, link.Block_Count,
             std::string(program.begin() + 0x8000, program.begin() + 0x8000 + image.size())};
 }

@@ -60,11 +60,11 @@ TEST(CanUpdate, FirmwareWithReadBackEndsOkWithoutJump) {
     for (const auto& line : run.lines)
         EXPECT_EQ(line[2], status::Waiting) << "PROJECT reads Not Used throughout";
     EXPECT_EQ(run.trace.jumps, 0); // a firmware-only update that ends OK sends no jump
-    EXPECT_EQ(As_String(rig.core.Firmware_Image()), f.firmware);
+    EXPECT_EQ(As_String(rig.Core().Firmware_Image()), f.firmware);
     std::uint32_t sum = 0;
     for (unsigned char c : f.firmware)
         sum += c;
-    const auto info = rig.core.Info_Block();
+    const auto info = rig.Core().Info_Block();
     EXPECT_EQ(info.start, 0x8000u);
     EXPECT_EQ(info.end, 0x8000u + 200);
     EXPECT_EQ(info.sum, sum);
@@ -78,9 +78,9 @@ TEST(CanUpdate, BanksWithReadBackEndOkAndJump) {
     const TRun run = Run_Update(rig, Request(f, false, false, true, true));
     EXPECT_EQ(Last(run), (std::array<int, 3>{status::Ok_Or_Waiting, status::Waiting, status::Ok}));
     EXPECT_EQ(run.trace.jumps, 1);
-    EXPECT_EQ(As_String(rig.core.Bank_Image(TRegion_Kind::ParGen)).substr(0, 70), f.pargen);
-    EXPECT_EQ(As_String(rig.core.Bank_Image(TRegion_Kind::CAN)).substr(0, 64), f.can);
-    EXPECT_EQ(As_String(rig.core.Bank_Image(TRegion_Kind::REG)).substr(0, 100), f.reg);
+    EXPECT_EQ(As_String(rig.Core().Bank_Image(TRegion_Kind::ParGen)).substr(0, 70), f.pargen);
+    EXPECT_EQ(As_String(rig.Core().Bank_Image(TRegion_Kind::CAN)).substr(0, 64), f.can);
+    EXPECT_EQ(As_String(rig.Core().Bank_Image(TRegion_Kind::REG)).substr(0, 100), f.reg);
     EXPECT_EQ(B79_Files(f.dir), 0);
 }
 
@@ -120,7 +120,7 @@ TEST(CanUpdate, FailedFirmwareStepStaysInTheBootLoaderAndSkipsTheBanks) {
             << c.name;
         EXPECT_EQ(run.trace.jumps, 0) << c.name;
         EXPECT_EQ(run.outcome.message, c.message) << c.name;
-        EXPECT_TRUE(rig.core.Bank_Image(TRegion_Kind::ParGen).empty()) << c.name;
+        EXPECT_TRUE(rig.Core().Bank_Image(TRegion_Kind::ParGen).empty()) << c.name;
         EXPECT_NE(bootlink::Exit_Code(run.outcome), bootlink::exit_code::Ok);
     }
 }
@@ -167,7 +167,7 @@ TEST(CanUpdate, SpoiledProtectionAnswerIsReadOnceMore) {
         EXPECT_EQ(Last(run), c.lines) << c.spoiled;
         EXPECT_EQ(bootlink::Exit_Code(run.outcome), c.exit) << c.spoiled;
         if (c.exit != bootlink::exit_code::Ok) {
-            EXPECT_TRUE(rig.core.Firmware_Image().empty());
+            EXPECT_TRUE(rig.Core().Firmware_Image().empty());
         }
     }
 }
@@ -212,8 +212,8 @@ TEST(CanUpdate, UnansweredProtectionReadIsDeviceNotFound) {
               (std::array<int, 3>{status::Init_Not_Found, status::Not_Done, status::Not_Done}));
     EXPECT_EQ(bootlink::Exit_Code(outcome), bootlink::exit_code::Device_Not_Found);
     EXPECT_EQ(rig.server.Trace().jumps, 1); // only the drop itself
-    EXPECT_TRUE(rig.core.Firmware_Image().empty());
-    EXPECT_TRUE(rig.core.Bank_Image(TRegion_Kind::ParGen).empty());
+    EXPECT_TRUE(rig.Core().Firmware_Image().empty());
+    EXPECT_TRUE(rig.Core().Bank_Image(TRegion_Kind::ParGen).empty());
 }
 
 } // namespace

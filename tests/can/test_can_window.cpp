@@ -228,8 +228,8 @@ TEST_F(CanWindow, ManualFirmwareWriteWithReadBack) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Do you really want to update the firmware?");
     EXPECT_EQ(w.Label11->text(), "Update Done");
-    EXPECT_EQ(As_String(rig.core.Firmware_Image()), image);
-    EXPECT_EQ(rig.core.Info_Block().end, 0x8000u + 100);
+    EXPECT_EQ(As_String(rig.Core().Firmware_Image()), image);
+    EXPECT_EQ(rig.Core().Info_Block().end, 0x8000u + 100);
     int left = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir / "master"))
         left += e.path().extension() == ".b79";
@@ -396,7 +396,7 @@ TEST_F(CanWindow, ManualFirmwareWriteFailuresAreShown) {
         // The link's pauses between lines stay, as the adapter needs them.
         Connect_And_Search(w, rig);
         ASSERT_TRUE(w.Protection_Mark);
-        const auto info_before = rig.core.Info_Block();
+        const auto info_before = rig.Core().Info_Block();
         const int messages_before = rig.server.Trace().messages;
 
         w.Btn_Write_FirmwareClick();
@@ -409,7 +409,7 @@ TEST_F(CanWindow, ManualFirmwareWriteFailuresAreShown) {
         }
         EXPECT_TRUE(w.GB_Update->isEnabled());
         EXPECT_EQ(rig.server.Trace().messages - messages_before, c.messages);
-        EXPECT_EQ(rig.core.Info_Block().end, info_before.end); // no valid image claimed
+        EXPECT_EQ(rig.Core().Info_Block().end, info_before.end); // no valid image claimed
         EXPECT_EQ(Readback_Files_In(dir / "master"), 0);
         std::filesystem::remove_all(dir);
     }
@@ -551,7 +551,7 @@ TEST_F(CanWindow, ClosingWhileTransferringAsksAndStopsCleanly) {
     EXPECT_EQ(w.Panel_Auto->LFirm->text(), "Error");
     EXPECT_EQ(w.Link->Connected.load(), 0); // the worker has ended and the port is closed
     EXPECT_EQ(rig.server.Trace().jumps, 0);
-    EXPECT_LT(rig.core.Firmware_Image().size(), 64u * 40);
+    EXPECT_LT(rig.Core().Firmware_Image().size(), 64u * 40);
     std::filesystem::remove_all(dir);
 }
 

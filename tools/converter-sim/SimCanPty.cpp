@@ -15,7 +15,7 @@ constexpr int Poll_Ms = 20;
 }
 
 TCan_Pty_Server::TCan_Pty_Server(TConverter_Core& core, TCan_Options options)
-    : sim_(core, options) {}
+    : core_(core), sim_(core, options) {}
 
 TCan_Pty_Server::~TCan_Pty_Server() {
     if (slave_keep_ >= 0)
@@ -83,6 +83,11 @@ void TCan_Pty_Server::Serve(const std::function<bool()>& stop,
 TCan_Trace TCan_Pty_Server::Trace() const {
     std::lock_guard lock(mutex_);
     return sim_.Trace();
+}
+
+TConverter_Core TCan_Pty_Server::Core() const {
+    std::lock_guard lock(mutex_);
+    return core_;
 }
 
 void TCan_Pty_Server::Set_Log(std::function<void(const std::string&)> log) {

@@ -30,11 +30,14 @@ class TCan_Pty_Server {
 
     // A copy of the bus trace, safe while Serve runs on another thread.
     TCan_Trace Trace() const;
+    // A copy of the converter between two answers, safe the same way.
+    TConverter_Core Core() const;
     void Set_Log(std::function<void(const std::string&)> log);
 
   private:
     void Write_All(const std::string& bytes);
 
+    const TConverter_Core& core_;
     TSim_Can sim_;
     mutable std::mutex mutex_;
     int master_ = -1;
