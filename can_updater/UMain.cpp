@@ -1,6 +1,7 @@
 #include "UMain.h"
 
 #include "IntText.h"
+#include "Desktop.h"
 #include "Platform.h"
 #include "ProjectBlock.h"
 #include "UMessage.h"

@@ -1,7 +1,6 @@
 #pragma once
 // The few things that differ between Windows and other systems. Each function
 // has one implementation per platform (Platform_win.cpp, Platform_posix.cpp).
-#include "PortLabel.h"
 #include "PortName.h"
 
 #include <cstdio>
@@ -23,27 +22,11 @@ std::string Program_Folder();
 // File name of a program installed beside this one ("X.exe" on Windows, "X" elsewhere).
 std::string Program_File_Name(const std::string& base);
 
-// How long the serial-port probe may take before the ports found so far are
-// shown (opening some virtual ports blocks for many seconds).
-inline constexpr unsigned Port_Probe_Limit_Ms = 5000;
-
-// Serial ports present, as the user picks them: "COMn" on Windows (probing
-// \\.\COM1 .. \\.\COM256; a port counts unless the system says there is no such
-// device, so a port held by another program or answering with an error is
-// listed), device paths elsewhere. The probe runs on a thread of its own; the
-// caller waits at most Port_Probe_Limit_Ms, running `idle` between short
-// polls so its windows stay responsive, and gets the ports found by then.
-std::vector<std::string> List_Serial_Ports(const std::function<void()>& idle = {});
-
-// The bounded wait of List_Serial_Ports for any probe: `probe` runs on a
-// thread of its own and reports each port it finds through its argument.
+// The bounded wait of a port probe (Desktop.h's List_Serial_Ports): `probe`
+// runs on a thread of its own and reports each port it finds through its argument.
 using TPort_Probe = std::function<void(const std::function<void(const std::string&)>& found)>;
 std::vector<std::string> Probe_Bounded(TPort_Probe probe, unsigned limit_ms,
                                        const std::function<void()>& idle);
-
-// What the system says is behind each of `ports` (names as List_Serial_Ports
-// gives them), in the same order; a port it says nothing about gets empty details.
-std::vector<kolvex::TPort_Details> Describe_Serial_Ports(const std::vector<std::string>& ports);
 
 #ifndef _WIN32
 // Where pseudo-terminal ports publish a symbolic link to be listed with the
@@ -97,8 +80,5 @@ void Use_Utf8_Console();
 // True for a file or folder the system hides from the user: the hidden
 // attribute on Windows, a name beginning with a point elsewhere.
 bool Is_Hidden(const std::string& utf8_path);
-
-// Opens a web address with the user's browser; false when nothing could take it.
-bool Open_Url(const std::string& url);
 
 } // namespace platform

@@ -2,10 +2,6 @@
 
 #include "CmdLine.h"
 
-#include <QDesktopServices>
-#include <QSerialPortInfo>
-#include <QUrl>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -35,46 +31,6 @@ std::string Program_File_Name(const std::string& base) {
 
 std::string Virtual_Ports_Folder() {
     return (std::filesystem::temp_directory_path() / "kolvex-ports").string();
-}
-
-std::vector<std::string> List_Serial_Ports(const std::function<void()>& idle) {
-    auto probe = [](const std::function<void(const std::string&)>& found) {
-        std::vector<std::string> ports;
-        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-            ports.push_back(info.systemLocation().toStdString());
-        // Pseudo-terminals (the simulator, serial-over-network bridges) are not
-        // enumerated by the system; they publish a link here instead.
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(Virtual_Ports_Folder(), ec)) {
-            std::error_code target_ec;
-            if (std::filesystem::exists(entry.path(), target_ec)) // a dangling link is no port
-                ports.push_back(entry.path().string());
-        }
-        std::sort(ports.begin(), ports.end());
-        for (const std::string& port : ports)
-            found(port);
-    };
-    return Probe_Bounded(probe, Port_Probe_Limit_Ms, idle);
-}
-
-std::vector<kolvex::TPort_Details> Describe_Serial_Ports(const std::vector<std::string>& ports) {
-    const QList<QSerialPortInfo> known = QSerialPortInfo::availablePorts();
-    std::vector<kolvex::TPort_Details> result(ports.size());
-    for (std::size_t i = 0; i < ports.size(); ++i)
-        for (const QSerialPortInfo& info : known) {
-            if (info.systemLocation().toStdString() != ports[i])
-                continue;
-            kolvex::TPort_Details& d = result[i];
-            d.description = info.description().toStdString();
-            d.manufacturer = info.manufacturer().toStdString();
-            d.serial_number = info.serialNumber().toStdString();
-            if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
-                d.vendor_id = info.vendorIdentifier();
-                d.product_id = info.productIdentifier();
-            }
-            break;
-        }
-    return result;
 }
 
 long long Start_Process(const std::string& program, const std::string& parameters, bool hidden) {
@@ -160,10 +116,6 @@ void Use_Utf8_Console() {} // terminals here take UTF-8 already
 bool Is_Hidden(const std::string& utf8_path) {
     const std::string name = std::filesystem::path(utf8_path).filename().string();
     return name.size() > 1 && name.front() == '.' && name != "..";
-}
-
-bool Open_Url(const std::string& url) {
-    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
 } // namespace platform

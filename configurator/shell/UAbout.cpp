@@ -1,6 +1,6 @@
 #include "UAbout.h"
 
-#include "Platform.h"
+#include "Desktop.h"
 #include "UPicture_Button.h"
 #include "UState.h"
 #include "UTitle_Band.h"

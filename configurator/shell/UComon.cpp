@@ -1,6 +1,6 @@
 #include "UComon.h"
 
-#include "Platform.h"
+#include "Desktop.h"
 #include "UMessage.h"
 #include "UState.h"
 #include "UText.h"

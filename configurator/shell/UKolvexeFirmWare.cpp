@@ -1,6 +1,7 @@
 #include "UKolvexeFirmWare.h"
 
 #include "AtomicFile.h"
+#include "Desktop.h"
 #include "Platform.h"
 #include "UAbout.h"
 #include "UApplication.h"

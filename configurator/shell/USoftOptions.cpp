@@ -1,6 +1,6 @@
 #include "USoftOptions.h"
 
-#include "Platform.h"
+#include "Desktop.h"
 #include "UCheck_Version.h"
 #include "ULanguage.h"
 #include "ULanguage_List.h"

@@ -1,5 +1,6 @@
 #include "UUpdate_Common.h"
 
+#include "Desktop.h"
 #include "Platform.h"
 #include "UComon.h"
 #include "UKolvexeFirmWare.h"

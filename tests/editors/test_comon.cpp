@@ -2,7 +2,7 @@
 // frame tables, on plain tables built here.
 #include "Editor_Fixture.h"
 
-#include "Platform.h"
+#include "Desktop.h"
 #include "UComon.h"
 
 #include <QHeaderView>

@@ -1,6 +1,7 @@
 // The update dialogs driven offscreen: what command line each choice starts
 // the updater with, and what the dialogs remember between openings.
 #include "CmdLine.h"
+#include "Desktop.h"
 #include "Platform.h"
 #include "UBoot.h"
 #include "UBootCAN.h"
