@@ -1,6 +1,10 @@
 #include "BootProtocol.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "BankLayout.h"
+#include "LittleEndian.h"
 
 namespace bootlink {
 
@@ -49,6 +53,11 @@ std::uint32_t Region_Start(TRegion_Kind kind) {
     return Firmware_Start;
 }
 
+// Every bank the compiler can make fits the region it is written into.
+static_assert(Max_CAN_Image <= Bank_REG_Start - Bank_CAN_Start);
+static_assert(Max_REG_Image == Bank_ParGen_Start - Bank_REG_Start);
+static_assert(ParGen_Image_Size <= Protection_Address - Bank_ParGen_Start);
+
 std::uint32_t Region_Size(TRegion_Kind kind) {
     switch (kind) {
     case TRegion_Kind::Firmware:
@@ -66,11 +75,11 @@ std::uint32_t Region_Size(TRegion_Kind kind) {
 std::string_view Bank_File_Name(TRegion_Kind kind) {
     switch (kind) {
     case TRegion_Kind::ParGen:
-        return "bank_ParGen.bin";
+        return Bank_ParGen_Name;
     case TRegion_Kind::CAN:
-        return "bank_CAN.bin";
+        return Bank_CAN_Name;
     case TRegion_Kind::REG:
-        return "bank_REG.bin";
+        return Bank_REG_Name;
     case TRegion_Kind::Firmware:
         break;
     }
@@ -209,19 +218,6 @@ std::uint32_t Protection_From_Bytes(Byte_View bytes) {
     return w;
 }
 
-std::uint32_t Read_U32_LE(Byte_View bytes, std::size_t offset) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        if (offset + i < bytes.size())
-            v |= std::uint32_t(bytes[offset + i]) << (8 * i);
-    return v;
-}
-
-void Put_U32_LE(std::uint8_t* out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out[i] = std::uint8_t(value >> (8 * i));
-}
-
 void TInfo_Block::Add(Byte_View file_bytes) {
     end += std::uint32_t(file_bytes.size());
     for (auto b : file_bytes)
@@ -230,14 +226,17 @@ void TInfo_Block::Add(Byte_View file_bytes) {
 
 std::array<std::uint8_t, Info_Block_Size> TInfo_Block::Bytes_LE() const {
     std::array<std::uint8_t, Info_Block_Size> a{};
-    Put_U32_LE(a.data(), start);
-    Put_U32_LE(a.data() + 4, end);
-    Put_U32_LE(a.data() + 8, sum);
+    kolvex::Put_U32_LE(a, 0, start);
+    kolvex::Put_U32_LE(a, 4, end);
+    kolvex::Put_U32_LE(a, 8, sum);
     return a;
 }
 
 TInfo_Block TInfo_Block::From_Bytes(Byte_View twelve) {
-    return {Read_U32_LE(twelve, 0), Read_U32_LE(twelve, 4), Read_U32_LE(twelve, 8)};
+    // A short answer reads as if the missing bytes were 0.
+    std::array<std::uint8_t, Info_Block_Size> a{};
+    std::copy_n(twelve.begin(), std::min(twelve.size(), a.size()), a.begin());
+    return {kolvex::Get_U32_LE(a, 0), kolvex::Get_U32_LE(a, 4), kolvex::Get_U32_LE(a, 8)};
 }
 
 } // namespace bootlink

@@ -127,7 +127,4 @@ struct TInfo_Block {
     static TInfo_Block From_Bytes(Byte_View twelve);
 };
 
-std::uint32_t Read_U32_LE(Byte_View bytes, std::size_t offset);
-void Put_U32_LE(std::uint8_t* out, std::uint32_t value);
-
 } // namespace bootlink

@@ -1,6 +1,7 @@
 #include "UpdateSequence.h"
 
 #include "AtomicFile.h"
+#include "BankLayout.h"
 #include "LocalTime.h"
 #include "Utf8Path.h"
 
@@ -760,13 +761,6 @@ int TAutomatic_Update::Run_Firmware_Step(const TUpdate_Request& request) {
 
 namespace {
 
-std::uint32_t Word_LE(std::string_view bytes, std::size_t offset) {
-    std::uint32_t w = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        w |= std::uint32_t(static_cast<unsigned char>(bytes[offset + i])) << (8 * i);
-    return w;
-}
-
 std::string With_Separator(const std::string& folder) {
     if (folder.empty())
         return "./";
@@ -778,22 +772,23 @@ std::string With_Separator(const std::string& folder) {
 
 TBank_Lengths Bank_Lengths_From_ParGen(std::string_view pargen) {
     TBank_Lengths l;
-    if (pargen.size() < Register_Count_Offset + 4) {
+    // Only the counts are needed, and they come before the rest.
+    if (pargen.size() < pargen_at::Register_Count + 4) {
         l.error = "The general-parameter bank is too short (" + Size_Text(pargen.size()) + ").";
         return l;
     }
-    const std::uint64_t frames = Word_LE(pargen, Frame_Count_Offset);
-    const std::uint64_t registers = Word_LE(pargen, Register_Count_Offset);
-    l.can = frames * Bank_Record_Length;
-    l.reg = registers * Bank_Record_Length;
+    const std::uint64_t frames = kolvex::Get_U32_LE(pargen, pargen_at::Frame_Count);
+    const std::uint64_t registers = kolvex::Get_U32_LE(pargen, pargen_at::Register_Count);
+    l.can = frames * Record_Size;
+    l.reg = registers * Record_Size;
     if (l.can > Region_Size(TRegion_Kind::CAN))
         l.error = "The general-parameter bank counts " + std::to_string(frames) +
                   " frames, more than the frame bank's region holds (" +
-                  std::to_string(Region_Size(TRegion_Kind::CAN) / Bank_Record_Length) + ").";
+                  std::to_string(Region_Size(TRegion_Kind::CAN) / Record_Size) + ").";
     else if (l.reg > Region_Size(TRegion_Kind::REG))
         l.error = "The general-parameter bank counts " + std::to_string(registers) +
                   " registers, more than the register bank's region holds (" +
-                  std::to_string(Region_Size(TRegion_Kind::REG) / Bank_Record_Length) + ").";
+                  std::to_string(Region_Size(TRegion_Kind::REG) / Record_Size) + ").";
     return l;
 }
 
@@ -819,7 +814,7 @@ bool TAutomatic_Update::Read_Region(TRegion_Kind kind, std::uint64_t length,
 int TAutomatic_Update::Read_Banks_Step(const std::string& folder_in, std::string& why) {
     const std::string folder = With_Separator(folder_in);
     std::string pargen, can, reg;
-    if (!Read_Region(TRegion_Kind::ParGen, ParGen_Bank_Length, folder, pargen))
+    if (!Read_Region(TRegion_Kind::ParGen, ParGen_Image_Size, folder, pargen))
         return status::Error;
     const TBank_Lengths lengths = Bank_Lengths_From_ParGen(pargen);
     if (!lengths.error.empty()) {

@@ -227,13 +227,6 @@ inline constexpr std::string_view Interrupted =
 
 // ---- Reading the banks back from the converter ---------------------------------------
 
-// The general-parameter bank as the compiler writes it, and where in it the
-// record counts of the other two banks stand (32 bits, least significant first).
-inline constexpr std::uint32_t ParGen_Bank_Length = 2048;
-inline constexpr std::size_t Frame_Count_Offset = 40;
-inline constexpr std::size_t Register_Count_Offset = 44;
-inline constexpr std::uint64_t Bank_Record_Length = 8;
-
 // Lengths of bank_CAN.bin and bank_REG.bin as `pargen` says they are; `error`
 // says why they cannot be believed (bank too short, a count beyond its region).
 struct TBank_Lengths {

@@ -2,6 +2,7 @@
 
 #include "CanFraming.h"
 #include "IntText.h"
+#include "LittleEndian.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,18 +10,6 @@
 namespace kolvex::can {
 
 namespace {
-
-void Put_Le32(TProject_Block& block, std::size_t at, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i)
-        block[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t Get_Le32(const TProject_Block& block, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value |= static_cast<std::uint32_t>(block[at + i]) << (8 * i);
-    return value;
-}
 
 int Rate_Item(std::uint32_t rate) {
     const auto it = std::find(Can_Rates.begin(), Can_Rates.end(), rate);
@@ -38,22 +27,22 @@ std::optional<TProject_Block> Project_Block_From_Texts(std::string_view rate0,
     if (!r0 || !r1 || !id)
         return std::nullopt;
     TProject_Block block{};
-    Put_Le32(block, 0, static_cast<std::uint32_t>(*r0));
-    Put_Le32(block, 4, static_cast<std::uint32_t>(*r1));
-    Put_Le32(block, 8, static_cast<std::uint32_t>(*id));
+    Put_U32_LE(block, 0, static_cast<std::uint32_t>(*r0));
+    Put_U32_LE(block, 4, static_cast<std::uint32_t>(*r1));
+    Put_U32_LE(block, 8, static_cast<std::uint32_t>(*id));
     return block;
 }
 
 TProject_View Decode_Project_Block(const TProject_Block& block) {
     TProject_View view;
-    view.rate0_item = Rate_Item(Get_Le32(block, 0));
+    view.rate0_item = Rate_Item(Get_U32_LE(block, 0));
     if (view.rate0_item < 0)
         view.error_text += "Error Baud CAN 0 ";
-    view.rate1_item = Rate_Item(Get_Le32(block, 4));
+    view.rate1_item = Rate_Item(Get_U32_LE(block, 4));
     if (view.rate1_item < 0)
         view.error_text += "Error Baud CAN 1 ";
     char text[16];
-    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(Get_Le32(block, 8)));
+    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(Get_U32_LE(block, 8)));
     view.board_id_text = text;
     return view;
 }

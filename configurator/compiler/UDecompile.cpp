@@ -1,7 +1,6 @@
 #include "UDecompile.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -11,20 +10,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using kolvex::Status;
-
-// Largest image of each bank: the memory regions they are written into.
-constexpr std::size_t Max_CAN_Image = Max_Frame_Records * Record_Size;
-constexpr std::size_t Max_REG_Image = Max_Register_Records * Record_Size;
-constexpr std::uint8_t No_Byte = 0xF;
-
-std::uint32_t Get_U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-           std::uint32_t(b[at + 3]) << 24;
-}
-
-std::uint16_t Get_U16(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return std::uint16_t(b[at] | b[at + 1] << 8);
-}
 
 std::string Hex(std::uint32_t v, int digits) {
     char text[16];
@@ -126,42 +111,37 @@ class TDecoder {
 
     Status General() {
         const auto& p = img_.ParGen;
-        std::uint32_t sum = 0;
-        for (std::size_t i = 0; i + 4 < ParGen_Image_Size; ++i)
-            sum += p[i];
-        if (sum != Get_U32(p, ParGen_Image_Size - 4))
-            return Inconsistent(std::string(Bank_ParGen_Name) + " checksum " +
-                                Hex(Get_U32(p, ParGen_Image_Size - 4), 8) +
+        const std::uint32_t sum = ParGen_Checksum(p);
+        const std::uint32_t stored = ParGen_Stored_Checksum(p);
+        if (sum != stored)
+            return Inconsistent(std::string(Bank_ParGen_Name) + " checksum " + Hex(stored, 8) +
                                 " does not match its bytes (" + Hex(sum, 8) + ")");
-        static constexpr std::array<std::size_t, 11> fields = {0,  4,  8,  12, 20, 40,
-                                                               44, 48, 72, 76, 80};
-        for (std::size_t at = 0; at < ParGen_Image_Size - 4; ++at) {
-            bool field = std::find(fields.begin(), fields.end(), at / 4 * 4) != fields.end();
-            if (!field && p[at] != 0)
+        for (std::size_t at = 0; at < pargen_at::Checksum; ++at)
+            if (ParGen_Reserved(at) && p[at] != 0)
                 return Inconsistent(std::string(Bank_ParGen_Name) + " has reserved byte " +
                                     std::to_string(at) + " set");
-        }
-        out_.CAN_Rate = Get_U32(p, 0);
-        if (Get_U32(p, 4) != out_.CAN_Rate)
+        const TParGen_Record g = Get_ParGen_Record(p);
+        out_.CAN_Rate = g.CAN_Rate;
+        if (g.CAN_Rate_Copy != out_.CAN_Rate)
             return Inconsistent("the two copies of the CAN bit rate differ");
-        out_.Serial_Rate = Get_U32(p, 8);
-        out_.Parity = Get_U32(p, 12);
-        out_.Device_Address = Get_U32(p, 20);
-        out_.Timeout_Ms = Get_U32(p, 48);
-        if (Get_U32(p, 72) != out_.Timeout_Ms)
+        out_.Serial_Rate = g.Serial_Rate;
+        out_.Parity = g.Parity;
+        out_.Device_Address = g.Device_Address;
+        out_.Timeout_Ms = g.Timeout_Ms;
+        if (g.Timeout_Ms_Copy != out_.Timeout_Ms)
             return Inconsistent("the two copies of the CAN timeout differ");
-        out_.Timeout_Register = Get_U32(p, 76);
-        std::uint32_t rtr = Get_U32(p, 80);
-        if (rtr > 1)
-            return Inconsistent("the \"send on RTR\" option holds " + std::to_string(rtr));
-        out_.Send_On_RTR = rtr == 1;
-        if (Get_U32(p, 40) != img_.CAN.size() / Record_Size)
+        out_.Timeout_Register = g.Timeout_Register;
+        if (g.Send_On_RTR > 1)
+            return Inconsistent("the \"send on RTR\" option holds " +
+                                std::to_string(g.Send_On_RTR));
+        out_.Send_On_RTR = g.Send_On_RTR == 1;
+        if (g.Frame_Count != img_.CAN.size() / Record_Size)
             return Inconsistent(std::string(Bank_ParGen_Name) + " counts " +
-                                std::to_string(Get_U32(p, 40)) + " frames, " + Bank_CAN_Name +
+                                std::to_string(g.Frame_Count) + " frames, " + Bank_CAN_Name +
                                 " holds " + std::to_string(img_.CAN.size() / Record_Size));
-        if (Get_U32(p, 44) != img_.REG.size() / Record_Size)
+        if (g.Register_Count != img_.REG.size() / Record_Size)
             return Inconsistent(std::string(Bank_ParGen_Name) + " counts " +
-                                std::to_string(Get_U32(p, 44)) + " registers, " + Bank_REG_Name +
+                                std::to_string(g.Register_Count) + " registers, " + Bank_REG_Name +
                                 " holds " + std::to_string(img_.REG.size() / Record_Size));
         if (!Code_Of(out_.CAN_Rate, 10, CAN_Bit_Rate))
             return Inconsistent("CAN bit rate " + std::to_string(out_.CAN_Rate) +
@@ -177,15 +157,15 @@ class TDecoder {
 
     Status Frames() {
         const auto& c = img_.CAN;
-        for (std::size_t at = 0; at < c.size(); at += Record_Size) {
-            const std::size_t n = at / Record_Size;
-            const std::uint32_t id = Get_U32(c, at);
-            const std::uint8_t flags = c[at + 5];
+        for (std::size_t n = 0; n < c.size() / Record_Size; ++n) {
+            const TFrame_Record rec = Get_Frame_Record(c, n);
+            const std::uint32_t id = rec.Id;
+            const std::uint8_t flags = rec.Flags;
             TBank_Frame f;
             f.Receive = (flags & Frame_Flag_Receive) != 0;
             f.Bits_29 = (id & Frame_Id_29_Bits) != 0;
-            f.Length = c[at + 4];
-            if (c[at + 6] != 0 || c[at + 7] != 0)
+            f.Length = rec.Length;
+            if (rec.Reserved != 0)
                 return Inconsistent("frame record " + std::to_string(n) +
                                     " has reserved bytes set");
             if (f.Receive) {
@@ -217,20 +197,21 @@ class TDecoder {
         const auto& r = img_.REG;
         bool seen_transmit = false;
         std::optional<std::uint8_t> receive_flags;
-        for (std::size_t at = 0; at < r.size(); at += Record_Size) {
-            const std::string which = "register record " + std::to_string(at / Record_Size);
+        for (std::size_t n = 0; n < r.size() / Record_Size; ++n) {
+            const std::string which = "register record " + std::to_string(n);
+            const TRegister_Record rec = Get_Register_Record(r, n);
             TBank_Register reg;
-            reg.Address = Get_U16(r, at);
-            reg.Frame = Get_U16(r, at + 2);
-            if (Get_U16(r, at + 4) != reg.Frame)
+            reg.Address = rec.Index;
+            reg.Frame = rec.Record;
+            if (rec.Record_Copy != reg.Frame)
                 return Inconsistent(which + " names two different frames");
             if (reg.Frame >= out_.Frames.size())
                 return Inconsistent(which + " names frame record " + std::to_string(reg.Frame) +
                                     " of " + std::to_string(out_.Frames.size()));
             reg.Receive = reg.Frame < out_.Receive_Count;
-            reg.High = r[at + 6] >> 4;
-            reg.Low = r[at + 6] & 0xF;
-            const std::uint8_t flags = r[at + 7];
+            reg.High = High_Position(rec.Bytes);
+            reg.Low = Low_Position(rec.Bytes);
+            const std::uint8_t flags = rec.Flags;
             if (reg.Receive) {
                 if (seen_transmit)
                     return Inconsistent(which + " maps a receive frame after transmit registers");

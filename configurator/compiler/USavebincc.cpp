@@ -22,18 +22,13 @@ std::uint32_t Serial_Bit_Rate(std::int32_t code) {
 
 namespace {
 
-// The general parameters, by their offsets in bank_ParGen.bin.
-struct TParGen_Record {
-    std::uint32_t CAN_Rate = 250000;    // 0 and 4
-    std::uint32_t Serial_Rate = 9600;   // 8
-    std::uint32_t Parity = 0;           // 12
-    std::uint32_t Device_Address = 0;   // 20
-    std::uint32_t Frame_Count = 0;      // 40
-    std::uint32_t Register_Count = 0;   // 44
-    std::uint32_t Timeout_Ms = 0;       // 48 and 72
-    std::uint32_t Timeout_Register = 0; // 76
-    std::uint32_t Send_On_RTR = 0;      // 80
-};
+// The reset values of the general parameters; every other field is 0.
+TParGen_Record Reset_General() {
+    TParGen_Record g;
+    g.CAN_Rate = 250000;
+    g.Serial_Rate = 9600;
+    return g;
+}
 
 struct TSwitches {
     bool Write_On_Request = false;
@@ -41,29 +36,6 @@ struct TSwitches {
     bool Keep_Input_Reg_Data = false;
     bool Timeout_Enabled = false;
 };
-
-struct TFrame_Record {
-    std::uint32_t Id = 0;
-    std::uint8_t Length = 0;
-    std::uint8_t Flags = 0;
-};
-
-struct TRegister_Record {
-    std::uint16_t Index = 0;
-    std::uint16_t Record = 0;
-    std::uint8_t Bytes = 0;
-    std::uint8_t Flags = 0;
-};
-
-void Put_U16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
-    out[at] = std::uint8_t(v);
-    out[at + 1] = std::uint8_t(v >> 8);
-}
-
-void Put_U32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
-}
 
 std::string Load_Error(const TRead_Result& r) {
     return "Cannot compile the project: " + r.Reason;
@@ -107,9 +79,9 @@ TFrame_Record Make_Frame(TDirection dir, const TCob_Row& row, const TSwitches& s
     return f;
 }
 
-// Position choice 0 (none) -> 0xF, 1..15 -> 0..14.
+// Position choice 0 (none) -> No_Byte, 1..15 -> 0..14.
 std::uint8_t Byte_Choice(int c) {
-    return std::uint8_t(c == 0 ? 0xF : c - 1);
+    return std::uint8_t(c == 0 ? No_Byte : c - 1);
 }
 
 class TCompiler {
@@ -134,7 +106,7 @@ class TCompiler {
 
   private:
     const TProject_Files& files_;
-    TParGen_Record general_;
+    TParGen_Record general_ = Reset_General();
     TSwitches switches_;
     std::vector<TFrame_Record> frames_;
     std::vector<TRegister_Record> registers_;
@@ -219,8 +191,9 @@ class TCompiler {
         TRegister_Record reg;
         reg.Index = std::uint16_t(index);
         reg.Record = std::uint16_t(dir == TDirection::Receive ? k : k + rx_count_);
+        reg.Record_Copy = reg.Record;
         const TPos_Comp pos = PosComp_Of(row.PosComp);
-        reg.Bytes = std::uint8_t(Byte_Choice(pos.High) << 4 | Byte_Choice(pos.Low));
+        reg.Bytes = Byte_Positions(Byte_Choice(pos.High), Byte_Choice(pos.Low));
         if (dir == TDirection::Receive) {
             if (switches_.Cancel_After_Read)
                 reg.Flags |= Reg_Flag_Cancel_After_Read;
@@ -234,44 +207,20 @@ class TCompiler {
 
     void Pack(TBank_Images& images) const {
         TParGen_Record g = general_;
+        g.CAN_Rate_Copy = g.CAN_Rate;
+        g.Timeout_Ms_Copy = g.Timeout_Ms;
         g.Frame_Count = std::uint32_t(frames_.size());
         g.Register_Count = std::uint32_t(registers_.size());
-
-        std::vector<std::uint8_t>& p = images.ParGen;
-        p.assign(ParGen_Image_Size, 0);
-        Put_U32(p, 0, g.CAN_Rate);
-        Put_U32(p, 4, g.CAN_Rate);
-        Put_U32(p, 8, g.Serial_Rate);
-        Put_U32(p, 12, g.Parity);
-        Put_U32(p, 20, g.Device_Address);
-        Put_U32(p, 40, g.Frame_Count);
-        Put_U32(p, 44, g.Register_Count);
-        Put_U32(p, 48, g.Timeout_Ms);
-        Put_U32(p, 72, g.Timeout_Ms);
-        Put_U32(p, 76, g.Timeout_Register);
-        Put_U32(p, 80, g.Send_On_RTR);
-        std::uint32_t sum = 0;
-        for (std::size_t i = 0; i < ParGen_Image_Size - 4; ++i)
-            sum += p[i];
-        Put_U32(p, ParGen_Image_Size - 4, sum);
+        images.ParGen.assign(ParGen_Image_Size, 0);
+        Put_ParGen_Record(images.ParGen, g);
 
         images.CAN.assign(frames_.size() * Record_Size, 0);
-        for (std::size_t i = 0; i < frames_.size(); ++i) {
-            std::size_t at = i * Record_Size;
-            Put_U32(images.CAN, at, frames_[i].Id);
-            images.CAN[at + 4] = frames_[i].Length;
-            images.CAN[at + 5] = frames_[i].Flags;
-        }
+        for (std::size_t i = 0; i < frames_.size(); ++i)
+            Put_Frame_Record(images.CAN, i, frames_[i]);
 
         images.REG.assign(registers_.size() * Record_Size, 0);
-        for (std::size_t i = 0; i < registers_.size(); ++i) {
-            std::size_t at = i * Record_Size;
-            Put_U16(images.REG, at, registers_[i].Index);
-            Put_U16(images.REG, at + 2, registers_[i].Record);
-            Put_U16(images.REG, at + 4, registers_[i].Record);
-            images.REG[at + 6] = registers_[i].Bytes;
-            images.REG[at + 7] = registers_[i].Flags;
-        }
+        for (std::size_t i = 0; i < registers_.size(); ++i)
+            Put_Register_Record(images.REG, i, registers_[i]);
         images.Receive_Count = rx_count_;
         images.Transmit_Count = tx_count_;
     }

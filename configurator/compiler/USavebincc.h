@@ -19,30 +19,13 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "BankLayout.h"
 #include "UProjectFiles.h"
 
-inline constexpr std::size_t Max_Frame_Records = 512;
-inline constexpr std::size_t Max_Register_Records = 4096;
-inline constexpr std::size_t ParGen_Image_Size = 2048;
-inline constexpr std::size_t Record_Size = 8;
-
-inline constexpr const char* Bank_ParGen_Name = "bank_ParGen.bin";
-inline constexpr const char* Bank_CAN_Name = "bank_CAN.bin";
-inline constexpr const char* Bank_REG_Name = "bank_REG.bin";
-
-// Flags of a Frame_Record and of a Register_Record.
-inline constexpr std::uint8_t Frame_Flag_Receive = 0x01;
-inline constexpr std::uint8_t Frame_Flag_Cancel_On_Timeout = 0x10;
-inline constexpr std::uint32_t Frame_Id_29_Bits = 0x80000000u;
-inline constexpr std::uint32_t Frame_Id_RTR = 0x40000000u;
-inline constexpr std::uint8_t Reg_Flag_Cancel_After_Read = 0x02;
-inline constexpr std::uint8_t Reg_Flag_Cancel_Input_Reg = 0x04;
-inline constexpr std::uint8_t Reg_Flag_Send_Frame = 0x08;
-
 struct TBank_Images {
-    std::vector<std::uint8_t> ParGen; // always 2048 bytes after a compilation
-    std::vector<std::uint8_t> CAN;    // 8 bytes per frame record
-    std::vector<std::uint8_t> REG;    // 8 bytes per register record
+    std::vector<std::uint8_t> ParGen; // ParGen_Image_Size bytes after a compilation
+    std::vector<std::uint8_t> CAN;    // one record per frame
+    std::vector<std::uint8_t> REG;    // one record per register
     std::size_t Receive_Count = 0;
     std::size_t Transmit_Count = 0;
 };

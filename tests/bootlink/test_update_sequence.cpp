@@ -1,6 +1,7 @@
 // The automatic update sequence against an in-memory link: the order of the
 // steps, the lines it shows, and the USB/CAN differences. The serial link
 // against the simulator is tested in tests/usb.
+#include "BankLayout.h"
 #include "BatchSink.h"
 #include "ProgressEstimate.h"
 #include "RecordingSink.h"
@@ -606,10 +607,10 @@ namespace {
 
 // A general-parameter bank of 2048 bytes counting `frames` and `registers`.
 std::string ParGen_Bank(std::uint32_t frames, std::uint32_t registers) {
-    std::string b(ParGen_Bank_Length, '\0');
+    std::string b(ParGen_Image_Size, '\0');
     for (int i = 0; i < 4; ++i) {
-        b[Frame_Count_Offset + std::size_t(i)] = char((frames >> (8 * i)) & 0xFF);
-        b[Register_Count_Offset + std::size_t(i)] = char((registers >> (8 * i)) & 0xFF);
+        b[pargen_at::Frame_Count + std::size_t(i)] = char((frames >> (8 * i)) & 0xFF);
+        b[pargen_at::Register_Count + std::size_t(i)] = char((registers >> (8 * i)) & 0xFF);
     }
     b[0] = 'P';
     b[2047] = 'Z';

@@ -1,6 +1,7 @@
 #include "SimCore.h"
 
 #include "AtomicFile.h"
+#include "BankLayout.h"
 #include "IntText.h"
 
 #include <algorithm>
@@ -253,9 +254,9 @@ std::string TConverter_Core::Dump(const std::string& dir) const {
     };
     const auto info = Info_Block().Bytes_LE();
     for (const auto& s : {put("firmware.bin", Firmware_Image()),
-                          put("bank_ParGen.bin", Bank_Image(TRegion_Kind::ParGen)),
-                          put("bank_CAN.bin", Bank_Image(TRegion_Kind::CAN)),
-                          put("bank_REG.bin", Bank_Image(TRegion_Kind::REG)),
+                          put(Bank_ParGen_Name, Bank_Image(TRegion_Kind::ParGen)),
+                          put(Bank_CAN_Name, Bank_Image(TRegion_Kind::CAN)),
+                          put(Bank_REG_Name, Bank_Image(TRegion_Kind::REG)),
                           put("info_block.bin", Bytes(info.begin(), info.end()))})
         if (!s)
             return s.reason;

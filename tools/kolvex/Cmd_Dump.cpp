@@ -7,9 +7,9 @@
 #include <string>
 
 #include "AtomicFile.h"
+#include "BankLayout.h"
 #include "Cmd_Project.h"
 #include "UProjectFiles.h"
-#include "USavebincc.h"
 
 namespace fs = std::filesystem;
 
@@ -28,17 +28,6 @@ unless --type says it.
 enum class TBank { ParGen, CAN, REG };
 
 using TBytes = std::string;
-
-std::uint32_t U32(const TBytes& b, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = v << 8 | std::uint8_t(b[at + std::size_t(i)]);
-    return v;
-}
-
-std::uint16_t U16(const TBytes& b, std::size_t at) {
-    return std::uint16_t(std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8);
-}
 
 std::string Hex(std::uint32_t v, int digits) {
     char buf[16];
@@ -81,43 +70,40 @@ bool Dump_ParGen(const TBytes& b, std::ostream& out, std::ostream& err, const st
             << "\n";
         return false;
     }
-    auto n = [&](std::size_t at) { return std::to_string(U32(b, at)); };
-    auto copy = [&](std::size_t at, std::size_t first, const char* unit) {
-        return n(at) + unit +
-               (U32(b, at) == U32(b, first) ? ""
-                                            : "  (differs from @" + std::to_string(first) + ")");
+    const TParGen_Record g = Get_ParGen_Record(b);
+    auto n = [](std::uint32_t v) { return std::to_string(v); };
+    auto copy = [&](std::uint32_t v, std::uint32_t first, std::size_t first_at, const char* unit) {
+        return n(v) + unit +
+               (v == first ? "" : "  (differs from @" + std::to_string(first_at) + ")");
     };
     static const char* const parities[] = {"none", "odd", "even"};
-    std::uint32_t parity = U32(b, 12);
-    Field(out, 0, "CAN bit rate", n(0) + " bit/s");
-    Field(out, 4, "CAN bit rate (copy)", copy(4, 0, " bit/s"));
-    Field(out, 8, "Modbus serial bit rate", n(8) + " bit/s");
-    Field(out, 12, "Modbus parity",
-          n(12) + (parity < 3 ? std::string(" (") + parities[parity] + ")"
-                              : std::string(" (unknown)")));
-    Field(out, 20, "Modbus slave address", n(20));
-    Field(out, 40, "frame records in bank_CAN.bin", n(40));
-    Field(out, 44, "register records in bank_REG.bin", n(44));
-    Field(out, 48, "CAN data timeout", n(48) + " ms");
-    Field(out, 72, "CAN data timeout (copy)", copy(72, 48, " ms"));
-    Field(out, 76, "register with the CAN timeout state", n(76));
-    Field(out, 80, "send CAN frame on RTR", n(80) + (U32(b, 80) == 1 ? " (yes)" : " (no)"));
+    Field(out, pargen_at::CAN_Rate, "CAN bit rate", n(g.CAN_Rate) + " bit/s");
+    Field(out, pargen_at::CAN_Rate_Copy, "CAN bit rate (copy)",
+          copy(g.CAN_Rate_Copy, g.CAN_Rate, pargen_at::CAN_Rate, " bit/s"));
+    Field(out, pargen_at::Serial_Rate, "Modbus serial bit rate", n(g.Serial_Rate) + " bit/s");
+    Field(out, pargen_at::Parity, "Modbus parity",
+          n(g.Parity) + (g.Parity < 3 ? std::string(" (") + parities[g.Parity] + ")"
+                                      : std::string(" (unknown)")));
+    Field(out, pargen_at::Device_Address, "Modbus slave address", n(g.Device_Address));
+    Field(out, pargen_at::Frame_Count, "frame records in bank_CAN.bin", n(g.Frame_Count));
+    Field(out, pargen_at::Register_Count, "register records in bank_REG.bin", n(g.Register_Count));
+    Field(out, pargen_at::Timeout_Ms, "CAN data timeout", n(g.Timeout_Ms) + " ms");
+    Field(out, pargen_at::Timeout_Ms_Copy, "CAN data timeout (copy)",
+          copy(g.Timeout_Ms_Copy, g.Timeout_Ms, pargen_at::Timeout_Ms, " ms"));
+    Field(out, pargen_at::Timeout_Register, "register with the CAN timeout state",
+          n(g.Timeout_Register));
+    Field(out, pargen_at::Send_On_RTR, "send CAN frame on RTR",
+          n(g.Send_On_RTR) + (g.Send_On_RTR == 1 ? " (yes)" : " (no)"));
 
-    const std::size_t used[] = {0, 4, 8, 12, 20, 40, 44, 48, 72, 76, 80};
     std::string nonzero;
-    for (std::size_t at = 0; at < ParGen_Image_Size - 4; ++at) {
-        bool in_field = std::any_of(std::begin(used), std::end(used),
-                                    [&](std::size_t f) { return at >= f && at < f + 4; });
-        if (!in_field && b[at] != 0)
+    for (std::size_t at = 0; at < pargen_at::Checksum; ++at)
+        if (ParGen_Reserved(at) && b[at] != 0)
             nonzero += (nonzero.empty() ? "" : ", ") + std::to_string(at);
-    }
     out << "  reserved bytes: " << (nonzero.empty() ? "all zero" : "not zero at " + nonzero)
         << "\n";
-    std::uint32_t sum = 0;
-    for (std::size_t at = 0; at < ParGen_Image_Size - 4; ++at)
-        sum += std::uint8_t(b[at]);
-    std::uint32_t stored = U32(b, ParGen_Image_Size - 4);
-    Field(out, ParGen_Image_Size - 4, "checksum",
+    const std::uint32_t sum = ParGen_Checksum(b);
+    const std::uint32_t stored = ParGen_Stored_Checksum(b);
+    Field(out, pargen_at::Checksum, "checksum",
           Hex(stored, 8) +
               (stored == sum ? " (holds)" : " (does not hold: bytes sum to " + Hex(sum, 8) + ")"));
     return true;
@@ -137,25 +123,24 @@ std::string Frame_Flags(std::uint8_t f) {
 }
 
 void Dump_CAN(const TBytes& b, std::ostream& out) {
-    for (std::size_t i = 0; i * Record_Size < b.size(); ++i) {
-        std::size_t at = i * Record_Size;
-        std::uint32_t word = U32(b, at);
-        bool ext = word & Frame_Id_29_Bits;
-        std::uint32_t id = word & ~(Frame_Id_29_Bits | Frame_Id_RTR);
+    for (std::size_t i = 0; i < b.size() / Record_Size; ++i) {
+        const TFrame_Record f = Get_Frame_Record(b, i);
+        bool ext = f.Id & Frame_Id_29_Bits;
+        std::uint32_t id = f.Id & ~(Frame_Id_29_Bits | Frame_Id_RTR);
         char line[160];
         std::snprintf(line, sizeof line, "  #%-3zu id %s %s  RTR %s  length %u  flags %s", i,
                       Hex(id, ext ? 8 : 3).c_str(), ext ? "29-bit" : "11-bit",
-                      (word & Frame_Id_RTR) ? "yes" : "no ", unsigned(std::uint8_t(b[at + 4])),
-                      Frame_Flags(std::uint8_t(b[at + 5])).c_str());
+                      (f.Id & Frame_Id_RTR) ? "yes" : "no ", unsigned(f.Length),
+                      Frame_Flags(f.Flags).c_str());
         out << line;
-        if (U16(b, at + 6) != 0)
+        if (f.Reserved != 0)
             out << "  (reserved bytes not zero)";
         out << "\n";
     }
 }
 
 std::string Byte_Position(unsigned p) {
-    return p == 0xF ? std::string("none") : "byte " + std::to_string(p + 1);
+    return p == No_Byte ? std::string("none") : "byte " + std::to_string(p + 1);
 }
 
 std::string Reg_Flags(std::uint8_t f) {
@@ -174,18 +159,17 @@ std::string Reg_Flags(std::uint8_t f) {
 }
 
 void Dump_REG(const TBytes& b, std::ostream& out) {
-    for (std::size_t i = 0; i * Record_Size < b.size(); ++i) {
-        std::size_t at = i * Record_Size;
-        std::uint8_t pos = std::uint8_t(b[at + 6]);
+    for (std::size_t i = 0; i < b.size() / Record_Size; ++i) {
+        const TRegister_Record r = Get_Register_Record(b, i);
         char line[200];
         std::snprintf(line, sizeof line,
                       "  #%-4zu register %-5u frame record %-3u high %-6s low %-6s flags %s", i,
-                      unsigned(U16(b, at)), unsigned(U16(b, at + 2)),
-                      Byte_Position(pos >> 4).c_str(), Byte_Position(pos & 0xF).c_str(),
-                      Reg_Flags(std::uint8_t(b[at + 7])).c_str());
+                      unsigned(r.Index), unsigned(r.Record),
+                      Byte_Position(High_Position(r.Bytes)).c_str(),
+                      Byte_Position(Low_Position(r.Bytes)).c_str(), Reg_Flags(r.Flags).c_str());
         out << line;
-        if (U16(b, at + 4) != U16(b, at + 2))
-            out << "  (second frame record " << U16(b, at + 4) << " differs)";
+        if (r.Record_Copy != r.Record)
+            out << "  (second frame record " << r.Record_Copy << " differs)";
         out << "\n";
     }
 }
