@@ -1,10 +1,20 @@
-# kolvex_test(NAME SOURCES ... LIBS ... [WINDOWS])
-# One GoogleTest executable registered as one CTest test. WINDOWS runs it on
-# Qt's offscreen platform so widgets need no display; in the Windows build on
-# the real windows platform, since under Wine the offscreen one neither
-# activates nor hides a modal dialog (the Windows check gives Wine an X display).
+include(GoogleTest)
+
+# kolvex_test(NAME SOURCES ... LIBS ... [WINDOWS] [KIND kind] [LOCK name] [TIMEOUT s])
+# One GoogleTest executable. Each of its cases is a CTest test of its own
+# (NAME.Suite.Case, found by GoogleTest's discovery when ctest starts), labelled
+# by KIND: unit (default), window (default with WINDOWS), sim (talks to
+# converter-sim) or e2e; `ctest -L unit` runs the quick ones. The cases of one
+# program never run at the same time (they were written to run one after the
+# other, and some share files below the temporary folder); LOCK names a lock
+# shared with other programs instead. Under Wine each program stays one test,
+# since listing its cases would start Wine once more per program.
+# WINDOWS runs it on Qt's offscreen platform so widgets need no display; in the
+# Windows build on the real windows platform, since under Wine the offscreen
+# one neither activates nor hides a modal dialog (the Windows check gives Wine
+# an X display).
 function(kolvex_test name)
-  cmake_parse_arguments(T "WINDOWS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS" "TIMEOUT;KIND;LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
@@ -12,21 +22,34 @@ function(kolvex_test name)
   target_compile_definitions(${name} PRIVATE
     KOLVEX_OUTPUT_DIR="${KOLVEX_OUTPUT_DIR}"
     KOLVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
-  set(env "")
-  if(T_WINDOWS AND WIN32)
-    list(APPEND env "QT_QPA_PLATFORM=windows")
-  elseif(T_WINDOWS)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
-  endif()
-  if(env)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
-  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${KOLVEX_TEST_TIME_SCALE}")
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(NOT T_KIND)
+    if(T_WINDOWS)
+      set(T_KIND window)
+    else()
+      set(T_KIND unit)
+    endif()
+  endif()
+  if(NOT T_LOCK)
+    set(T_LOCK ${name})
+  endif()
+  set(properties TIMEOUT ${T_TIMEOUT} LABELS ${T_KIND} RESOURCE_LOCK ${T_LOCK})
+  if(T_WINDOWS AND WIN32)
+    list(APPEND properties ENVIRONMENT "QT_QPA_PLATFORM=windows")
+  elseif(T_WINDOWS)
+    list(APPEND properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ${properties})
+  else()
+    math(EXPR listing_bound "60 * ${KOLVEX_TEST_TIME_SCALE}")
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT ${listing_bound} PROPERTIES ${properties})
+  endif()
 endfunction()
 
 # kolvex_benchmark(NAME SOURCES ... LIBS ...): built, never run by ctest.

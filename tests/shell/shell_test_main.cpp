@@ -6,6 +6,8 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) // ctest lists the cases: no display, no application
+        return RUN_ALL_TESTS();
     TKolvex_Application app(argc, argv);
     return RUN_ALL_TESTS();
 }

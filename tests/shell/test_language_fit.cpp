@@ -75,6 +75,8 @@ TEST(Language_Fit, UnreadableFileIsAnError) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) // ctest lists the cases: no display, no application
+        return RUN_ALL_TESTS();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

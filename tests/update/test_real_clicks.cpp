@@ -261,6 +261,8 @@ TEST_F(Real_Clicks, NewProjectFromConverterReadsOnce) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) // ctest lists the cases: no display, no application
+        return RUN_ALL_TESTS();
     TDisplay display;
     std::string why;
     if (!display.Start(why)) {
