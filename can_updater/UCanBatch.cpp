@@ -3,7 +3,7 @@
 #include "BatchSink.h"
 #include "CanArgs.h"
 #include "Platform.h"
-#include "UUSB_CAN.h"
+#include "UCAN_Adapter_Link.h"
 
 #include <ostream>
 

@@ -4,7 +4,7 @@
 #include "BatchSink.h"
 #include "Platform.h"
 #include "UCanBatch.h"
-#include "UMain.h"
+#include "UCAN_Update_Window.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // fit, instead.
 #include "Platform.h"
 #include "UApplication.h"
-#include "UCheck_Language.h"
+#include "ULanguage_Fit.h"
 #include "UCreate_Windows.h"
 
 #include <iostream>

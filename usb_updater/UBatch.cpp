@@ -2,7 +2,7 @@
 
 #include "BatchSink.h"
 #include "UpdateArgs.h"
-#include "arm_usb.h"
+#include "USerial_Link.h"
 
 #include <ostream>
 

@@ -3,7 +3,7 @@
 #include "BatchSink.h"
 #include "Platform.h"
 #include "UBatch.h"
-#include "Unit1.h"
+#include "UUSB_Update_Window.h"
 
 #include <QApplication>
 #include <QCoreApplication>

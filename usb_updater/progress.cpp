@@ -1,7 +1,7 @@
 #include "progress.h"
 
 #include "UpdateSequence.h"
-#include "arm_usb.h"
+#include "USerial_Link.h"
 
 #include <QCloseEvent>
 

@@ -7,7 +7,7 @@
 #include "../SequenceFloor.h"
 #include "UBatch.h"
 #include "UpdateArgs.h"
-#include "arm_usb.h"
+#include "USerial_Link.h"
 
 #include <sys/resource.h>
 

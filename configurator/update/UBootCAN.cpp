@@ -3,7 +3,7 @@
 #include "CmdLine.h"
 #include "Platform.h"
 #include "UComon.h"
-#include "UCompare_Converter.h"
+#include "UCompare_With_Converter.h"
 #include "UMessage.h"
 #include "UPicture_Button.h"
 #include "UPort_List.h"

@@ -4,9 +4,9 @@
 // failure, and closing the port returns within a second.
 #include "FakePort.h"
 #include "RecordingSink.h"
-#include "UUSB_CAN.h"
+#include "UCAN_Adapter_Link.h"
 #include "UpdateArgs.h"
-#include "arm_usb.h"
+#include "USerial_Link.h"
 
 #include <gtest/gtest.h>
 

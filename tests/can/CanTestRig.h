@@ -3,7 +3,7 @@
 // served in-process so tests can look at the bus trace and the memory.
 #include "SimCanPty.h"
 #include "SimCore.h"
-#include "UUSB_CAN.h"
+#include "UCAN_Adapter_Link.h"
 #include "UpdateArgs.h"
 #include "UpdateSequence.h"
 

@@ -1,7 +1,7 @@
 // TFMain offscreen: start-up layouts, the guards of the manual actions, a
 // manual session against the simulated adapter, and the automatic mode.
 #include "CanTestRig.h"
-#include "UMain.h"
+#include "UCAN_Update_Window.h"
 #include "UMessage.h"
 
 #include <QApplication>

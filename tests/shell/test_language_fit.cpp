@@ -1,6 +1,6 @@
 // configurator --check-language: every window opened with one language, every
 // text that does not fit listed by window and text index.
-#include "UCheck_Language.h"
+#include "ULanguage_Fit.h"
 #include "UMessage.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "../bootlink/RecordingSink.h"
 #include "SimHarness.h"
 #include "UpdateArgs.h"
-#include "arm_usb.h"
+#include "USerial_Link.h"
 
 #include <gtest/gtest.h>
 

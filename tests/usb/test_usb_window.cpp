@@ -2,7 +2,7 @@
 // converter-sim with its status lines, and the error box of a missing port.
 #include "SimHarness.h"
 #include "UMessage.h"
-#include "Unit1.h"
+#include "UUSB_Update_Window.h"
 #include "progress.h"
 
 #include <gtest/gtest.h>

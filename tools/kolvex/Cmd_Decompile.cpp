@@ -4,7 +4,7 @@
 
 #include "Cmd_Args.h"
 #include "Cmd_Project.h"
-#include "UConverter_Compare.h"
+#include "UBank_Differences.h"
 #include "UDecompile.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,5 @@
-#include "UUSB_CAN.h"
+// TUSB_CAN, the link to the converter's boot loader through the USB-to-CAN adapter.
+#include "UCAN_Adapter_Link.h"
 
 #include <chrono>
 #include <thread>

@@ -4,7 +4,7 @@
 // panel, whose controls are all hidden.
 #include "UStatusPanel.h"
 #include "UpdateArgs.h"
-#include "arm_usb.h"
+#include "USerial_Link.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "CanArgs.h"
 #include "PortLabel.h"
 #include "UStatusPanel.h"
-#include "UUSB_CAN.h"
+#include "UCAN_Adapter_Link.h"
 
 #include <QCheckBox>
 #include <QComboBox>

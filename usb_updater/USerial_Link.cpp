@@ -1,4 +1,5 @@
-#include "arm_usb.h"
+// Tarm_SER, the serial link to the converter's boot loader.
+#include "USerial_Link.h"
 
 #include "Platform.h"
 

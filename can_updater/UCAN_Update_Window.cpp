@@ -1,4 +1,5 @@
-#include "UMain.h"
+// TFMain, the CAN updater's window.
+#include "UCAN_Update_Window.h"
 
 #include "IntText.h"
 #include "Desktop.h"

@@ -1,4 +1,5 @@
-#include "Unit1.h"
+// TFUpdate, the USB updater's window.
+#include "UUSB_Update_Window.h"
 
 #include "Platform.h"
 #include "UMessage.h"

@@ -1,7 +1,7 @@
 // Tarm_SER against converter-sim over a real pseudo-terminal through Qt Serial Port.
 #include "SimHarness.h"
 #include "UpdateArgs.h"
-#include "arm_usb.h"
+#include "USerial_Link.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "UCompare_Converter.h"
+#include "UCompare_With_Converter.h"
 
-#include "UConverter_Compare.h"
+#include "UBank_Differences.h"
 #include "UMessage.h"
 #include "UState.h"
 #include "UText.h"

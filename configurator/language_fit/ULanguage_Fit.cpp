@@ -1,4 +1,4 @@
-#include "UCheck_Language.h"
+#include "ULanguage_Fit.h"
 
 #include "UCreate_Windows.h"
 #include "ULanguage.h"

@@ -1,4 +1,4 @@
-#include "UConverter_Compare.h"
+#include "UBank_Differences.h"
 
 #include "UDecompile.h"
 #include "UProjectFiles.h"
