@@ -1,6 +1,7 @@
 // The shell's window-free rules: version texts, project names and folders,
 // the language list, the workspace and the bounded program wait.
 #include "Platform.h"
+#include "UFolders.h"
 #include "ULanguage_List.h"
 #include "UProjects.h"
 #include "URun_Program.h"

@@ -1,7 +1,7 @@
 #include "UProjects.h"
 #include "Utf8Path.h"
 
-#include "UWorkspace.h"
+#include "UFolders.h"
 
 #include "Platform.h"
 

@@ -7,12 +7,6 @@
 #include <filesystem>
 #include <string>
 
-bool Folder_Exists(const std::string& path);
-
-// True when a new file can be created in `dir` (tried with a file of its own,
-// removed again).
-bool Folder_Writable(const std::string& dir);
-
 // Sets Dir_Program, Dir_Master and Dir_Language beside the program, and the
 // workspace (Dir_Workspace, Dir_Projects, the settings file): beside the
 // program, unless `dir_user` already holds a workspace or the program's folder
