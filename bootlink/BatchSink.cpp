@@ -1,6 +1,7 @@
 #include "BatchSink.h"
 
 #include "Interrupt.h"
+#include "UpdateArgs.h"
 
 #include <ostream>
 
@@ -147,6 +148,31 @@ int Run_Batch_Job(TBoot_Link& link, TUpdate_Params params, const TBatch_Job& job
     }
     TBatch_Sink sink(out, err);
     return Exit_Code(Run_Job(link, sink, std::move(params), job));
+}
+
+int Run_Batch_Command(std::vector<std::string> args, const TBatch_Command& command,
+                      const TBatch_Runner& run, std::ostream& out, std::ostream& err) {
+    TBatch_Job job;
+    job.mode = Take_Mode_Flags(args);
+    if (!job.mode.Valid())
+        return Batch_Usage_Error(job.mode, "--json needs --batch or --read-banks.", command.usage,
+                                 out, err);
+    job.mode.batch = job.mode.batch || !job.mode.read_banks; // positional arguments alone
+    const std::size_t n = command.link_words;
+    if (job.mode.read_banks) {
+        if (args.size() != n + 1 || args[0].empty() || args[n].empty())
+            return Batch_Usage_Error(job.mode, command.read_banks_error, command.usage, out, err);
+        job.folder = args[n];
+    } else {
+        job.request = Request_From_Args(args, n);
+        if (!job.request.fw && !job.request.pw)
+            return Batch_Usage_Error(job.mode, "Error!!! No update must do into device.",
+                                     command.usage, out, err);
+    }
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < n; ++i)
+        words.push_back(Arg_Or_Empty(args, i));
+    return run(job, words);
 }
 
 int Batch_Usage_Error(const TRun_Mode& mode, const std::string& text, const std::string& usage,

@@ -5,6 +5,7 @@
 #include "UpdateSequence.h"
 
 #include <chrono>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -94,6 +95,23 @@ int Run_Batch_Job(TBoot_Link& link, TUpdate_Params params, const TBatch_Job& job
 // (and the end line with --json); returns exit_code::Usage.
 int Batch_Usage_Error(const TRun_Mode& mode, const std::string& text, const std::string& usage,
                       std::ostream& out, std::ostream& err);
+
+// A windowless command line of either program: the mode flags, then
+// `link_words` words that name the link (the port, and the CAN updater's rate),
+// then the folder of --read-banks or an update's option words and files.
+struct TBatch_Command {
+    std::size_t link_words = 1;
+    std::string read_banks_error; // said when --read-banks lacks its words
+    std::string usage;            // the program's --help
+};
+// Makes the link from its words (missing ones read as empty) and runs the job over it.
+using TBatch_Runner =
+    std::function<int(const TBatch_Job& job, const std::vector<std::string>& link_words)>;
+// Reads `args` as `command` describes them; a command line that cannot run
+// gets its message and the usage (Batch_Usage_Error), else `run` decides the
+// exit code. Positional arguments alone run as --batch.
+int Run_Batch_Command(std::vector<std::string> args, const TBatch_Command& command,
+                      const TBatch_Runner& run, std::ostream& out, std::ostream& err);
 
 // The part of both programs' --help that lists what is checked before the
 // converter is touched and the exit codes of --batch.

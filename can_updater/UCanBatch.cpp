@@ -2,7 +2,6 @@
 
 #include "BatchSink.h"
 #include "CanArgs.h"
-#include "Platform.h"
 #include "UCAN_Adapter_Link.h"
 
 #include <ostream>
@@ -12,32 +11,19 @@ namespace kolvex::can {
 int Run_Can_Batch(std::vector<std::string> args, std::ostream& out, std::ostream& err,
                   const TCan_Timing& timing) {
     using namespace bootlink;
-    TBatch_Job job;
-    job.mode = Take_Mode_Flags(args);
-    if (!job.mode.Valid())
-        return Batch_Usage_Error(job.mode, "--json needs --batch or --read-banks.",
-                                 Can_Usage_Text(), out, err);
-    job.mode.batch = job.mode.batch || !job.mode.read_banks; // positional arguments alone
-    TCan_Arguments a;
-    if (job.mode.read_banks) {
-        if (args.size() != 3 || args[0].empty() || args[2].empty())
-            return Batch_Usage_Error(job.mode,
-                                     "--read-banks needs a port, a rate index and a folder.",
-                                     Can_Usage_Text(), out, err);
-        // The port and the rate read as in an update's command line.
-        a = Parse_Can_Arguments({args[0], args[1]});
-        job.folder = args[2];
-    } else {
-        a = Parse_Can_Arguments(args);
-        if (!a.request.fw && !a.request.pw)
-            return Batch_Usage_Error(job.mode, "Error!!! No update must do into device.",
-                                     Can_Usage_Text(), out, err);
-        job.request = a.request;
-    }
-    TUSB_CAN link(platform::Port_Device_Form(a.port), timing);
-    link.Rate_Index = a.rate_index;
-    return Run_Batch_Job(link, TUpdate_Params::Can(Build_Edition().expected_protection), job, out,
-                         err);
+    const TBatch_Command command{2, "--read-banks needs a port, a rate index and a folder.",
+                                 Can_Usage_Text()};
+    return Run_Batch_Command(
+        std::move(args), command,
+        [&](const TBatch_Job& job, const std::vector<std::string>& port_and_rate) {
+            // The port and the rate read as in an update's command line.
+            const TCan_Arguments a = Parse_Can_Arguments(port_and_rate);
+            TUSB_CAN link(a.port, timing);
+            link.Rate_Index = a.rate_index;
+            return Run_Batch_Job(link, TUpdate_Params::Can(Build_Edition().expected_protection),
+                                 job, out, err);
+        },
+        out, err);
 }
 
 std::string Can_Usage_Text() {

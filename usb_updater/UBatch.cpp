@@ -1,37 +1,23 @@
 #include "UBatch.h"
 
 #include "BatchSink.h"
-#include "UpdateArgs.h"
 #include "USerial_Link.h"
+#include "UpdateArgs.h"
 
 #include <ostream>
 
 using namespace bootlink;
 
 int Run_Batch(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
-    TBatch_Job job;
-    job.mode = Take_Mode_Flags(args);
-    if (!job.mode.Valid())
-        return Batch_Usage_Error(job.mode, "--json needs --batch or --read-banks.", Usage_Text(),
-                                 out, err);
-    job.mode.batch = job.mode.batch || !job.mode.read_banks; // positional arguments alone
-    std::string port;
-    if (job.mode.read_banks) {
-        if (args.size() != 2 || args[0].empty() || args[1].empty())
-            return Batch_Usage_Error(job.mode, "--read-banks needs a port and a folder.",
-                                     Usage_Text(), out, err);
-        port = args[0];
-        job.folder = args[1];
-    } else {
-        const TUsb_Arguments a = Parse_Usb_Arguments(args);
-        if (!a.request.fw && !a.request.pw)
-            return Batch_Usage_Error(job.mode, "Error!!! No update must do into device.",
-                                     Usage_Text(), out, err);
-        port = a.port;
-        job.request = a.request;
-    }
-    Tarm_SER link(port);
-    return Run_Batch_Job(link, TUpdate_Params::Usb(Edition_Protection_Word()), job, out, err);
+    const TBatch_Command command{1, "--read-banks needs a port and a folder.", Usage_Text()};
+    return Run_Batch_Command(
+        std::move(args), command,
+        [&](const TBatch_Job& job, const std::vector<std::string>& port) {
+            Tarm_SER link(port[0]);
+            return Run_Batch_Job(link, TUpdate_Params::Usb(Edition_Protection_Word()), job, out,
+                                 err);
+        },
+        out, err);
 }
 
 std::string Usage_Text() {
