@@ -102,25 +102,25 @@ struct TSerial_Link_Timing {
     int ack_empty_polls = Ack_Empty_Polls;
 };
 
-// Pauses and poll counts of the CAN adapter link, in milliseconds.
+// Pauses and poll counts of the CAN adapter link.
 struct TCan_Timing {
-    int open_delay_ms = int(Can_Open_Delay.count());
-    int connect_wait_ms = int(Can_Connect_Wait.count());
-    int line_pause_ms = int(Can_Line_Pause.count());
-    int end_frame_pause_ms = int(Can_End_Frame_Pause.count());
-    int poll_ms = int(Poll_Interval.count());
-    int read_settle_ms = int(Can_Read_Settle.count());
-    int ack_settle_ms = int(Can_Ack_Settle.count());
+    milliseconds open_delay = Can_Open_Delay;
+    milliseconds connect_wait = Can_Connect_Wait;
+    milliseconds line_pause = Can_Line_Pause;
+    milliseconds end_frame_pause = Can_End_Frame_Pause;
+    milliseconds poll = Poll_Interval;
+    milliseconds read_settle = Can_Read_Settle;
+    milliseconds ack_settle = Can_Ack_Settle;
     int answer_quiet_polls = Can_Answer_Quiet_Polls;
     int answer_empty_polls = Can_Answer_Empty_Polls;
-    int read_retry_pause_ms = int(Failed_Read_Pause.count());
-    int wake_gap_ms = int(Can_Wake_Gap.count());
-    int boot_request_pause_ms = int(Can_Boot_Request_Pause.count());
-    int search_boot_request_pause_ms = int(Can_Search_Boot_Request_Pause.count());
-    int rate_switch_pause_ms = int(Can_Rate_Switch_Pause.count());
-    int boot_loader_start_ms = int(Can_Boot_Loader_Start.count());
-    int presence_retry_pause_ms = int(Can_Presence_Retry_Pause.count());
-    int presence_settle_ms = int(Can_Presence_Settle.count());
+    milliseconds read_retry_pause = Failed_Read_Pause;
+    milliseconds wake_gap = Can_Wake_Gap;
+    milliseconds boot_request_pause = Can_Boot_Request_Pause;
+    milliseconds search_boot_request_pause = Can_Search_Boot_Request_Pause;
+    milliseconds rate_switch_pause = Can_Rate_Switch_Pause;
+    milliseconds boot_loader_start = Can_Boot_Loader_Start;
+    milliseconds presence_retry_pause = Can_Presence_Retry_Pause;
+    milliseconds presence_settle = Can_Presence_Settle;
     int presence_empty_polls = Can_Presence_Empty_Polls;
     int block_retry_limit = Max_Block_Tries;
 };

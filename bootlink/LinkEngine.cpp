@@ -16,8 +16,8 @@
 namespace bootlink {
 
 TLink_Engine::TLink_Engine(std::string port_name, TConfig config, Port_Factory factory)
-    : Port_Name(std::move(port_name)), config_(std::move(config)), factory_(std::move(factory)),
-      block_(config_.block_size, 0) {}
+    : Port_Name(platform::Port_Bare_Form(port_name)), config_(std::move(config)),
+      factory_(std::move(factory)), block_(config_.block_size, 0) {}
 
 TLink_Engine::~TLink_Engine() {
     Shut_Down();
@@ -74,7 +74,7 @@ bool TLink_Engine::Quit_Worker(milliseconds bound) {
     }
     quitting_ = true;
     wake_.notify_all();
-    if (!worker_->wait(QDeadlineTimer(int(bound.count()))))
+    if (!worker_->wait(QDeadlineTimer(bound)))
         return false; // it ends by itself; the next start waits for that
     worker_.reset();
     return true;
@@ -132,7 +132,7 @@ bool TLink_Engine::Wait_Pumped(milliseconds ms, TEvent_Pump& pump) {
 
 bool TLink_Engine::Open_Port() {
     if (!claim_.Held()) {
-        if (const kolvex::Status claimed = platform::Claim_Port(config_.device, claim_); !claimed) {
+        if (const kolvex::Status claimed = platform::Claim_Port(Port_Name, claim_); !claimed) {
             std::lock_guard lk(error_mutex_);
             open_error_ = claimed.reason;
             Connected = 0;
@@ -354,11 +354,40 @@ bool TLink_Engine::TCadence::Wait(milliseconds step, bool wake_on_input) {
     return going_on;
 }
 
+TLink_Engine::TAnswer_Wait TLink_Engine::Await_Answer(milliseconds poll, int empty_polls) {
+    int empty = 0;
+    std::size_t previous = 0;
+    TCadence cadence(*this);
+    // Reports that never stop growing (another node's frames, a babbling
+    // port) end the wait no later than silence would; the caller decides what
+    // such an answer is worth (an acknowledgement fails, a presence answer is judged).
+    const auto bound = std::chrono::steady_clock::now() + empty_polls * poll;
+    for (;;) {
+        if (Stopping())
+            return TAnswer_Wait::Interrupted;
+        if (!Port_Open())
+            return TAnswer_Wait::Closed;
+        const std::size_t waiting = port_->Bytes_Waiting();
+        if (waiting == 0) {
+            if (++empty >= empty_polls)
+                return TAnswer_Wait::Silent;
+        } else if (waiting == previous) {
+            return TAnswer_Wait::Settled;
+        } else {
+            previous = waiting;
+        }
+        if (std::chrono::steady_clock::now() >= bound)
+            return waiting == 0 ? TAnswer_Wait::Silent : TAnswer_Wait::Unsettled;
+        if (!cadence.Wait(poll, waiting == 0))
+            return TAnswer_Wait::Interrupted;
+    }
+}
+
 bool TLink_Engine::Open_On_Worker(const TPort_Settings& settings) {
     if (!port_)
         port_ = factory_();
     port_->Close();
-    const bool ok = port_->Open(config_.device, settings);
+    const bool ok = port_->Open(Port_Name, settings);
     {
         std::lock_guard lk(error_mutex_);
         open_error_ = ok ? std::string() : port_->Error_Text();

@@ -41,7 +41,6 @@ class TLink_Engine : public TBoot_Link {
     using Port_Factory = std::function<std::unique_ptr<TSerial_Port>()>;
 
     struct TConfig {
-        std::string device; // what the worker opens
         TPort_Settings settings;
         milliseconds open_delay{0}; // worker start to port open
         std::uint32_t block_size = 128;
@@ -55,6 +54,9 @@ class TLink_Engine : public TBoot_Link {
     // A transport's destructor calls Shut_Down() first.
     ~TLink_Engine() override;
 
+    // The port's name as messages show it and as the claim and the worker's
+    // open take it: a bare name (COM5, also for "\\.\COM5") or a path. The
+    // serial port makes its device form where it opens it.
     const std::string Port_Name;
 
     // ---- Fields the window may read besides those of TBoot_Link ----
@@ -161,6 +163,17 @@ class TLink_Engine : public TBoot_Link {
         TLink_Engine& engine_;
         std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
     };
+    // How a wait for an answer to stop growing ended.
+    enum class TAnswer_Wait {
+        Settled,     // bytes came and a poll saw no more: the answer is in
+        Silent,      // `empty_polls` polls without a byte
+        Unsettled,   // bytes kept coming until the bound of `empty_polls` polls
+        Closed,      // the port is not open
+        Interrupted, // asked to stop
+    };
+    // Polls every `poll` on one cadence (before the first byte, its arrival
+    // ends the poll's sleep) until the bytes waiting stop growing; reads nothing.
+    TAnswer_Wait Await_Answer(milliseconds poll, int empty_polls);
     void Set_Idle(int command);
     const TConfig& Config() const { return config_; }
 

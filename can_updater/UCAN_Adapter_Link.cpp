@@ -17,14 +17,13 @@ namespace {
 
 constexpr int Protection_Read_Length = 16;
 
-bootlink::TLink_Engine::TConfig Can_Config(const std::string& port_name, const TCan_Timing& t) {
+bootlink::TLink_Engine::TConfig Can_Config(const TCan_Timing& t) {
     bootlink::TLink_Engine::TConfig c;
-    c.device = port_name;
     c.settings = {Port_Bit_Rate, false}; // DTR is not touched
-    c.open_delay = milliseconds(t.open_delay_ms);
+    c.open_delay = t.open_delay;
     c.block_size = Can_Block_Size;
     c.max_block_tries = t.block_retry_limit;
-    c.failed_read_pause = milliseconds(t.read_retry_pause_ms);
+    c.failed_read_pause = t.read_retry_pause;
     c.resend_clears_error = true;
     return c;
 }
@@ -42,7 +41,7 @@ std::string Boot_Request_Text(int requested_index, int tried_index) {
 }
 
 TUSB_CAN::TUSB_CAN(std::string port_name, TCan_Timing timing, Port_Factory factory)
-    : TLink_Engine(port_name, Can_Config(port_name, timing), std::move(factory)), timing_(timing) {}
+    : TLink_Engine(std::move(port_name), Can_Config(timing), std::move(factory)), timing_(timing) {}
 
 TUSB_CAN::~TUSB_CAN() {
     Shut_Down();
@@ -74,14 +73,14 @@ std::string TUSB_CAN::Write_Error() const {
     return Write_Failure("Cannot write to " + Port_Name + ": ", Open_Error_Text());
 }
 
-TUSB_CAN::Status TUSB_CAN::Wait_Ms(int ms) {
-    if (ms <= 0 || Pause(milliseconds(ms)))
+TUSB_CAN::Status TUSB_CAN::Wait_For(milliseconds pause) {
+    if (pause <= milliseconds(0) || Pause(pause))
         return Status::Ok();
     return Status::Fail("The link to " + Port_Name + " was closed.");
 }
 
-TUSB_CAN::Status TUSB_CAN::Pace(TLine_Clock& clock, int ms) {
-    if (ms <= 0 || Pause_Until(clock.Next(milliseconds(ms))))
+TUSB_CAN::Status TUSB_CAN::Pace(TLine_Clock& clock, milliseconds pause) {
+    if (pause <= milliseconds(0) || Pause_Until(clock.Next(pause)))
         return Status::Ok();
     return Status::Fail("The link to " + Port_Name + " was closed.");
 }
@@ -97,10 +96,10 @@ TUSB_CAN::Status TUSB_CAN::Send_Message(const std::string& text) {
     for (const TFrame& frame : Message_Frames(text)) {
         if (Status s = Send_Line(Packet_Line(frame)); !s)
             return s;
-        if (Status s = Pace(clock, timing_.line_pause_ms); !s)
+        if (Status s = Pace(clock, timing_.line_pause); !s)
             return s;
     }
-    if (Status s = Pace(clock, timing_.end_frame_pause_ms); !s)
+    if (Status s = Pace(clock, timing_.end_frame_pause); !s)
         return s;
     return Send_Line(Packet_Line(End_Frame(text.size())));
 }
@@ -110,7 +109,7 @@ std::string TUSB_CAN::Collect_Answer(bool ack) {
     int empty_polls = 0;
     // Polls on one cadence from the start: about 11 s of them stay about 11 s.
     TCadence cadence(*this);
-    const milliseconds poll(timing_.poll_ms);
+    const milliseconds poll = timing_.poll;
     // Reports that keep coming (another node's frames) end the answer no
     // later than silence would.
     const auto bound = std::chrono::steady_clock::now() + timing_.answer_empty_polls * poll;
@@ -126,35 +125,20 @@ std::string TUSB_CAN::Collect_Answer(bool ack) {
             continue;
         }
         text += Port()->Read_All();
-        cadence.Wait(milliseconds(ack ? timing_.ack_settle_ms : timing_.read_settle_ms));
+        cadence.Wait(ack ? timing_.ack_settle : timing_.read_settle);
         empty_polls = 0;
     }
     return text;
 }
 
 bool TUSB_CAN::Presence_Check() {
-    int empty_polls = 0;
-    std::size_t seen = 0;
-    TCadence cadence(*this);
-    const milliseconds poll(timing_.poll_ms);
-    // Reports that never stop growing are judged once the bound is reached.
-    const auto bound = std::chrono::steady_clock::now() + timing_.presence_empty_polls * poll;
-    while (!Stopping() && Port_Open()) {
-        const std::size_t waiting = Port()->Bytes_Waiting();
-        if (waiting == 0) {
-            if (++empty_polls >= timing_.presence_empty_polls)
-                return false;
-        } else if (waiting == seen || std::chrono::steady_clock::now() >= bound) {
-            // The answer stopped growing: let the last report arrive, then judge once.
-            Pause(milliseconds(timing_.presence_settle_ms));
-            return Presence_Answer_Ok(Port()->Read_All());
-        } else {
-            seen = waiting;
-        }
-        if (!cadence.Wait(poll, waiting == 0))
-            return false;
-    }
-    return false;
+    const TAnswer_Wait w = Await_Answer(timing_.poll, timing_.presence_empty_polls);
+    // Reports that never stop growing are judged too: the converter's answer may be among them.
+    if (w != TAnswer_Wait::Settled && w != TAnswer_Wait::Unsettled)
+        return false;
+    // Let the last report arrive, then judge once.
+    Pause(timing_.presence_settle);
+    return Presence_Answer_Ok(Port()->Read_All());
 }
 
 // ---- Boot request (worker) -------------------------------------------------------------
@@ -164,34 +148,34 @@ TUSB_CAN::Status TUSB_CAN::Send_Setup(std::uint32_t rate) {
     for (const std::string& line : Setup_Lines(rate)) {
         if (Status s = Send_Line(line); !s)
             return s;
-        if (Status s = Pace(clock, timing_.line_pause_ms); !s)
+        if (Status s = Pace(clock, timing_.line_pause); !s)
             return s;
     }
     return Status::Ok();
 }
 
-TUSB_CAN::Status TUSB_CAN::Send_Wake_And_Request(int pause_ms) {
+TUSB_CAN::Status TUSB_CAN::Send_Wake_And_Request(milliseconds pause) {
     TLine_Clock clock;
     for (int i = 0; i < 3; ++i) {
         if (Status s = Send_Line(Packet_Line(Wake_Frame())); !s)
             return s;
-        if (Status s = Pace(clock, timing_.wake_gap_ms); !s)
+        if (Status s = Pace(clock, timing_.wake_gap); !s)
             return s;
     }
     if (Status s = Send_Line(Packet_Line(Boot_Request_Frame())); !s)
         return s;
-    if (Status s = Pace(clock, timing_.line_pause_ms); !s)
+    if (Status s = Pace(clock, timing_.line_pause); !s)
         return s;
-    return Pace(clock, pause_ms);
+    return Pace(clock, pause);
 }
 
-TUSB_CAN::Status TUSB_CAN::Switch_Rate(std::uint32_t rate, int pause_ms) {
+TUSB_CAN::Status TUSB_CAN::Switch_Rate(std::uint32_t rate, milliseconds pause) {
     TLine_Clock clock;
     if (Status s = Send_Line(Baudrate_Line(rate)); !s)
         return s;
-    if (Status s = Pace(clock, timing_.rate_switch_pause_ms); !s)
+    if (Status s = Pace(clock, timing_.rate_switch_pause); !s)
         return s;
-    return Pace(clock, pause_ms);
+    return Pace(clock, pause);
 }
 
 TUSB_CAN::Status TUSB_CAN::Presence_Query(bool& found) {
@@ -202,11 +186,11 @@ TUSB_CAN::Status TUSB_CAN::Presence_Query(bool& found) {
     return Status::Ok();
 }
 
-TUSB_CAN::Status TUSB_CAN::Request_And_Query(int request_pause_ms, bool& found) {
+TUSB_CAN::Status TUSB_CAN::Request_And_Query(milliseconds request_pause, bool& found) {
     found = false;
-    if (Status s = Send_Wake_And_Request(request_pause_ms); !s)
+    if (Status s = Send_Wake_And_Request(request_pause); !s)
         return s;
-    if (Status s = Switch_Rate(Boot_Loader_Rate, timing_.boot_loader_start_ms); !s)
+    if (Status s = Switch_Rate(Boot_Loader_Rate, timing_.boot_loader_start); !s)
         return s;
     return Presence_Query(found);
 }
@@ -215,11 +199,11 @@ TBoot_Result TUSB_CAN::Boot_At(int index) {
     Rate_Tried = index;
     TBoot_Result result;
     bool found = false;
-    result.port = Request_And_Query(timing_.boot_request_pause_ms, found);
+    result.port = Request_And_Query(timing_.boot_request_pause, found);
     if (result.port && !found) {
         // One more query: the boot loader may have been slow to come up. What
         // came meanwhile is no answer to it.
-        result.port = Wait_Ms(timing_.presence_retry_pause_ms);
+        result.port = Wait_For(timing_.presence_retry_pause);
         if (result.port && Port_Open())
             Port()->Discard_Input();
         if (result.port)
@@ -235,9 +219,9 @@ TBoot_Result TUSB_CAN::Search() {
     for (int i = First_Search_Index; i <= Last_Search_Index; ++i) {
         Rate_Tried = i;
         bool found = false;
-        result.port = Switch_Rate(Rate_Of_Index(i), 0);
+        result.port = Switch_Rate(Rate_Of_Index(i), milliseconds(0));
         if (result.port)
-            result.port = Request_And_Query(timing_.search_boot_request_pause_ms, found);
+            result.port = Request_And_Query(timing_.search_boot_request_pause, found);
         if (!result.port)
             return result;
         if (found) {
@@ -251,22 +235,20 @@ TBoot_Result TUSB_CAN::Search() {
 milliseconds TUSB_CAN::Boot_Request_Bound(int index) const {
     const TCan_Timing& t = timing_;
     // A line may take the port's write time-out; a message is at most 3 lines here.
-    const milliseconds line = bootlink::Port_Write_Timeout + milliseconds(t.line_pause_ms);
-    const milliseconds query = 3 * line + milliseconds(t.end_frame_pause_ms) +
-                               milliseconds(t.presence_empty_polls + 1) * t.poll_ms +
-                               milliseconds(t.presence_settle_ms);
-    auto attempt = [&](int request_pause_ms) {
-        return 5 * line + milliseconds(3 * t.wake_gap_ms + request_pause_ms) +
-               milliseconds(2 * t.rate_switch_pause_ms + t.boot_loader_start_ms) + query;
+    const milliseconds line = bootlink::Port_Write_Timeout + t.line_pause;
+    const milliseconds query =
+        3 * line + t.end_frame_pause + (t.presence_empty_polls + 1) * t.poll + t.presence_settle;
+    auto attempt = [&](milliseconds request_pause) {
+        return 5 * line + 3 * t.wake_gap + request_pause + 2 * t.rate_switch_pause +
+               t.boot_loader_start + query;
     };
     const milliseconds setup = 6 * line;
     if (index == Search_Index)
         return setup +
-               (Last_Search_Index - First_Search_Index + 1) *
-                   attempt(t.search_boot_request_pause_ms) +
+               (Last_Search_Index - First_Search_Index + 1) * attempt(t.search_boot_request_pause) +
                bootlink::Port_Job_Timeout;
-    return setup + attempt(t.boot_request_pause_ms) + milliseconds(t.presence_retry_pause_ms) +
-           query + bootlink::Port_Job_Timeout;
+    return setup + attempt(t.boot_request_pause) + t.presence_retry_pause + query +
+           bootlink::Port_Job_Timeout;
 }
 
 TBoot_Result TUSB_CAN::Enter_Boot(int index, bootlink::TEvent_Pump* pump) {
@@ -291,7 +273,7 @@ TBoot_Result TUSB_CAN::Enter_Boot(int index, bootlink::TEvent_Pump* pump) {
 kolvex::Status TUSB_CAN::Jump_To_Application(bootlink::TEvent_Pump* pump) {
     const auto result = Ask_Worker(
         [this] {
-            Status s = Switch_Rate(Boot_Loader_Rate, 0);
+            Status s = Switch_Rate(Boot_Loader_Rate, milliseconds(0));
             if (s)
                 s = Send_Message(bootlink::Command_Text(TArea::Program, 0, code::Jump, 0));
             return s;
@@ -305,7 +287,7 @@ kolvex::Status TUSB_CAN::Jump_To_Application(bootlink::TEvent_Pump* pump) {
 bootlink::TBring_Up_Result TUSB_CAN::Bring_Up(bootlink::TEvent_Pump& pump) {
     if (!Open_Port())
         return bootlink::TBring_Up_Result::Port_Failure(Open_Error_Text());
-    if (!Wait_Pumped(milliseconds(timing_.connect_wait_ms), pump))
+    if (!Wait_Pumped(timing_.connect_wait, pump))
         return {bootlink::TBring_Up_Result::Stopped, {}};
     const TBoot_Result boot = Enter_Boot(Rate_Index, &pump);
     if (pump.Stop_Requested())
@@ -324,7 +306,7 @@ bootlink::TStart_Result TUSB_CAN::Write_Info_Block() {
     // The pass ends within its answer time-out; a closed link ends it at once.
     const auto guard = std::chrono::steady_clock::now() + bootlink::Protection_Read_Bound;
     while (!Done_Flag && Command != cmd::Idle && std::chrono::steady_clock::now() < guard)
-        std::this_thread::sleep_for(milliseconds(timing_.poll_ms));
+        std::this_thread::sleep_for(timing_.poll);
     if (!Done_Flag || Error_Flag)
         return {TStart_Result::File_Error, 0,
                 "the converter did not acknowledge the information block"};

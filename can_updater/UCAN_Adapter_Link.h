@@ -39,7 +39,7 @@ std::string Boot_Request_Text(int requested_index, int tried_index);
 
 class TUSB_CAN : public bootlink::TLink_Engine {
   public:
-    // `port_name` is the device the worker opens ("\\.\COM5", a device path).
+    // `port_name`: COM5, \\.\COM5 or a device path.
     explicit TUSB_CAN(std::string port_name, TCan_Timing timing = {},
                       Port_Factory factory = bootlink::Make_Serial_Port);
     ~TUSB_CAN() override;
@@ -90,17 +90,17 @@ class TUSB_CAN : public bootlink::TLink_Engine {
 
     // Boot request pieces (worker side).
     class TLine_Clock;
-    Status Wait_Ms(int ms);
+    Status Wait_For(bootlink::milliseconds pause);
     // The pause after a line, measured on `clock`.
-    Status Pace(TLine_Clock& clock, int ms);
+    Status Pace(TLine_Clock& clock, bootlink::milliseconds pause);
     Status Send_Line(const std::string& text);
     Status Send_Setup(std::uint32_t rate);
-    Status Send_Wake_And_Request(int pause_ms);
-    Status Switch_Rate(std::uint32_t rate, int pause_ms);
+    Status Send_Wake_And_Request(bootlink::milliseconds pause);
+    Status Switch_Rate(std::uint32_t rate, bootlink::milliseconds pause);
     Status Presence_Query(bool& found);
     // Wake frames and boot request at the adapter's rate, the boot loader's
     // rate, then the presence query.
-    Status Request_And_Query(int request_pause_ms, bool& found);
+    Status Request_And_Query(bootlink::milliseconds request_pause, bool& found);
     TBoot_Result Boot_At(int index);
     TBoot_Result Search();
     // How long the boot request at `index` may take with every wait at its bound.

@@ -1,8 +1,8 @@
 // TFMain, the CAN updater's window.
 #include "UCAN_Update_Window.h"
 
-#include "IntText.h"
 #include "Desktop.h"
+#include "IntText.h"
 #include "Platform.h"
 #include "ProjectBlock.h"
 #include "UMessage.h"
@@ -122,12 +122,9 @@ TFMain::TFMain(std::vector<std::string> args, QWidget* parent)
 
     Build_Manual();
     Build_Auto();
-    T_Avvio_Auto = new QTimer(this);
-    T_Avvio_Auto->setSingleShot(true);
-    T_Avvio_Auto->setInterval(static_cast<int>(bootlink::Auto_Start_Delay.count()));
-    connect(T_Avvio_Auto, &QTimer::timeout, this, &TFMain::T_Avvio_AutoTimer);
+    T_Avvio_Auto = TUpdate_Run::Start_Timer(this, [this] { T_Avvio_AutoTimer(); });
     T_Auto = new QTimer(this);
-    T_Auto->setInterval(static_cast<int>(bootlink::Can_Progress_Tick.count()));
+    T_Auto->setInterval(bootlink::Can_Progress_Tick);
     connect(T_Auto, &QTimer::timeout, this, &TFMain::T_AutoTimer);
     T_Search = new QTimer(this);
     T_Search->setInterval(100);
@@ -298,51 +295,25 @@ void TFMain::showEvent(QShowEvent* event) {
 void TFMain::T_Avvio_AutoTimer() {
     T_Avvio_Auto->stop();
     CB_COMPort_List->setEditText(Q(parsed_.port));
-    Link = std::make_unique<can::TUSB_CAN>(platform::Port_Device_Form(parsed_.port), Link_Timing);
+    Link = std::make_unique<can::TUSB_CAN>(parsed_.port, Link_Timing);
     Link->Rate_Index = parsed_.rate_index;
     bootlink::TUpdate_Params params = bootlink::TUpdate_Params::Can(Edition.expected_protection);
     params.timing = Sequence_Timing;
-    bootlink::TAutomatic_Update sequence(*Link, *Panel_Auto, params);
-    sequence_ = &sequence;
     search_index_ = parsed_.rate_index;
     T_Search->start();
-    Outcome = sequence.Run_Automatic_Update(parsed_.request);
+    Outcome = run_.Run_Automatic(*Link, *Panel_Auto, params, parsed_.request);
     T_Search->stop();
-    sequence_ = nullptr;
     Sequence_Done = true;
     // The port stays open until the program ends.
     Close_If_Asked();
 }
 
-const char* const TFMain::Close_Question =
-    "An update is running. Stop it and close the window?\n"
-    "The converter then stays in its boot loader until the update is started again.";
-
 void TFMain::closeEvent(QCloseEvent* event) {
-    const bool sequence_running = sequence_ && sequence_->Running();
-    const bool transfer_running = Link && Link->Command != bootlink::cmd::Idle;
-    if (close_after_stop_ || (!sequence_running && !transfer_running && busy_ == 0)) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-    if (!Ask_Yes(this, QString::fromLatin1(Close_Question)))
-        return;
-    // The waiting sequence or action notices the stop, ends, and the window
-    // closes then: nothing is left running unseen.
-    close_after_stop_ = true;
-    if (sequence_running)
-        sequence_->Request_Stop();
-    else if (Link)
-        Link->Stop_Transfer();
+    run_.Close_Event(*this, *event, Link.get(), busy_ != 0);
 }
 
 void TFMain::Close_If_Asked() {
-    if (!close_after_stop_)
-        return;
-    if (Link)
-        Link->Close_Port();
-    close();
+    run_.Close_If_Asked(*this, Link.get());
 }
 
 void TFMain::T_SearchTimer() {
@@ -385,7 +356,7 @@ class TFMain::TBusy {
         // Clicks the window system still holds from the wait meet the disabled actions.
         Read_Pending_Input();
         Enable(true);
-        if (--w_.busy_ == 0 && w_.close_after_stop_) // asked to close meanwhile
+        if (--w_.busy_ == 0 && w_.Stop_Asked()) // asked to close meanwhile
             QTimer::singleShot(0, &w_, &TFMain::Close_If_Asked);
     }
 
@@ -414,15 +385,15 @@ class TFMain::TPump : public bootlink::TEvent_Pump {
   public:
     explicit TPump(TFMain& w) : w_(w) {}
     void Process_Messages() override { QApplication::processEvents(QEventLoop::AllEvents, 10); }
-    bool Stop_Requested() const override { return w_.search_stop_ || w_.close_after_stop_; }
+    bool Stop_Requested() const override { return w_.search_stop_ || w_.Stop_Asked(); }
 
   private:
     TFMain& w_;
 };
 
-bool TFMain::Wait_Ms(int ms) {
+bool TFMain::Wait_For(bootlink::milliseconds pause) {
     TPump pump(*this);
-    return bootlink::TLink_Engine::Wait_Pumped(bootlink::milliseconds(ms), pump);
+    return bootlink::TLink_Engine::Wait_Pumped(pause, pump);
 }
 
 bool TFMain::Guard_Connected() {
@@ -458,12 +429,11 @@ void TFMain::Btn_ConnectClick() {
     Connected_Mark = false;
     if (Link)
         Link->Close_Port();
-    Link = std::make_unique<can::TUSB_CAN>(
-        platform::Port_Device_Form(Chosen_Port(CB_COMPort_List).toStdString()), Link_Timing);
+    Link = std::make_unique<can::TUSB_CAN>(Chosen_Port(CB_COMPort_List).toStdString(), Link_Timing);
     Link->Open_Port();
     {
         TBusy busy(*this);
-        Wait_Ms(Link_Timing.connect_wait_ms);
+        Wait_For(Link_Timing.connect_wait);
     }
     if (Link->Connected == 1) {
         LStatusCOMPort->setText(QStringLiteral("COM Port Connected"));
@@ -509,7 +479,7 @@ void TFMain::BtnSearchDeviceClick() {
         BtnSearchDevice->setText(QStringLiteral("Search Device"));
         searching_ = false;
     }
-    if (search_stop_ || close_after_stop_) {
+    if (search_stop_ || Stop_Asked()) {
         Label7->setText(QStringLiteral("Search stopped"));
         return;
     }
@@ -533,7 +503,7 @@ void TFMain::Btn_Read_ProtectionClick() {
     {
         // The word counts once the read has ended (bounded by the answer time-out).
         TBusy busy(*this);
-        Wait_Ms(static_cast<int>(bootlink::Can_Protection_Wait.count()));
+        Wait_For(bootlink::Can_Protection_Wait);
         Wait_Small_Pass();
     }
     if (Link->Error_Flag)
@@ -596,9 +566,7 @@ void TFMain::Btn_Read_ProjectClick() {
     const bool read = Link->Read_Project_Block().ok() && Wait_Small_Pass();
     const auto shown = std::chrono::steady_clock::now() - started_at;
     if (shown < bootlink::Can_Project_Read_Min)
-        Wait_Ms(static_cast<int>(
-            std::chrono::ceil<bootlink::milliseconds>(bootlink::Can_Project_Read_Min - shown)
-                .count()));
+        Wait_For(std::chrono::ceil<bootlink::milliseconds>(bootlink::Can_Project_Read_Min - shown));
     if (!read) {
         Label9->setText(QStringLiteral("Error on Read Project data"));
         return;
@@ -644,9 +612,7 @@ void TFMain::Btn_Write_FirmwareClick() {
     request.fw = true;
     request.fr = CB_Read->isChecked();
     request.firmware_file = firmware;
-    sequence_ = &step;
-    step.Run_Firmware_Step(request);
-    sequence_ = nullptr;
+    run_.Run_Step(step, [&] { step.Run_Firmware_Step(request); });
 }
 
 void TFMain::Btn_Write_ProtectionClick() {

@@ -4,8 +4,9 @@
 // panel; without arguments it offers the manual actions in four groups.
 #include "CanArgs.h"
 #include "PortLabel.h"
-#include "UStatusPanel.h"
 #include "UCAN_Adapter_Link.h"
+#include "UStatusPanel.h"
+#include "UUpdate_Run.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,7 +97,7 @@ class TFMain : public QWidget {
     void Btn_Write_ProtectionClick();
 
     // The question asked when the window is closed while a transfer runs.
-    static const char* const Close_Question;
+    static constexpr const char* Close_Question = TUpdate_Run::Close_Question;
 
   protected:
     void showEvent(QShowEvent* event) override; // FormShow: the title
@@ -114,23 +115,21 @@ class TFMain : public QWidget {
     bool Guard_Connected();
     bool Guard_Protection();
     // Waits with the window alive; false when a stop was asked meanwhile.
-    bool Wait_Ms(int ms);
+    bool Wait_For(bootlink::milliseconds pause);
     // Waits for a state 10 or 11 pass; false when it failed.
     bool Wait_Small_Pass();
 
     // Closing while something waits for the link: stop, then close once the
     // waiting action has returned.
-    bool Stop_Asked() const { return close_after_stop_; }
+    bool Stop_Asked() const { return run_.Stop_Asked(); }
     void Close_If_Asked();
 
     std::vector<std::string> args_;
     kolvex::can::TCan_Arguments parsed_;
-    bootlink::TAutomatic_Update* sequence_ =
-        nullptr;   // while the sequence or its firmware step runs
-    int busy_ = 0; // manual actions waiting for the link
+    TUpdate_Run run_; // knows the sequence or its firmware step while it runs
+    int busy_ = 0;    // manual actions waiting for the link
     // A boot request runs from "Search Device" (its button then stops it).
     bool searching_ = false;
     bool search_stop_ = false;
     int search_index_ = 0; // the index the running boot request was asked for
-    bool close_after_stop_ = false;
 };

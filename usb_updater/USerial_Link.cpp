@@ -1,17 +1,14 @@
 // Tarm_SER, the serial link to the converter's boot loader.
 #include "USerial_Link.h"
 
-#include "Platform.h"
-
 #include <thread>
 
 using namespace bootlink;
 
 namespace {
 
-TLink_Engine::TConfig Serial_Config(const std::string& port_name) {
+TLink_Engine::TConfig Serial_Config() {
     TLink_Engine::TConfig c;
-    c.device = platform::Port_Bare_Form(port_name);
     c.settings = {115200, true}; // DTR raised on the first open only
     c.block_size = std::uint32_t(Block_Size);
     return c;
@@ -20,7 +17,7 @@ TLink_Engine::TConfig Serial_Config(const std::string& port_name) {
 } // namespace
 
 Tarm_SER::Tarm_SER(std::string port_name, TSerial_Link_Timing timing, Port_Factory factory)
-    : TLink_Engine(port_name, Serial_Config(port_name), std::move(factory)), timing_(timing) {}
+    : TLink_Engine(std::move(port_name), Serial_Config(), std::move(factory)), timing_(timing) {}
 
 Tarm_SER::~Tarm_SER() {
     Shut_Down();
@@ -30,7 +27,7 @@ Tarm_SER::~Tarm_SER() {
 
 std::string Tarm_SER::Open_Error() const {
     const std::string why = Open_Error_Text();
-    return why.empty() ? why : "Cannot open port " + Config().device + ": " + why;
+    return why.empty() ? why : "Cannot open port " + Port_Name + ": " + why;
 }
 
 TBring_Up_Result Tarm_SER::Enter_Boot(TEvent_Pump& pump) {
@@ -108,33 +105,17 @@ void Tarm_SER::Reset_Link() {
 // ---- Worker thread -----------------------------------------------------------------
 
 std::string Tarm_SER::Write_Error() const {
-    return Write_Failure("Write error on port " + Config().device + ": ", Open_Error());
+    return Write_Failure("Write error on port " + Port_Name + ": ", Open_Error());
 }
 
 Tarm_SER::TWait Tarm_SER::Await_Ack() {
-    int empty_polls = 0;
-    std::size_t previous = 0;
-    TCadence cadence(*this);
-    // Bytes that keep coming without ever settling end the wait like silence.
-    const auto bound = std::chrono::steady_clock::now() + timing_.ack_empty_polls * Poll_Interval;
-    for (;;) {
-        if (Stopping())
-            return TWait::Interrupted;
-        if (!Port_Open())
-            return TWait::Fail;
-        const std::size_t waiting = Port()->Bytes_Waiting();
-        if (waiting == 0) {
-            if (++empty_polls >= timing_.ack_empty_polls)
-                return TWait::Fail;
-        } else if (waiting == previous) {
-            return Is_Acknowledged(Port()->Read_All()) ? TWait::Ok : TWait::Fail;
-        } else {
-            previous = waiting;
-        }
-        if (std::chrono::steady_clock::now() >= bound)
-            return TWait::Fail;
-        if (!cadence.Wait(Poll_Interval, waiting == 0))
-            return TWait::Interrupted;
+    switch (Await_Answer(Poll_Interval, timing_.ack_empty_polls)) {
+    case TAnswer_Wait::Settled:
+        return Is_Acknowledged(Port()->Read_All()) ? TWait::Ok : TWait::Fail;
+    case TAnswer_Wait::Interrupted:
+        return TWait::Interrupted;
+    default: // silence, or bytes that never settled, fail like a refusal
+        return TWait::Fail;
     }
 }
 

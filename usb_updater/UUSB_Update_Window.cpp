@@ -37,10 +37,7 @@ TFUpdate::TFUpdate(std::vector<std::string> args, QWidget* parent)
     Build_Auto_Panel();
     Build_Manual_Panel();
     progress_ = new TFprogress(this);
-    T_Avvio_Auto = new QTimer(this);
-    T_Avvio_Auto->setSingleShot(true);
-    T_Avvio_Auto->setInterval(int(Auto_Start_Delay.count()));
-    connect(T_Avvio_Auto, &QTimer::timeout, this, &TFUpdate::T_Avvio_AutoTimer);
+    T_Avvio_Auto = TUpdate_Run::Start_Timer(this, [this] { T_Avvio_AutoTimer(); });
 }
 
 TFUpdate::~TFUpdate() = default;
@@ -150,40 +147,14 @@ void TFUpdate::T_Avvio_AutoTimer() {
     Link = std::make_unique<Tarm_SER>(parsed_.port, Link_Timing);
     TUpdate_Params params = TUpdate_Params::Usb(Edition_Protection_Word());
     params.timing = Sequence_Timing;
-    TAutomatic_Update sequence(*Link, *Status, params);
-    sequence_ = &sequence;
-    Outcome = sequence.Run_Automatic_Update(parsed_.request);
-    sequence_ = nullptr;
+    Outcome = run_.Run_Automatic(*Link, *Status, params, parsed_.request);
     Sequence_Done = true;
-    if (close_after_stop_)
-        close();
+    run_.Close_If_Asked(*this, Link.get());
 }
 
-const char* const TFUpdate::Close_Question =
-    "An update is running. Stop it and close the window?\n"
-    "The converter then stays in its boot loader until the update is started again.";
-
 void TFUpdate::closeEvent(QCloseEvent* event) {
-    const bool sequence_running = sequence_ && sequence_->Running();
-    const bool transfer_running = Link && Link->Command.load() != cmd::Idle;
-    if (close_after_stop_ || (!sequence_running && !transfer_running)) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-    if (!Ask_Yes(this, QString::fromLatin1(Close_Question)))
-        return;
-    if (sequence_running) {
-        // The sequence ends its transfer, closes the port and returns; the
-        // window closes then, so nothing is left running unseen.
-        close_after_stop_ = true;
-        sequence_->Request_Stop();
-        return;
-    }
-    Link->Stop_Transfer();
-    Link->Close_Port();
-    close_after_stop_ = true;
-    event->accept();
+    // No manual action here waits for the link on this thread.
+    run_.Close_Event(*this, *event, Link.get(), false);
 }
 
 // ---- Manual panel ----------------------------------------------------------------

@@ -2,9 +2,10 @@
 // TFUpdate: the USB updater's window. With arguments it runs the automatic
 // update and shows its three status lines; without them it shows the manual
 // panel, whose controls are all hidden.
-#include "UStatusPanel.h"
-#include "UpdateArgs.h"
 #include "USerial_Link.h"
+#include "UStatusPanel.h"
+#include "UUpdate_Run.h"
+#include "UpdateArgs.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -56,7 +57,7 @@ class TFUpdate : public QWidget {
                               const std::string& path);
 
     // The question asked when the window is closed while a transfer runs.
-    static const char* const Close_Question;
+    static constexpr const char* Close_Question = TUpdate_Run::Close_Question;
 
   protected:
     // Asks first while a transfer runs; on Yes stops it cleanly (port closed).
@@ -80,8 +81,7 @@ class TFUpdate : public QWidget {
     std::vector<std::string> args_;
     bootlink::TUsb_Arguments parsed_;
     bool protection_ok_ = false;
-    bootlink::TAutomatic_Update* sequence_ = nullptr; // while the sequence runs
-    bool close_after_stop_ = false;
+    TUpdate_Run run_;
     QString start_folder_;
     TFprogress* progress_ = nullptr;
 };

@@ -15,7 +15,7 @@ TFprogress::TFprogress(QWidget* parent) : QDialog(parent) {
     Btn_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
     Btn_Cancel->setGeometry(112, 42, 75, 25);
     Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
+    Timer1->setInterval(bootlink::Usb_Progress_Tick);
     connect(Timer1, &QTimer::timeout, this, &TFprogress::Timer1Timer);
     connect(Btn_Cancel, &QPushButton::clicked, this, &TFprogress::Btn_CancelClick);
 }

@@ -23,24 +23,27 @@ void Wait_Idle(TUSB_CAN& link) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+double Seconds(std::chrono::milliseconds d) {
+    return std::chrono::duration<double>(d).count();
+}
+
 // One block with a converter that answers at once: 10 ms after each packet
 // line but the end frame, 10 ms before the end frame, then the answer's settle
 // pause (10 ms after an acknowledgement, 20 ms after data) and the empty polls
 // that end it (the first of the two falls within the settle pause).
 double Block_Floor_Seconds(std::size_t message_length, bool ack,
                            const kolvex::can::TCan_Timing& t) {
-    const std::size_t frames = (message_length + 7) / 8;
-    return (static_cast<double>(frames) * t.line_pause_ms + t.end_frame_pause_ms +
-            (ack ? t.ack_settle_ms : t.read_settle_ms) + (t.answer_quiet_polls - 1) * t.poll_ms) /
-           1000.0;
+    const auto frames = static_cast<int>((message_length + 7) / 8);
+    return Seconds(frames * t.line_pause + t.end_frame_pause +
+                   (ack ? t.ack_settle : t.read_settle) + (t.answer_quiet_polls - 1) * t.poll);
 }
 
 void BM_Firmware_8KiB_Write_And_Readback(benchmark::State& state) {
     constexpr std::size_t size = 8 * 1024;
     const kolvex::can::TCan_Timing real; // the converter's pauses, untouched
     kolvex::can::TCan_Timing timing = real;
-    timing.boot_loader_start_ms = 50; // bring-up is not measured
-    timing.boot_request_pause_ms = 50;
+    timing.boot_loader_start = std::chrono::milliseconds(50); // bring-up is not measured
+    timing.boot_request_pause = std::chrono::milliseconds(50);
     const auto dir = Temp_Folder("bench");
     Write(dir / "fw.sim", Random_Bytes(size, 1));
     const std::size_t blocks = size / kolvex::can::Can_Block_Size;
@@ -51,7 +54,7 @@ void BM_Firmware_8KiB_Write_And_Readback(benchmark::State& state) {
         TSim_Rig rig;
         TUSB_CAN link(rig.server.Slave_Name(), timing);
         link.Open_Port();
-        std::this_thread::sleep_for(std::chrono::milliseconds(timing.connect_wait_ms));
+        std::this_thread::sleep_for(timing.connect_wait);
         if (link.Enter_Boot(8).index != 8) {
             state.SkipWithError("converter not found");
             return;
@@ -86,8 +89,7 @@ BENCHMARK(BM_Firmware_8KiB_Write_And_Readback)
 // Lines of a boot-protocol message of `length` characters: its data frames
 // and the end frame.
 double Message_Seconds(std::size_t length, const kolvex::can::TCan_Timing& t) {
-    return (static_cast<double>((length + 7) / 8) * t.line_pause_ms + t.end_frame_pause_ms) /
-           1000.0;
+    return Seconds(static_cast<int>((length + 7) / 8) * t.line_pause + t.end_frame_pause);
 }
 
 // The boot request at a given rate with a converter that answers at once:
@@ -96,10 +98,9 @@ double Message_Seconds(std::size_t length, const kolvex::can::TCan_Timing& t) {
 // then the presence query, taken when a second poll sees no more bytes and
 // after the settle pause.
 double Bring_Up_Seconds(const kolvex::can::TCan_Timing& t) {
-    return (t.connect_wait_ms + 6 * t.line_pause_ms + 3 * t.wake_gap_ms + t.line_pause_ms +
-            t.boot_request_pause_ms + t.rate_switch_pause_ms + t.boot_loader_start_ms + t.poll_ms +
-            t.presence_settle_ms) /
-               1000.0 +
+    return Seconds(t.connect_wait + 6 * t.line_pause + 3 * t.wake_gap + t.line_pause +
+                   t.boot_request_pause + t.rate_switch_pause + t.boot_loader_start + t.poll +
+                   t.presence_settle) +
            Message_Seconds(14, t);
 }
 
@@ -120,7 +121,7 @@ void BM_Whole_Update(benchmark::State& state) {
     const bench::TLink_Floor link_floor{
         Bring_Up_Seconds(t), Block_Floor_Seconds(14, false, t),
         Block_Floor_Seconds(2 * bootlink::Info_Block_Size + 16, true, t),
-        (t.rate_switch_pause_ms) / 1000.0 + Message_Seconds(14, t)};
+        Seconds(t.rate_switch_pause) + Message_Seconds(14, t)};
     const bench::TFloor floor = bench::Whole_Update_Floor(params, link_floor, regions);
     for (auto _ : state) {
         TSim_Rig rig;
@@ -164,7 +165,7 @@ void BM_Full_Rate_Search_Converter_At_1M(benchmark::State& state) {
         TSim_Rig rig(1000000);
         TUSB_CAN link(rig.server.Slave_Name());
         link.Open_Port();
-        std::this_thread::sleep_for(std::chrono::milliseconds(link.Timing().connect_wait_ms));
+        std::this_thread::sleep_for(link.Timing().connect_wait);
         const auto start = std::chrono::steady_clock::now();
         const int index = link.Enter_Boot(0).index;
         state.SetIterationTime(

@@ -5,8 +5,8 @@
 #include "FakePort.h"
 #include "RecordingSink.h"
 #include "UCAN_Adapter_Link.h"
-#include "UpdateArgs.h"
 #include "USerial_Link.h"
+#include "UpdateArgs.h"
 
 #include <gtest/gtest.h>
 
@@ -71,10 +71,10 @@ std::string Can_Converter(const std::string& line) {
 
 TCan_Timing Fast_Can() {
     TCan_Timing t;
-    t.open_delay_ms = 0;
-    t.connect_wait_ms = 20;
-    t.boot_request_pause_ms = 5;
-    t.boot_loader_start_ms = 5;
+    t.open_delay = std::chrono::milliseconds(0);
+    t.connect_wait = std::chrono::milliseconds(20);
+    t.boot_request_pause = std::chrono::milliseconds(5);
+    t.boot_loader_start = std::chrono::milliseconds(5);
     t.answer_empty_polls = 30; // the answer bounds: 300 ms
     t.presence_empty_polls = 30;
     return t;

@@ -28,11 +28,11 @@ inline const std::uint32_t Protection = bootlink::Edition_Protection_Word();
 // can be late, and a shorter bound would turn that into a failure.
 inline kolvex::can::TCan_Timing Fast_Timing() {
     kolvex::can::TCan_Timing t;
-    t.open_delay_ms = 20;
-    t.connect_wait_ms = 150;
-    t.boot_request_pause_ms = 30;
-    t.search_boot_request_pause_ms = 20;
-    t.boot_loader_start_ms = 30;
+    t.open_delay = std::chrono::milliseconds(20);
+    t.connect_wait = std::chrono::milliseconds(150);
+    t.boot_request_pause = std::chrono::milliseconds(30);
+    t.search_boot_request_pause = std::chrono::milliseconds(20);
+    t.boot_loader_start = std::chrono::milliseconds(30);
     return t;
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 void Connect(TUSB_CAN& link) {
     link.Open_Port();
-    std::this_thread::sleep_for(std::chrono::milliseconds(link.Timing().connect_wait_ms));
+    std::this_thread::sleep_for(link.Timing().connect_wait);
     ASSERT_EQ(link.Connected.load(), 1);
 }
 
@@ -87,7 +87,7 @@ TEST(CanLinkBoot, ConverterAtAnotherRateIsNotFoundAfterTwoQueries) {
 TEST(CanLinkBoot, PortThatDidNotOpenFailsWithTheSerialLayersError) {
     TUSB_CAN link("/nonexistent/can-adapter", Fast_Timing());
     link.Open_Port();
-    std::this_thread::sleep_for(std::chrono::milliseconds(link.Timing().connect_wait_ms));
+    std::this_thread::sleep_for(link.Timing().connect_wait);
     EXPECT_EQ(link.Connected.load(), 0);
     const auto result = link.Enter_Boot(8);
     EXPECT_EQ(result.index, -1);
