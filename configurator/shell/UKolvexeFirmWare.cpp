@@ -10,12 +10,12 @@
 #include "UOpenConf.h"
 #include "UPicture_Button.h"
 #include "UProjects.h"
-#include "URun_Program.h"
 #include "USettings.h"
 #include "USoftOptions.h"
 #include "UState.h"
 #include "UText.h"
 #include "UTitle_Band.h"
+#include "UUpdate_Common.h"
 #include "UVersion.h"
 #include "UWait_State.h"
 #include "UWorkspace.h"
@@ -411,9 +411,7 @@ void TFKolvexeFirmWare::Update_Device(int Type_Update) {
 }
 
 int TFKolvexeFirmWare::Start_Program(const QString& NomeSW, const QString& Parameter, bool tipo) {
-    TWait_State wait; // clicks made meanwhile are dropped, not replayed afterwards
-    return Run_And_Wait(NomeSW.toStdString(), Parameter.toStdString(), tipo, Program_Wait_Ms,
-                        [] { TWait_State::Process_Events(); });
+    return Main_Start_Program(NomeSW.toStdString(), Parameter.toStdString(), tipo);
 }
 
 void TFKolvexeFirmWare::Set_Update_Timer() {

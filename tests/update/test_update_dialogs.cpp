@@ -6,7 +6,6 @@
 #include "UBoot.h"
 #include "UBootCAN.h"
 #include "UDecompile.h"
-#include "UKolvexeFirmWare.h"
 #include "ULanguage.h"
 #include "UMessage.h"
 #include "URun_Program.h"
@@ -533,7 +532,7 @@ TEST_F(UpdateDialogs, ClicksDuringTheUpdaterAreDroppedNotReplayed) {
                         execute, new QMouseEvent(t, at, execute->mapToGlobal(at), Qt::LeftButton,
                                                  Qt::LeftButton, Qt::NoModifier));
             });
-            return TFKolvexeFirmWare::Start_Program("/bin/sh", "-c \"sleep 1\"", tipo);
+            return Main_Start_Program("/bin/sh", "-c \"sleep 1\"", tipo);
         };
         if (usb)
             boot.Start_Program = real_wait;

@@ -18,7 +18,7 @@ void Apply_Window_Style(QWidget* window);
 
 class TTitle_Band : public QWidget {
     Q_OBJECT
-public:
+  public:
     // 69 pixels high; code_points is the size of the product code.
     explicit TTitle_Band(QWidget* parent, int code_points = 24);
     void Set_Texts(const QString& code, const QString& description);

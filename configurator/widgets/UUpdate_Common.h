@@ -14,13 +14,13 @@ class QComboBox;
 class QLabel;
 class QWidget;
 
-// Starts `program` with the command-line text and waits for it (the main
-// window's Start_Program); returns what Run_And_Wait returns. Tests put a
-// recorder here.
+// Starts `program` with the command-line text and waits for it; returns what
+// Run_And_Wait returns. Tests put a recorder here.
 using TStart_Program =
     std::function<int(const std::string& program, const std::string& parameters, bool tipo)>;
 
-// The main window's Start_Program, which every dialog uses unless a test replaces it.
+// Starts a program while the configurator shows that it waits: the main
+// window's Start_Program and every dialog use it unless a test replaces it.
 int Main_Start_Program(const std::string& program, const std::string& parameters, bool tipo);
 
 // Starts an updater through `start` while `dialog` shows that it waits (text

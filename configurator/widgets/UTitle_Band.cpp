@@ -6,7 +6,8 @@
 
 QFont Kolvex_Font(int points, bool bold) {
     static const bool has_verdana = QFontDatabase::families().contains(QStringLiteral("Verdana"));
-    QFont f = has_verdana ? QFont(QStringLiteral("Verdana")) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont f = has_verdana ? QFont(QStringLiteral("Verdana"))
+                          : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     if (!has_verdana)
         f.setStyleHint(QFont::SansSerif);
     f.setPointSize(points);

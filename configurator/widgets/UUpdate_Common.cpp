@@ -3,7 +3,6 @@
 #include "Desktop.h"
 #include "Platform.h"
 #include "UComon.h"
-#include "UKolvexeFirmWare.h"
 #include "UPort_List.h"
 #include "URun_Program.h"
 #include "UState.h"
@@ -31,8 +30,9 @@ std::string Updater_Path(const std::string& base_name) {
 }
 
 int Main_Start_Program(const std::string& program, const std::string& parameters, bool tipo) {
-    return TFKolvexeFirmWare::Start_Program(QString::fromStdString(program),
-                                            QString::fromStdString(parameters), tipo);
+    TWait_State wait; // clicks made meanwhile are dropped, not replayed afterwards
+    return Run_And_Wait(program, parameters, tipo, Program_Wait_Ms,
+                        [] { TWait_State::Process_Events(); });
 }
 
 int Run_Updater(QWidget& dialog, QLabel* note, const TStart_Program& start,
