@@ -55,6 +55,8 @@ void TUpdate_Run::Close_Event(QWidget& window, QCloseEvent& event, bootlink::TBo
     link->Stop_Transfer();
     if (waiting)
         return;
+    // A transfer nothing waits for (a manual write): nothing would close the
+    // window later, so the port is closed and the window goes now, as asked.
     link->Close_Port();
     event.accept();
 }
