@@ -285,7 +285,11 @@ TEST(CanBatchRunner, ExitCodes) {
         args.push_back(f.Firmware_Path());
         args.push_back(f.Bin());
         std::ostringstream out, err;
-        EXPECT_EQ(kolvex::can::Run_Can_Batch(args, out, err, Fast_Timing()), c.expected)
+        // A converter that never answers only decides how soon the case ends.
+        const bool silent = !c.faults.empty() && c.faults[0].kind == sim::TFault_Kind::No_Boot;
+        EXPECT_EQ(
+            kolvex::can::Run_Can_Batch(args, out, err, silent ? Silent_Timing() : Fast_Timing()),
+            c.expected)
             << c.name << "\n"
             << out.str() << err.str();
         EXPECT_NE(out.str().find(c.line), std::string::npos) << c.name << "\n" << out.str();
