@@ -9,8 +9,10 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -77,6 +79,19 @@ class TSim_Rig {
 
     // A copy of the simulated converter as it stands between two answers.
     sim::TConverter_Core Core() const { return server.Core(); }
+
+    // Waits until the bus trace shows `done` (what was sent has been handled),
+    // at most `bound`: the simulator answers on a thread of its own.
+    bool Wait_Trace(const std::function<bool(const sim::TCan_Trace&)>& done,
+                    std::chrono::milliseconds bound = std::chrono::seconds(10)) const {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        while (!done(server.Trace())) {
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
 
     sim::TCan_Pty_Server server;
     std::string open_error;

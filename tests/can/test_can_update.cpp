@@ -186,21 +186,26 @@ TEST(CanUpdate, ForeignProtectionWordStopsEverything) {
 // protection read: nothing answers the read, which is "Device Not Found", not
 // "PROTECTION", and nothing is written.
 TEST(CanUpdate, UnansweredProtectionReadIsDeviceNotFound) {
+    TSim_Rig rig;
     class TDropping_Link : public kolvex::can::TUSB_CAN {
       public:
-        using TUSB_CAN::TUSB_CAN;
+        TDropping_Link(const TSim_Rig& rig, const std::string& port,
+                       const kolvex::can::TCan_Timing& timing)
+            : TUSB_CAN(port, timing), rig_(rig) {}
         bootlink::TStart_Result Read_Protection() override {
             Jump_To_Application();
             // The jump is not answered: the simulator takes it a moment later.
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_TRUE(rig_.Wait_Trace([](const sim::TCan_Trace& t) { return t.jumps == 1; }));
             return TUSB_CAN::Read_Protection();
         }
+
+      private:
+        const TSim_Rig& rig_;
     };
-    TSim_Rig rig;
     const TFiles f = Make_Files("prot-failed");
     kolvex::can::TCan_Timing timing = Fast_Timing();
     timing.answer_empty_polls = 3; // nothing will answer
-    TDropping_Link link(rig.server.Slave_Name(), timing);
+    TDropping_Link link(rig, rig.server.Slave_Name(), timing);
     link.Rate_Index = 8;
     TRecording_Sink sink;
     bootlink::TAutomatic_Update update(link, sink, Fast_Can_Params());

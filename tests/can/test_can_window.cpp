@@ -5,7 +5,6 @@
 #include "UMessage.h"
 
 #include <QApplication>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -430,8 +429,10 @@ TEST_F(CanWindow, FailedProtectionReadIsNeverAccepted) {
     // The converter leaves its boot loader and no longer answers; a new
     // connect clears the mark. A missing answer must be noticed within the
     // action's 200 ms wait.
+    const int jumps = rig.server.Trace().jumps;
     w.CreateBinClick();
-    QThread::msleep(100); // the jump reaches the simulator before the port closes
+    // The jump reaches the simulator before the port closes.
+    ASSERT_TRUE(rig.Wait_Trace([&](const sim::TCan_Trace& t) { return t.jumps > jumps; }));
     w.Link_Timing.answer_empty_polls = 3;
     w.Btn_ConnectClick();
     ASSERT_TRUE(w.Connected_Mark);
