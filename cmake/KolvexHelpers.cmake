@@ -58,6 +58,8 @@ function(kolvex_benchmark name)
   add_executable(${name} ${B_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  # Benchmarks reuse the tests' rigs.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     KOLVEX_OUTPUT_DIR="${KOLVEX_OUTPUT_DIR}"
     KOLVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -11,7 +11,7 @@
 //   bench_link_stress [--runs N] [--seed S] [--link usb|can|both]
 //
 // The seed is printed; the same seed draws the same faults, sizes and bytes.
-#include "../../tests/support/Link_Stress.h"
+#include "Link_Stress.h"
 
 #include <QCoreApplication>
 

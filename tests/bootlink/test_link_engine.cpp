@@ -7,6 +7,7 @@
 #include "UCAN_Adapter_Link.h"
 #include "USerial_Link.h"
 #include "UpdateArgs.h"
+#include "Wait_For.h"
 
 #include <gtest/gtest.h>
 
@@ -94,13 +95,7 @@ template <typename Link> void Connect(Link& link) {
 
 // Waits for the link to go idle; false after `limit`.
 bool Wait_Idle(const TBoot_Link& link, std::chrono::milliseconds limit) {
-    const auto until = clock_type::now() + limit;
-    while (link.Command.load() != cmd::Idle) {
-        if (clock_type::now() > until)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
+    return Wait_For([&] { return link.Command.load() == cmd::Idle; }, limit, 2ms);
 }
 
 std::filesystem::path Temp_File(const std::string& name, const std::string& bytes = {}) {

@@ -6,6 +6,7 @@
 #include "UCAN_Adapter_Link.h"
 #include "UpdateArgs.h"
 #include "UpdateSequence.h"
+#include "Wait_For.h"
 
 #include <array>
 #include <atomic>
@@ -84,13 +85,7 @@ class TSim_Rig {
     // at most `bound`: the simulator answers on a thread of its own.
     bool Wait_Trace(const std::function<bool(const sim::TCan_Trace&)>& done,
                     std::chrono::milliseconds bound = std::chrono::seconds(10)) const {
-        const auto until = std::chrono::steady_clock::now() + bound;
-        while (!done(server.Trace())) {
-            if (std::chrono::steady_clock::now() >= until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return Wait_For([&] { return done(server.Trace()); }, bound);
     }
 
     sim::TCan_Pty_Server server;

@@ -19,13 +19,7 @@ void Connect(TUSB_CAN& link) {
 }
 
 bool Wait_Idle(TUSB_CAN& link, int seconds = 20) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (link.Command.load() != 0) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return Wait_For([&] { return link.Command.load() == 0; }, std::chrono::seconds(seconds));
 }
 
 TEST(CanLinkBoot, SearchFindsTheConverterAtItsRateAndNeverTries5000Or10000) {

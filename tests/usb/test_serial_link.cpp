@@ -1,7 +1,8 @@
 // Tarm_SER against converter-sim over a real pseudo-terminal through Qt Serial Port.
 #include "SimHarness.h"
-#include "UpdateArgs.h"
 #include "USerial_Link.h"
+#include "UpdateArgs.h"
+#include "Wait_For.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,7 @@ TSerial_Link_Timing Fast_Link() {
 }
 
 bool Wait_Idle(const TBoot_Link& link, std::chrono::milliseconds limit = 20s) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (link.Command.load() != cmd::Idle) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return Wait_For([&] { return link.Command.load() == cmd::Idle; }, limit);
 }
 
 std::string Info_Block_Of(const std::string& image) {

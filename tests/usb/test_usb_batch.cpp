@@ -2,6 +2,7 @@
 // lines and one exit code per outcome. The runs go side by side, each with
 // its own simulator, because every run keeps the program's real pauses.
 #include "SimHarness.h"
+#include "Wait_For.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -159,20 +160,6 @@ TEST(UsbBatch, ExitCodesAndLines) {
                                       "difference at address 0x068105, byte 261 of the file"))
         << runs[13].out.toStdString();
 }
-
-namespace {
-
-bool Wait_For(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-} // namespace
 
 // A second updater on a port that an update is using sends nothing: not in the
 // boot entry's pause, when the first has closed the port and the link is away,
