@@ -346,6 +346,53 @@ TEST(Kolvex, DecompileAndDiffFromTheCommandLine) {
     EXPECT_TRUE(Contains(r.err, "bank_ParGen.bin not found")) << r.err;
 }
 
+// A project folder and its bank folder explain alike.
+TEST(Kolvex, ExplainTellsWhatAFrameOrAWriteDoes) {
+    TTemp_Project p;
+    Put_Worked_Example(p);
+    ASSERT_EQ(Kolvex({"compile", p.Folder()}).code, 0);
+    struct TCase {
+        std::vector<std::string> args;
+        int code;
+        std::string expected; // in the output, or on stderr for a failure
+    };
+    const TCase cases[] = {
+        {{"--frame", "0x181", "1122334455667788"},
+         0,
+         "frame in  0x181 [8] 11 22 33 44 55 66 77 88\n"
+         "register 10 (40011) = 4386 (0x1122): frame 0x181 bytes 1/2\n"},
+        {{"--frame", "385", "1122"}, 0, "register 10 (40011) = 4386 (0x1122)"},
+        {{"--frame", "0x181", "11"}, 0, "register 10 (40011) = 4352 (0x1100)"},
+        {{"--frame", "0x181", "1122", "--29-bit"}, 0, "no receive frame has this identifier"},
+        {{"--write", "20=0x1234", "20=7"},
+         0,
+         "write register 20 = 4660\n"
+         "frame out 0x00000201 [4] 00 00 34 00: sent on the write of register 20\n"
+         "write register 20 = 7\n"
+         "frame out 0x00000201 [4] 00 00 07 00: sent on the write of register 20\n"},
+        {{"--rtr", "0x201"}, 0, "for no transmit frame"},
+        {{"--rtr", "0x201", "--29-bit"},
+         0,
+         "frame out 0x00000201 [4] 00 00 00 00: answer to the remote request"},
+        {{"--write", "10=1"}, 1, "register 10 is no transmit register"},
+        {{"--write", "20=65536"}, 2, "is no REG=VALUE"},
+        {{"--frame", "0x181", "112"}, 2, "is no frame data"},
+        {{"--frame", "0x20000000", "11"}, 2, "is no CAN identifier"},
+        {{"--frame", "0x181"}, 2, "needs ID and HEXDATA"},
+        {{}, 2, "give --frame, --rtr or --write"},
+    };
+    for (const std::string& dir : {p.Folder(), p.Path("bin")}) {
+        for (const TCase& c : cases) {
+            std::vector<std::string> args = {"explain", dir};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            SCOPED_TRACE(testing::PrintToString(args));
+            TRun r = Kolvex(args);
+            EXPECT_EQ(r.code, c.code) << r.err;
+            EXPECT_TRUE(Contains(c.code ? r.err : r.out, c.expected)) << r.out << r.err;
+        }
+    }
+}
+
 #ifdef _WIN32
 // The program tells Windows that it takes paths beyond 260 characters.
 TEST(Kolvex, CarriesTheLongPathManifest) {

@@ -14,6 +14,8 @@ int Cmd_Import_Csv(const TArgs& args, std::ostream& out, std::ostream& err);
 int Cmd_Dump(const TArgs& args, std::ostream& out, std::ostream& err);
 int Cmd_Decompile(const TArgs& args, std::ostream& out, std::ostream& err);
 int Cmd_Diff(const TArgs& args, std::ostream& out, std::ostream& err);
+int Cmd_Report(const TArgs& args, std::ostream& out, std::ostream& err);
+int Cmd_Explain(const TArgs& args, std::ostream& out, std::ostream& err);
 
 // Exit codes.
 inline constexpr int Exit_Ok = 0;

@@ -21,7 +21,11 @@ Commands:
                                        replace a register map from a CSV file
   decompile BIN_DIR PROJECT_DIR        turn three bank files back into a project
   diff PROJECT_DIR BIN_DIR             what differs between a project and bank files
+  explain DIR --frame ID HEXDATA | --rtr ID | --write REG=VALUE...
+                                       what a frame or a register write does under a mapping
   texts [--language FILE] [--report]   print the text table a language file gives
+  report PROJECT_DIR [--html FILE] [--pdf FILE] [--language FILE]
+                                       write the commissioning report
 
 "kolvex COMMAND --help" describes one command.
 Exit status: 0 done, 1 failed, 2 wrong arguments.
@@ -46,7 +50,9 @@ const TCommand_Entry Commands[] = {
     {"import-csv", Cmd_Import_Csv},
     {"decompile", Cmd_Decompile},
     {"diff", Cmd_Diff},
+    {"explain", Cmd_Explain},
     {"texts", Cmd_Texts},
+    {"report", Cmd_Report},
 };
 
 } // namespace
