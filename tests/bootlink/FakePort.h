@@ -30,10 +30,16 @@ struct TFake_Wire {
     int vanish_after_writes = -1;
     // Writes never leave the port (a wedged driver); they end on the stop request.
     bool wedged = false;
+    // Every write the link began, wedged ones included.
+    int write_calls = 0;
 
     int Writes() {
         std::lock_guard lk(m);
         return int(written.size());
+    }
+    int Write_Calls() {
+        std::lock_guard lk(m);
+        return write_calls;
     }
     void Chatter() {
         if (chatter.empty() || !open)
@@ -71,6 +77,7 @@ class TFake_Port : public bootlink::TSerial_Port {
             std::lock_guard lk(w_->m);
             if (!w_->open)
                 return false;
+            ++w_->write_calls;
             if (!w_->wedged) {
                 w_->written.emplace_back(bytes);
                 if (w_->vanish_after_writes >= 0 &&

@@ -87,10 +87,7 @@ std::shared_ptr<TFake_Wire> Wire() {
 
 template <typename Link> void Connect(Link& link) {
     link.Open_Port();
-    const auto until = clock_type::now() + 5s;
-    while (link.Connected.load() != 1 && clock_type::now() < until)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(link.Connected.load(), 1);
+    ASSERT_TRUE(Wait_For([&] { return link.Connected.load() == 1; }, 5s, 1ms));
 }
 
 // Waits for the link to go idle; false after `limit`.
@@ -315,8 +312,10 @@ TEST(LinkEngine, ClosePortReturnsWithinASecondDuringATransfer) {
             std::lock_guard lk(wire->m);
             wire->wedged = c.wedged;
         }
+        const int before = wire->Write_Calls();
         ASSERT_TRUE(link->Write_File(TRegion_Kind::Firmware, image.string()).ok());
-        std::this_thread::sleep_for(100ms); // in the middle of the first block
+        // In the middle of the first block.
+        ASSERT_TRUE(Wait_For([&] { return wire->Write_Calls() > before; }, 5s));
         const auto took = Time_Of([&] { link->Close_Port(); });
         EXPECT_LT(took, Close_Bound);
         EXPECT_EQ(link->Connected.load(), 0);
@@ -341,8 +340,9 @@ TEST(LinkEngine, StopTransferEndsThePassWithinAPoll) {
         else
             link = std::make_unique<Tarm_SER>("fake", TSerial_Link_Timing{}, Fake_Factory(wire));
         Connect(*link);
+        const int before = wire->Write_Calls();
         ASSERT_TRUE(link->Write_File(TRegion_Kind::Firmware, image.string()).ok());
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(Wait_For([&] { return wire->Write_Calls() > before; }, 5s));
         const auto took = Time_Of([&] { link->Stop_Transfer(); });
         EXPECT_LT(took, 500ms);
         EXPECT_EQ(link->Command.load(), cmd::Idle);

@@ -88,6 +88,22 @@ class TSim_Rig {
         return Wait_For([&] { return done(server.Trace()); }, bound);
     }
 
+    // Waits until the simulator has handled every byte the host wrote, at
+    // most `bound`. The kernel hands a write to the pseudo-terminal's other
+    // side a moment later, so "nothing unread" must hold on two looks one
+    // simulator poll apart.
+    bool Wait_Handled(std::chrono::milliseconds bound = std::chrono::seconds(10)) const {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        while (std::chrono::steady_clock::now() < until) {
+            if (!Wait_For([&] { return server.Input_Handled(); }, bound))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (server.Input_Handled())
+                return true;
+        }
+        return false;
+    }
+
     sim::TCan_Pty_Server server;
     std::string open_error;
 

@@ -369,10 +369,7 @@ TEST(CanReadBanks, WhatWasWrittenComesBack) {
     }));
     // Sent back to its application; the jump is not answered, so the
     // simulator may take a moment to see it.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (rig.Core().In_Boot_Loader() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(rig.Core().In_Boot_Loader());
+    EXPECT_TRUE(Wait_For([&] { return !rig.Core().In_Boot_Loader(); }, std::chrono::seconds(10)));
 }
 
 TEST(CanReadBanks, RefusedOrSilentWritesNoFile) {

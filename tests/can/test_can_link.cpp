@@ -1,5 +1,6 @@
 // TUSB_CAN against the simulated adapter and converter over a pseudo-terminal.
 #include "CanTestRig.h"
+#include "Wait_For.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,7 @@ namespace {
 
 void Connect(TUSB_CAN& link) {
     link.Open_Port();
-    std::this_thread::sleep_for(link.Timing().connect_wait);
-    ASSERT_EQ(link.Connected.load(), 1);
+    ASSERT_TRUE(Wait_For([&] { return link.Connected.load() == 1; }, std::chrono::seconds(10)));
 }
 
 bool Wait_Idle(TUSB_CAN& link, int seconds = 20) {

@@ -34,7 +34,7 @@ TRun Run_Update(TSim_Rig& rig, const bootlink::TUpdate_Request& request, int ind
     bootlink::TAutomatic_Update update(link, sink, Fast_Can_Params());
     TRun run;
     run.outcome = update.Run_Automatic_Update(request);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // last packets reach the sim
+    EXPECT_TRUE(rig.Wait_Handled()); // the last packets have reached the simulator
     run.lines = sink.lines;
     run.trace = rig.server.Trace();
     return run;
@@ -210,7 +210,7 @@ TEST(CanUpdate, UnansweredProtectionReadIsDeviceNotFound) {
     TRecording_Sink sink;
     bootlink::TAutomatic_Update update(link, sink, Fast_Can_Params());
     const auto outcome = update.Run_Automatic_Update(Request(f, true, true, true, true));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(rig.Wait_Handled());
     ASSERT_EQ(link.Error_Flag.load(), 1); // the read did fail
     ASSERT_FALSE(sink.lines.empty());
     EXPECT_EQ(sink.lines.back(),

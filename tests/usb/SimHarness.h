@@ -66,11 +66,11 @@ class TSim {
         std::ofstream(File(name), std::ios::binary) << bytes;
     }
 
-  private:
-    bool Wait_For_Output(const char* marker, int ms) {
+    // Waits until the simulator's log holds `marker` `times` times.
+    bool Wait_For_Output(const char* marker, int ms, int times = 1) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < until) {
-            if (Output().contains(QLatin1String(marker)))
+            if (Output().count(QLatin1String(marker)) >= times)
                 return true;
             if (process_.state() == QProcess::NotRunning)
                 return false;
@@ -79,6 +79,7 @@ class TSim {
         return false;
     }
 
+  private:
     QTemporaryDir dir_;
     QProcess process_;
     bool ready_ = false;

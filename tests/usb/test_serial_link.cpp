@@ -236,13 +236,13 @@ TEST_F(ArmUsb, ResetAndStopEndATransferThatGetsNoAnswer) {
     Start({QStringLiteral("--fault"), QStringLiteral("silent-ack=1:0")});
     sim_->Put("fw.sim", Pattern(512, 5));
     ASSERT_TRUE(link_->Write_File(TRegion_Kind::Firmware, sim_->File("fw.sim")).ok());
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(sim_->Wait_For_Output("answer withheld", 10000, 1)); // the first line is out
     link_->Reset_Link();
     EXPECT_TRUE(Wait_Idle(*link_, 1s));
     EXPECT_EQ(link_->Block_Count.load(), 0);
 
     ASSERT_TRUE(link_->Write_File(TRegion_Kind::Firmware, sim_->File("fw.sim")).ok());
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(sim_->Wait_For_Output("answer withheld", 10000, 2));
     const auto t0 = std::chrono::steady_clock::now();
     link_->Stop_Transfer();
     EXPECT_EQ(link_->Command.load(), cmd::Idle);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -66,14 +67,21 @@ void TCan_Pty_Server::Serve(const std::function<bool()>& stop,
         pollfd p{master_, POLLIN, 0};
         if (::poll(&p, 1, Poll_Ms) <= 0 || !(p.revents & POLLIN))
             continue;
+        {
+            // Bytes stay counted as unread until they are fed.
+            std::lock_guard lock(mutex_);
+            reading_ = true;
+        }
         const ssize_t n = ::read(master_, chunk, sizeof chunk);
-        if (n <= 0)
-            continue;
         std::string answer;
         {
             std::lock_guard lock(mutex_);
-            answer = sim_.Feed(std::string_view(chunk, static_cast<std::size_t>(n)));
+            if (n > 0)
+                answer = sim_.Feed(std::string_view(chunk, static_cast<std::size_t>(n)));
+            reading_ = false;
         }
+        if (n <= 0)
+            continue;
         Write_All(answer);
         if (after_feed)
             after_feed();
@@ -83,6 +91,12 @@ void TCan_Pty_Server::Serve(const std::function<bool()>& stop,
 TCan_Trace TCan_Pty_Server::Trace() const {
     std::lock_guard lock(mutex_);
     return sim_.Trace();
+}
+
+bool TCan_Pty_Server::Input_Handled() const {
+    std::lock_guard lock(mutex_);
+    int unread = 0;
+    return !reading_ && ::ioctl(master_, FIONREAD, &unread) == 0 && unread == 0;
 }
 
 TConverter_Core TCan_Pty_Server::Core() const {

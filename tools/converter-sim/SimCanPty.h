@@ -30,6 +30,9 @@ class TCan_Pty_Server {
 
     // A copy of the bus trace, safe while Serve runs on another thread.
     TCan_Trace Trace() const;
+    // True when every byte the host wrote so far has been handled (tests
+    // wait for this before they look at the converter).
+    bool Input_Handled() const;
     // A copy of the converter between two answers, safe the same way.
     TConverter_Core Core() const;
     void Set_Log(std::function<void(const std::string&)> log);
@@ -40,6 +43,7 @@ class TCan_Pty_Server {
     const TConverter_Core& core_;
     TSim_Can sim_;
     mutable std::mutex mutex_;
+    bool reading_ = false; // a chunk is being read and fed (under mutex_)
     int master_ = -1;
     int slave_keep_ = -1; // held open so the master never sees a hang-up
     std::string slave_name_;

@@ -201,8 +201,11 @@ TCore_Reply TConverter_Core::Write(const THost_Line& line) {
         return Reply(TCore_Reply::Refusal);
     if (line.code == code::Write_Block) {
         ++writes_;
-        if (Counted_Fault(TFault_Kind::Silent_Ack, writes_))
-            return Reply(TCore_Reply::None);
+        if (Counted_Fault(TFault_Kind::Silent_Ack, writes_)) {
+            TCore_Reply r = Reply(TCore_Reply::None);
+            r.withheld = true;
+            return r;
+        }
         if (Counted_Fault(TFault_Kind::No_Ack, writes_))
             return Reply(TCore_Reply::Refusal);
     }

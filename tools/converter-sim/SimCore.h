@@ -40,6 +40,7 @@ struct TCore_Reply {
     enum Kind { None, Ack, Refusal, Data } kind = None;
     bootlink::Bytes data;          // Data
     bool corrupt_checksum = false; // Data: the transport sends a wrong XOR
+    bool withheld = false;         // None: a fault keeps the answer back
 };
 
 class TConverter_Core {

@@ -177,6 +177,8 @@ class TUsb_Server {
         std::string out;
         switch (reply.kind) {
         case TCore_Reply::None:
+            if (reply.withheld) // the host now waits for its bound; tests wait for this line
+                std::cout << "converter-sim usb: answer withheld (fault)" << std::endl;
             return;
         case TCore_Reply::Ack:
             out = Ack_Answer;
