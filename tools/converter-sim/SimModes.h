@@ -26,6 +26,7 @@ struct TSim_Mode {
     const char* name;
     const char* help; // one or more lines, shown by --help
     Sim_Mode_Main run;
+    bool needs_link = true; // --link PATH is required
 };
 
 struct TSim_Mode_Registration {

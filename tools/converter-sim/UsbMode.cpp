@@ -2,6 +2,7 @@
 // answers only the boot-entry text; the port then drops off and comes back
 // (a new pseudo-terminal behind the same link) with the boot loader running.
 #include "SimModes.h"
+#include "SimPty.h"
 
 #include <cerrno>
 #include <chrono>
@@ -29,53 +30,6 @@ constexpr std::string_view Junk = "#*~?%&!";
 constexpr milliseconds Quiet_Line{30};
 constexpr milliseconds Loop_Poll{20};
 constexpr std::size_t Max_Line_Bytes = 64 * 1024;
-
-class TPty {
-  public:
-    ~TPty() { Close(); }
-    kolvex::Status Open() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-            const std::string why = std::strerror(errno);
-            Close();
-            return kolvex::Status::Fail("cannot create a pseudo-terminal: " + why);
-        }
-        path_ = ptsname(master_);
-        // Held open by us, so the host's closing the port does not hang the line up
-        // and bytes it wrote before closing stay readable.
-        slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
-        if (slave_ >= 0) {
-            termios t{};
-            tcgetattr(slave_, &t);
-            cfmakeraw(&t);
-            tcsetattr(slave_, TCSANOW, &t);
-        }
-        return kolvex::Status::Ok();
-    }
-    void Close() {
-        if (slave_ >= 0)
-            close(slave_);
-        if (master_ >= 0)
-            close(master_);
-        slave_ = master_ = -1;
-    }
-    int fd() const { return master_; }
-    const std::string& path() const { return path_; }
-    void Send(std::string_view bytes) {
-        while (!bytes.empty() && master_ >= 0) {
-            ssize_t n = write(master_, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return;
-            bytes.remove_prefix(std::size_t(n));
-        }
-    }
-
-  private:
-    int master_ = -1, slave_ = -1;
-    std::string path_;
-};
 
 class TUsb_Server {
   public:

@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     for (const auto& m : Sim_Modes()) {
         if (o.mode != m.name)
             continue;
-        if (o.link.empty())
+        if (m.needs_link && o.link.empty())
             return Fail("--link PATH is required");
         std::signal(SIGINT, On_Signal);
         std::signal(SIGTERM, On_Signal);

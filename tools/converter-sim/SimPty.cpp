@@ -1,0 +1,51 @@
+#include "SimPty.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+kolvex::Status TPty::Open() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        const std::string why = std::strerror(errno);
+        Close();
+        return kolvex::Status::Fail("cannot create a pseudo-terminal: " + why);
+    }
+    path_ = ptsname(master_);
+    // Held open by us, so the host's closing the port does not hang the line up
+    // and bytes it wrote before closing stay readable.
+    slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
+    if (slave_ >= 0) {
+        termios t{};
+        tcgetattr(slave_, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave_, TCSANOW, &t);
+    }
+    return kolvex::Status::Ok();
+}
+
+void TPty::Close() {
+    if (slave_ >= 0)
+        close(slave_);
+    if (master_ >= 0)
+        close(master_);
+    slave_ = master_ = -1;
+}
+
+void TPty::Send(std::string_view bytes) {
+    while (!bytes.empty() && master_ >= 0) {
+        ssize_t n = write(master_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        bytes.remove_prefix(std::size_t(n));
+    }
+}
+
+} // namespace sim
