@@ -19,6 +19,7 @@
 #include <QStyleOptionHeader>
 #include <QStylePainter>
 #include <QVBoxLayout>
+#include <utility>
 
 // ---- the table ----
 
@@ -109,15 +110,18 @@ TCAN_Frames_Table::TCAN_Frames_Table(const TFrames_Table_Params& params, QWidget
         }
     }
     connect(ASG, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (!Marking && (item->column() == Column_Of(&TCob_Row::CobID) ||
-                         item->column() == Column_Of(&TCob_Row::Type)))
+        if (Marking)
+            return;
+        if (Quiet == 0)
+            Record_Typed_Cell();
+        if (item->column() == Column_Of(&TCob_Row::CobID) ||
+            item->column() == Column_Of(&TCob_Row::Type))
             Mark_Twin_CobIDs();
     });
     // Keys of the table itself; an open cell editor keeps its own.
     const std::pair<QKeySequence, void (TCAN_Frames_Table::*)()> keys[] = {
         {QKeySequence::Copy, &TCAN_Frames_Table::Copy_Cells},
         {QKeySequence::Delete, &TCAN_Frames_Table::Delete_Cells},
-        {QKeySequence::Undo, &TCAN_Frames_Table::Undo},
     };
     for (const auto& [seq, slot] : keys) {
         auto* a = new QAction(ASG);
@@ -126,6 +130,13 @@ TCAN_Frames_Table::TCAN_Frames_Table(const TFrames_Table_Params& params, QWidget
         connect(a, &QAction::triggered, this, slot);
         ASG->addAction(a);
     }
+    // Undo wherever the focus is in the window (an open cell editor still
+    // takes back its own typing first).
+    auto* undo = new QAction(this);
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::WindowShortcut);
+    connect(undo, &QAction::triggered, this, &TCAN_Frames_Table::Undo);
+    addAction(undo);
     auto* paste = new QAction(ASG);
     paste->setShortcut(QKeySequence::Paste);
     paste->setShortcutContext(Qt::WidgetShortcut);
@@ -197,14 +208,19 @@ void TCAN_Frames_Table::FormShow() {
     Bad_File = r.Failed();
     if (r.Failed())
         rows.clear();
+    ++Quiet;
     Load_Rows(rows);
+    --Quiet;
     Row_Origins.Reset(Row_Count, int(rows.size()));
     Loaded_Rows = Table_Rows();
     Loaded_Origins = Row_Origins.Of_Rows();
     History.Clear();
+    Settled = State();
     Do_Copy = false;
+    // The keys go to the table's first cell, not to a button.
     ASG->setCurrentCell(0, 0);
     ASG->scrollToTop();
+    ASG->setFocus();
     Report_Read_Failure(
         this, r, r.State == TFile_State::Not_Well_Formed ? Kolvex.*Params.File : std::string());
     if (rows.size() > std::size_t(Row_Count))
@@ -273,8 +289,18 @@ void TCAN_Frames_Table::Set_State(const TTable_State& state) {
 
 template <class F> void TCAN_Frames_Table::Undoable(F change) {
     TTable_State before = State();
+    ++Quiet;
     change();
-    History.Record(std::move(before), State());
+    --Quiet;
+    Settled = State();
+    History.Record(std::move(before), Settled);
+}
+
+void TCAN_Frames_Table::Record_Typed_Cell() {
+    TTable_State now = State();
+    if (now == Settled)
+        return;
+    History.Record(std::exchange(Settled, now), now);
 }
 
 std::vector<int> TCAN_Frames_Table::Selected_Rows() const {
@@ -355,7 +381,10 @@ void TCAN_Frames_Table::Undo() {
     if (State() != History.Last_After() &&
         !Ask_Yes(this, Txt(Txt_Index(Frame_Text_Undo_Drops_Typing))))
         return;
+    ++Quiet;
     Set_State(History.Undo());
+    --Quiet;
+    Settled = State();
 }
 
 std::vector<TCob_Row> TCAN_Frames_Table::Table_Rows() const {

@@ -122,5 +122,9 @@ class TCAN_Frames_Table : public TEditor_Dialog, public TLocalized {
     std::vector<TCob_Row> Loaded_Rows; // the table as it was opened
     std::vector<int> Loaded_Origins;
     TTable_History History;
+    TTable_State Settled; // the table as the last recorded step left it
+    int Quiet = 0;        // > 0 while the window itself fills cells
     bool Marking = false;
+    // A cell the user typed or chose is one step of Undo too.
+    void Record_Typed_Cell();
 };

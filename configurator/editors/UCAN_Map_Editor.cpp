@@ -41,6 +41,11 @@ QComboBox* Make_Green_List(QWidget* parent, int top) {
     return c;
 }
 
+int Selected_Row(const QListWidget* list) {
+    const QList<QListWidgetItem*> chosen = list->selectedItems();
+    return chosen.isEmpty() ? -1 : list->row(chosen.first());
+}
+
 // Removes the entries after the first `keep`.
 void Trim_Entries(QComboBox* list, int keep) {
     while (list->count() > keep)
@@ -121,6 +126,13 @@ TCAN_Map_Editor::TCAN_Map_Editor(const TMap_Editor_Params& params, QWidget* pare
     // A digit typed in a byte list picks that byte.
     CB_Byte_High_Part->installEventFilter(this);
     CB_Byte_Low_Part->installEventFilter(this);
+    for (QComboBox* list : {CB_Byte_High_Part, CB_Byte_Low_Part}) {
+        connect(list, &QComboBox::currentIndexChanged, this, [this] {
+            if (!Preparing)
+                Bytes_Chosen = true;
+        });
+        connect(list, &QComboBox::activated, this, [this] { Bytes_Chosen = true; });
+    }
     LB_CAN_Frames->installEventFilter(this);
 
     // Ctrl+V outside the edit fields takes registers from the clipboard; the
@@ -192,10 +204,19 @@ void TCAN_Map_Editor::Set_Lang() {
     for (QAction* a : actions())
         if (a->objectName() == QLatin1String("Paste_Registers"))
             a->setText(Txt(Txt_Map(Map_Text_Paste_Menu)));
-    // The lists carry texts of the table too.
+    // The lists carry texts of the table too; what is selected stays so.
     if (!Lista_CAN_Frame.empty()) {
         for (int i = 0; i < LB_CAN_Frames->count() && std::size_t(i) < Lista_CAN_Frame.size(); ++i)
             LB_CAN_Frames->item(i)->setText(Frame_Item_Text(Lista_CAN_Frame[std::size_t(i)]));
+        const int r = Selected_Row(LB_Modbus_Regs);
+        Aggiorna_Lista_ModReg();
+        if (r >= 0 && r < LB_Modbus_Regs->count()) {
+            QSignalBlocker block(LB_Modbus_Regs);
+            LB_Modbus_Regs->setCurrentRow(r);
+        }
+        for (QComboBox* list : {CB_Byte_High_Part, CB_Byte_Low_Part})
+            for (int i = 0; i < list->count(); ++i)
+                list->setItemText(i, Byte_Text(list->itemData(i).toInt()));
     }
 
     if (Is_Transmit()) {
@@ -231,6 +252,10 @@ void TCAN_Map_Editor::FormShow() {
     Keep_Map_Copy = load.Map_File.Failed() || frames_lost;
 
     Refresh_All();
+    // Ready to type: a frame chosen, the address field in focus.
+    if (!Lista_CAN_Frame.empty())
+        LB_CAN_Frames->setCurrentRow(std::clamp(Last_Frame, 0, int(Lista_CAN_Frame.size()) - 1));
+    E_Index_Modbus->setFocus();
     Report_Read_Failure(this, load.Frame_File, frames_lost ? map_path : std::string());
     Report_Read_Failure(this, load.Map_File,
                         load.Map_File.State == TFile_State::Not_Well_Formed ? map_path
@@ -244,20 +269,11 @@ bool TCAN_Map_Editor::Has_Changes() const {
 void TCAN_Map_Editor::Refresh_All() {
     Aggiorna_Lista_Frame();
     Aggiorna_Lista_ModReg();
-    Aggiorna_Green_Fields();
     Aggiorna_Lista_Byte();
+    Aggiorna_Green_Fields();
 }
 
 // ---- lists and fields ----
-
-namespace {
-
-int Selected_Row(const QListWidget* list) {
-    const QList<QListWidgetItem*> chosen = list->selectedItems();
-    return chosen.isEmpty() ? -1 : list->row(chosen.first());
-}
-
-} // namespace
 
 int TCAN_Map_Editor::Selected_Frame() const {
     int i = Selected_Row(LB_CAN_Frames);
@@ -289,6 +305,14 @@ int TCAN_Map_Editor::Byte_Of(const QComboBox* list) {
 
 void TCAN_Map_Editor::Select_Byte(QComboBox* list, int byte) {
     Select_Value(list, 1 + Selected_Num_Byte(), byte, Byte_Text(byte));
+}
+
+void TCAN_Map_Editor::Prepare_Bytes(int hi, int lo) {
+    Preparing = true;
+    Select_Byte(CB_Byte_High_Part, hi);
+    Select_Byte(CB_Byte_Low_Part, lo);
+    Preparing = false;
+    Bytes_Chosen = false;
 }
 
 void TCAN_Map_Editor::Select_Write(int write) {
@@ -329,9 +353,10 @@ void TCAN_Map_Editor::Aggiorna_Lista_ModReg() {
             entry += QLatin1Char(' ') + Txt(Txt_Map(Map_Text_Send_Mark)) +
                      (reg.Write == 1 ? QString() : QStringLiteral("=%1").arg(reg.Write));
         LB_Modbus_Regs->addItem(entry);
+        QListWidgetItem* item = LB_Modbus_Regs->item(LB_Modbus_Regs->count() - 1);
+        item->setToolTip(entry);
         // Kept as loaded, but never silently: such bytes do not exist.
         if (Beyond_Frame(reg, frame)) {
-            QListWidgetItem* item = LB_Modbus_Regs->item(LB_Modbus_Regs->count() - 1);
             item->setText(entry + Txt(Text_Beyond_Mark));
             item->setForeground(Qt::red);
             item->setToolTip(
@@ -352,18 +377,22 @@ void TCAN_Map_Editor::Aggiorna_Green_Fields() {
         Select_Write(reg.Write);
     } else {
         E_Index_Modbus->clear();
-        Select_Byte(CB_Byte_High_Part, 0);
-        Select_Byte(CB_Byte_Low_Part, 0);
+        auto [hi, lo] =
+            f >= 0 ? First_Free_Bytes(Lista_CAN_Frame[std::size_t(f)]) : std::pair{0, 0};
+        Prepare_Bytes(hi, lo);
     }
 }
 
 void TCAN_Map_Editor::Aggiorna_Lista_Byte() {
+    Preparing = true;
     for (QComboBox* list : {CB_Byte_High_Part, CB_Byte_Low_Part}) {
         list->clear();
         for (int b = 0; b <= Selected_Num_Byte(); ++b)
             list->addItem(Byte_Text(b), b);
         list->setCurrentIndex(0);
     }
+    Preparing = false;
+    Bytes_Chosen = false;
     Select_Write(0);
 }
 
@@ -371,8 +400,8 @@ void TCAN_Map_Editor::LB_CAN_FramesClick() {
     // The address typed stays: a run of registers goes on on the next frame.
     const QString typed = E_Index_Modbus->text();
     Aggiorna_Lista_ModReg();
-    Aggiorna_Green_Fields();
     Aggiorna_Lista_Byte();
+    Aggiorna_Green_Fields();
     E_Index_Modbus->setText(typed);
 }
 
@@ -392,8 +421,10 @@ bool TCAN_Map_Editor::eventFilter(QObject* watched, QEvent* event) {
         const QString typed = static_cast<QKeyEvent*>(event)->text();
         if (typed.size() == 1 && typed[0].isDigit()) {
             int i = list->findData(typed[0].digitValue());
-            if (i >= 0)
+            if (i >= 0) {
                 list->setCurrentIndex(i);
+                Bytes_Chosen = true; // "None" too, when typed
+            }
             return true;
         }
     }
@@ -454,20 +485,68 @@ void TCAN_Map_Editor::E_Index_ModbusEnter() {
 
 void TCAN_Map_Editor::Add_Mod_Reg() {
     int f = Selected_Frame();
-    if (f < 0 || Checked_Address(-1, -1) < 0 || !Checked_Bytes())
+    if (f < 0) {
+        Show_Error(this, Txt(Txt_Map(Map_Text_No_Frame)));
+        return;
+    }
+    // "None" on both bytes makes a register only when the user chose it; here
+    // the frame had no byte left to offer.
+    if (!Bytes_Chosen && Byte_Of(CB_Byte_High_Part) == 0 && Byte_Of(CB_Byte_Low_Part) == 0) {
+        auto [hi, lo] = First_Free_Bytes(Lista_CAN_Frame[std::size_t(f)]);
+        if (hi > 0 || lo > 0) {
+            Prepare_Bytes(hi, lo);
+            return;
+        }
+        int next = Next_Frame_With_Free_Bytes(Lista_CAN_Frame, f, false);
+        if (next < 0) {
+            Show_Error(this, Txt(Txt_Map(Map_Text_No_Free_Byte)));
+            return;
+        }
+        LB_CAN_Frames->setCurrentRow(next);
+        LB_CAN_Frames->scrollToItem(LB_CAN_Frames->item(next));
+        Show_Info(
+            this,
+            Txt(Txt_Map(Map_Text_Frame_Full))
+                .arg(QString::fromStdString(Frame_Label(Lista_CAN_Frame[std::size_t(f)])),
+                     QString::fromStdString(Frame_Label(Lista_CAN_Frame[std::size_t(next)]))));
+        E_Index_Modbus->setFocus();
+        return;
+    }
+    if (Checked_Address(-1, -1) < 0 || !Checked_Bytes())
         return;
     TCAN_Frame& frame = Lista_CAN_Frame[std::size_t(f)];
     const TMod_Reg made = Fields_Reg();
     frame.Lista_Mod_Reg.push_back(made);
+    Last_Frame = f;
     Aggiorna_Lista_ModReg();
     LB_Modbus_Regs->scrollToBottom();
     // Ready for the next register of a run: the next address on the next
     // free bytes, so that Enter alone makes it.
     E_Index_Modbus->setText(QString::fromStdString(Next_Address_Text(made.Ind_Mod)));
+    if (!Run_On_Next_Frame(f, made)) {
+        auto [hi, lo] = Next_Free_Bytes(frame, made.HiPart, made.LoPart);
+        Prepare_Bytes(hi, lo);
+    }
     E_Index_Modbus->selectAll();
-    auto [hi, lo] = Next_Free_Bytes(frame, made.HiPart, made.LoPart);
-    Select_Byte(CB_Byte_High_Part, hi);
-    Select_Byte(CB_Byte_Low_Part, lo);
+}
+
+bool TCAN_Map_Editor::Run_On_Next_Frame(int frame_pos, const TMod_Reg& made) {
+    const TCAN_Frame& frame = Lista_CAN_Frame[std::size_t(frame_pos)];
+    if (made.HiPart == 0 && made.LoPart == 0)
+        return false;
+    if (Next_Free_Bytes(frame, made.HiPart, made.LoPart) != std::pair{0, 0})
+        return false;
+    int next =
+        Next_Frame_With_Free_Bytes(Lista_CAN_Frame, frame_pos, made.HiPart > 0 && made.LoPart > 0);
+    if (next < 0)
+        return false;
+    LB_CAN_Frames->setCurrentRow(next); // keeps the address typed
+    LB_CAN_Frames->scrollToItem(LB_CAN_Frames->item(next));
+    // The first free bytes on the sides the run used (Next_Free_Bytes with
+    // no register on them is the frame's first pair or byte).
+    auto [hi, lo] = Next_Free_Bytes(Lista_CAN_Frame[std::size_t(next)], made.HiPart, made.LoPart);
+    Prepare_Bytes(hi, lo);
+    return true;
 }
 
 void TCAN_Map_Editor::Modify_Mod_Reg() {
@@ -476,6 +555,7 @@ void TCAN_Map_Editor::Modify_Mod_Reg() {
     if (f < 0 || r < 0 || Checked_Address(f, r) < 0 || !Checked_Bytes())
         return;
     Lista_CAN_Frame[std::size_t(f)].Lista_Mod_Reg[std::size_t(r)] = Fields_Reg();
+    Last_Frame = f;
     Aggiorna_Lista_ModReg();
 }
 
@@ -486,6 +566,7 @@ void TCAN_Map_Editor::Delete_Mod_Reg() {
         return;
     auto& regs = Lista_CAN_Frame[std::size_t(f)].Lista_Mod_Reg;
     regs.erase(regs.begin() + r);
+    Last_Frame = f;
     Aggiorna_Lista_ModReg();
 }
 
@@ -505,6 +586,7 @@ void TCAN_Map_Editor::Paste_Mod_Reg() {
     E_Index_Modbus->setText(QString::fromStdString(ACopy_Ind_Mod));
     Select_Byte(CB_Byte_High_Part, ACopy_HiPort);
     Select_Byte(CB_Byte_Low_Part, ACopy_LoPort);
+    Bytes_Chosen = true; // as the copied register had them
     Select_Write(ACopy_Write);
 }
 

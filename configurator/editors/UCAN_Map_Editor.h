@@ -125,6 +125,12 @@ class TCAN_Map_Editor : public TEditor_Dialog, public TLocalized {
     bool Checked_Bytes();
     TMod_Reg Fields_Reg() const;
     void Select_Byte(QComboBox* list, int byte);
+    // Offers bytes for the next register: not the user's choice, so "None"
+    // on both here never makes a register without bytes.
+    void Prepare_Bytes(int hi, int lo);
+    // After a register that filled its frame: the next frame with room for
+    // one on the same bytes, with its first free ones.
+    bool Run_On_Next_Frame(int frame_pos, const TMod_Reg& made);
     void Select_Write(int write);
     QString Byte_Text(int byte) const;
     QString Frame_Item_Text(const TCAN_Frame& frame) const;
@@ -134,4 +140,7 @@ class TCAN_Map_Editor : public TEditor_Dialog, public TLocalized {
     TLista_CAN_Frame Lista_CAN_Frame;
     TLista_CAN_Frame Loaded_Frames; // as opened, to see unsaved changes
     bool Keep_Map_Copy = false;     // the old map file is kept as ".bad" at OK
+    int Last_Frame = 0;             // of the last register worked on; selected at opening
+    bool Bytes_Chosen = false;      // the byte lists hold what the user chose
+    bool Preparing = false;         // the editor itself is filling the byte lists
 };

@@ -56,6 +56,8 @@ QToolButton* Make_Fold_Button(QWidget* parent, Qt::ArrowType arrow) {
     b->setGeometry(280, 10, 11, 11);
     b->setArrowType(arrow);
     b->setAutoRaise(true);
+    // The mouse's: Tab goes from field to field.
+    b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
 

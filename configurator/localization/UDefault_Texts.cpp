@@ -136,8 +136,7 @@ const TDefault_Text Default_Texts[] = {
     {515, "byte %1 is not between 0 and 15"},
     {516, "address %1 is already given in line %2"},
     {517, "address %1 is not between 0 and 65535"},
-    {518,
-     "Line %1: byte %2 is beyond the %3 data bytes of frame %4; the register is kept and marked."},
+    {518, "byte %1 is beyond the %2 data bytes of its CAN frame"},
     {519, "The fields of this file are separated by \"%1\"; it was read that way."},
     {520, "No line of %2 could be imported: the Modbus registers are left as they were."},
     {521, "Nothing was imported:"},
@@ -398,6 +397,13 @@ const TDefault_Text Default_Texts[] = {
     {1355, "Type a Modbus register address and press Enter: its CAN frame and row are selected"},
     {1356, "Modbus register %1 is not mapped on any CAN frame of this window."},
     {1357, "Paste registers from a spreadsheet (Ctrl+V): address, frame, high byte, low byte"},
+    {1358, "No CAN frame is selected: choose the frame of the register in the list on the left."},
+    {1359, "The CAN frame %1 has no free byte left. The next frame with free bytes, %2, is now "
+           "selected with its first free bytes: press Enter again to create the register there, or "
+           "choose None for both bytes to create it without bytes."},
+    {1360, "No CAN frame of this window has a free byte left. To create the register without "
+           "bytes, choose None for both bytes."},
+    {1361, "Imported 1 Modbus register from %2."},
     {1400, "Define Transmit CAN Frames"},
     {1401, "Define the Modbus Registers of Transmit CAN Frames"},
     {1402, "List of Transmit CAN Frames"},
@@ -452,6 +458,13 @@ const TDefault_Text Default_Texts[] = {
     {1456, "Modbus register %1 is not mapped on any CAN frame of this window."},
     {1457,
      "Paste registers from a spreadsheet (Ctrl+V): address, frame, high byte, low byte, send"},
+    {1458, "No CAN frame is selected: choose the frame of the register in the list on the left."},
+    {1459, "The CAN frame %1 has no free byte left. The next frame with free bytes, %2, is now "
+           "selected with its first free bytes: press Enter again to create the register there, or "
+           "choose None for both bytes to create it without bytes."},
+    {1460, "No CAN frame of this window has a free byte left. To create the register without "
+           "bytes, choose None for both bytes."},
+    {1461, "Imported 1 Modbus register from %2."},
 };
 
 const std::size_t Default_Text_Entries = sizeof Default_Texts / sizeof Default_Texts[0];

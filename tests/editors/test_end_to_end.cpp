@@ -82,6 +82,7 @@ TEST_F(End_To_End_Test, Windows_Build_The_Worked_Example) {
     ASSERT_TRUE(dtra.CB_SendCAN_OnModWrite->isEnabled());
     dtra.LB_CAN_Frames->setCurrentRow(0);
     Type_Into(dtra.E_Index_Modbus, "20");
+    dtra.CB_Byte_High_Part->setCurrentIndex(0); // the first free pair is offered: no high byte
     dtra.CB_Byte_Low_Part->setCurrentIndex(3);
     dtra.CB_SendCAN_OnModWrite->setCurrentIndex(1);
     dtra.Btn_Create->click();

@@ -508,11 +508,10 @@ TEST_F(Frames_Map_Test, Several_Rows_Go_With_One_Question_And_Come_Back_With_Und
     EXPECT_EQ(Cell(Rec, 0, Col_CobID), "2");
     EXPECT_EQ(Cell(Rec, 1, Col_CobID), "4");
 
-    Grid_Set_Cell(*Rec.ASG, 0, Col_Mnemonic, "typed after"); // Undo asks about it
-    Answers = {QMessageBox::No};
+    Grid_Set_Cell(*Rec.ASG, 0, Col_Mnemonic, "typed after"); // a step of its own
     Rec.Undo();
+    EXPECT_EQ(Cell(Rec, 0, Col_Mnemonic), "f2");
     EXPECT_EQ(Cell(Rec, 0, Col_CobID), "2");
-    Answers = {QMessageBox::Yes};
     Rec.Undo();
     EXPECT_EQ(Cell(Rec, 0, Col_CobID), "1");
     EXPECT_EQ(Cell(Rec, 2, Col_CobID), "3");
@@ -596,4 +595,35 @@ TEST_F(Frames_Test, Clipboard_Keys_Work_In_The_Table) {
     EXPECT_EQ(Cell(Rec, 1, Col_CobID), "");
     EXPECT_EQ(Cell(Rec, 1, Col_Dim), "");
     EXPECT_TRUE(Messages.empty()) << Last_Message();
+}
+
+// The keys start in the table's first cell, and Ctrl+Z takes back one typed
+// cell at a time wherever the focus is in the window.
+TEST_F(Frames_Test, Keys_Start_In_The_First_Cell_And_Ctrl_Z_Works_Window_Wide) {
+    Write_Bytes(Kolvex.File_RCobDef, Rows_File(2));
+    for (TCAN_Frames_Table* w : std::initializer_list<TCAN_Frames_Table*>{&Rec, &Tra}) {
+        Open(*w);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_EQ(QApplication::focusWidget(), w->ASG);
+        EXPECT_EQ(w->ASG->currentRow(), 0);
+        EXPECT_EQ(w->ASG->currentColumn(), 0);
+        QTest::keyClick(w->ASG, Qt::Key_Down); // the arrows move in the table
+        EXPECT_EQ(w->ASG->currentRow(), 1);
+        w->reject();
+    }
+    Open(Rec);
+    Rec.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Rec));
+    Type_Cell(Rec.ASG, 1, Col_CobID, "0x7");
+    Type_Cell(Rec.ASG, 1, Col_Mnemonic, "Pump");
+    EXPECT_EQ(Cell(Rec, 1, Col_CobID), "0x7");
+    Rec.Btn_Cancel->setFocus(); // a button has the focus, not the table
+    QTest::keyClick(Rec.Btn_Cancel, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Cell(Rec, 1, Col_Mnemonic), "f2");
+    EXPECT_EQ(Cell(Rec, 1, Col_CobID), "0x7");
+    QTest::keyClick(Rec.Btn_Cancel, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Cell(Rec, 1, Col_CobID), "2");
+    EXPECT_TRUE(Messages.empty()) << Last_Message();
+    EXPECT_TRUE(Rec.isVisible());
 }

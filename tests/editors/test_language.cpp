@@ -3,11 +3,13 @@
 #include "Editor_Fixture.h"
 
 #include "UComon.h"
+#include "UDefineRecCAN.h"
 #include "UDefineTraCAN.h"
 #include "UParGen.h"
 #include "UReceiveCANFrames_A.h"
 
 #include <QCheckBox>
+#include <QListWidget>
 #include <QPushButton>
 
 class Language_Test : public Editor_Test {
@@ -56,4 +58,24 @@ TEST_F(Language_Test, Set_Lang_Refreshes_Every_Text) {
     EXPECT_EQ(tra.CB_SendCAN_OnModWrite->currentText(), "False"); // refilled, first selected
     EXPECT_EQ(tra.CB_SendCAN_OnModWrite->toolTip(),
               "Send the CAN frame when the master writes this Modbus Register");
+}
+
+// The register list and the byte lists speak the new language too, and what
+// was selected stays selected.
+TEST_F(Language_Test, Register_List_Follows_A_Language_Switch) {
+    Write_Bytes(Kolvex.File_RCobDef, "<COBID><row CobID=\"1\" Dimensin=\"8\" Type=\"CAN 2.0A "
+                                     "11bits\" Cancel=\"N\" Mnemonic=\"\"/></COBID>");
+    Write_Bytes(Kolvex.File_RInfoCob, "<RInfoCob><row Index=\"5\" NrPdo=\"1\" PosComp=\"2\"/>"
+                                      "<row Index=\"6\" NrPdo=\"1\" PosComp=\"3\"/></RInfoCob>");
+    TFDefineRecCAN rec;
+    rec.show();
+    QCoreApplication::processEvents();
+    rec.LB_Modbus_Regs->setCurrentRow(1);
+    EXPECT_EQ(rec.LB_Modbus_Regs->item(0)->text(), "5; Nessuno; Byte 2;");
+    Load_Default_Texts();
+    rec.Set_Lang();
+    EXPECT_EQ(rec.LB_Modbus_Regs->item(0)->text(), "5; None; Byte 2;");
+    EXPECT_EQ(rec.LB_Modbus_Regs->currentRow(), 1);
+    EXPECT_EQ(rec.CB_Byte_High_Part->currentText(), "None");
+    EXPECT_EQ(rec.E_Index_Modbus->text(), "6");
 }

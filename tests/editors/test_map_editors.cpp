@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <cstdio>
 
 namespace {
 
@@ -128,9 +129,7 @@ TEST_F(Map_Test, Address_Checks) {
 
 TEST_F(Map_Test, Byte_Lists_Follow_The_Frame_Length) {
     Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "2"}, {"2", "x"}}));
-    Open(Rec);
-    EXPECT_EQ(Entries(Rec.CB_Byte_High_Part), QStringList{"None"});
-    Rec.LB_CAN_Frames->setCurrentRow(0);
+    Open(Rec); // the first frame is selected at opening
     EXPECT_EQ(Entries(Rec.CB_Byte_High_Part), (QStringList{"None", "Byte 1", "Byte 2"}));
     Rec.LB_CAN_Frames->setCurrentRow(1);
     EXPECT_EQ(Rec.CB_Byte_Low_Part->count(), 9);
@@ -239,6 +238,7 @@ TEST_F(Map_Test, Send_List_Follows_Write_CAN_On_Req) {
     EXPECT_TRUE(Tra.CB_SendCAN_OnModWrite->isEnabled());
     Tra.LB_CAN_Frames->setCurrentRow(0);
     Type_Into(Tra.E_Index_Modbus, "20");
+    Tra.CB_Byte_High_Part->setCurrentIndex(0);
     Tra.CB_Byte_Low_Part->setCurrentIndex(3);
     Tra.CB_SendCAN_OnModWrite->setCurrentIndex(1);
     Tra.Btn_Create->click();
@@ -354,7 +354,7 @@ TEST_F(Map_Test, Import_Reports_What_It_Did_And_Never_Empties_The_Map_For_Nothin
     Answers = {QMessageBox::Yes};
     Rec.Btn_Import->click();
     EXPECT_EQ(Kinds.back(), TMsg_Kind::Information);
-    EXPECT_EQ(Last_Message(), "Imported 1 Modbus registers from " + Path("in.csv") +
+    EXPECT_EQ(Last_Message(), "Imported 1 Modbus register from " + Path("in.csv") +
                                   ".\nLine 3 skipped: there is no CAN frame 3");
     Rec.LB_CAN_Frames->setCurrentRow(0);
     EXPECT_EQ(Entries(Rec.LB_Modbus_Regs), QStringList{"5; Byte 1; Byte 2;"});
@@ -386,20 +386,23 @@ TEST_F(Map_Test, Escape_And_Close_Box_Ask_Before_Dropping_Registers_And_Enter_Do
     EXPECT_FALSE(Exists(Kolvex.File_RInfoCob));
 }
 
-// A run of 20 registers over five frames, typed with digits and Enter only.
+// A run of 20 registers over five frames, typed with digits and Enter only;
+// a frame once full hands the run on to the next.
 TEST_F(Map_Test, A_Run_Of_Registers_Is_Typed_By_Keyboard_Alone) {
     Write_Bytes(Kolvex.File_RCobDef,
                 Frames({{"1", "8"}, {"2", "8"}, {"3", "8"}, {"4", "8"}, {"5", "8"}}));
     Open(Rec);
     QTest::keyClicks(Rec.E_Index_Modbus, "100");
     for (int frame = 0; frame < 5; ++frame) {
-        QTest::keyClick(Rec.LB_CAN_Frames, Qt::Key_Down); // next frame; the address stays
+        EXPECT_EQ(Rec.LB_CAN_Frames->currentRow(), frame);
         QTest::keyClick(Rec.CB_Byte_High_Part, Qt::Key_1);
         QTest::keyClick(Rec.CB_Byte_Low_Part, Qt::Key_2);
         for (int i = 0; i < 4; ++i)
             QTest::keyClick(Rec.E_Index_Modbus, Qt::Key_Return);
+        Rec.LB_CAN_Frames->setCurrentRow(frame);
         EXPECT_EQ(Rec.LB_Modbus_Regs->count(), 4) << frame;
         EXPECT_EQ(TCAN_Map_Editor::Byte_Of(Rec.CB_Byte_High_Part), 0); // the frame is full
+        Rec.LB_CAN_Frames->setCurrentRow(std::min(frame + 1, 4));
     }
     EXPECT_TRUE(Messages.empty()) << Last_Message();
     EXPECT_EQ(Rec.E_Index_Modbus->text(), "120");
@@ -484,4 +487,98 @@ TEST_F(Map_Test, Ctrl_V_Outside_The_Fields_Pastes_Registers) {
     QTest::keyClick(Rec.E_Index_Modbus, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Rec.LB_Modbus_Regs->count(), 1);
     EXPECT_TRUE(Rec.E_Index_Modbus->text().startsWith("40"));
+}
+
+// The window opens on the first frame, or on the frame last worked on, and a
+// Create without a frame says so.
+TEST_F(Map_Test, A_Frame_Is_Selected_At_Opening_And_Create_Without_One_Says_So) {
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "8"}, {"2", "8"}, {"3", "8"}}));
+    Open(Rec);
+    EXPECT_EQ(Rec.LB_CAN_Frames->currentRow(), 0);
+    EXPECT_TRUE(Rec.LB_CAN_Frames->item(0)->isSelected());
+    EXPECT_EQ(Rec.focusWidget(), Rec.E_Index_Modbus);
+    EXPECT_EQ(Rec.CB_Byte_High_Part->currentText(), "Byte 1"); // the first free pair
+    EXPECT_EQ(Rec.CB_Byte_Low_Part->currentText(), "Byte 2");
+    Create(Rec, 2, "7", 1, 2);
+    Rec.Btn_OK->click();
+    Open(Rec); // reopened on the frame of the last register
+    EXPECT_EQ(Rec.LB_CAN_Frames->currentRow(), 2);
+    EXPECT_EQ(Rec.CB_Byte_High_Part->currentText(), "Byte 3");
+
+    Rec.LB_CAN_Frames->clearSelection();
+    Type_Into(Rec.E_Index_Modbus, "8");
+    Messages.clear();
+    Rec.Btn_Create->click();
+    QTest::keyClick(Rec.E_Index_Modbus, Qt::Key_Return);
+    const std::string no_frame =
+        "No CAN frame is selected: choose the frame of the register in the list on the left.";
+    EXPECT_EQ(Messages, (std::vector<std::string>{no_frame, no_frame}));
+    EXPECT_EQ(Kinds.back(), TMsg_Kind::Error);
+}
+
+// "None; None" is made only when the user chose it: a full frame hands the
+// register on to the next frame with free bytes, and says so.
+TEST_F(Map_Test, A_Full_Frame_Offers_The_Next_Frame_With_Free_Bytes) {
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "2"}, {"2", "1"}, {"3", "2"}}));
+    Write_Bytes(Kolvex.File_RInfoCob, Rec_Map("<row Index=\"1\" NrPdo=\"1\" PosComp=\"18\"/>"
+                                              "<row Index=\"2\" NrPdo=\"2\" PosComp=\"1\"/>"));
+    Open(Rec);
+    EXPECT_EQ(TCAN_Map_Editor::Byte_Of(Rec.CB_Byte_High_Part), 0);
+    EXPECT_EQ(TCAN_Map_Editor::Byte_Of(Rec.CB_Byte_Low_Part), 0);
+    Type_Into(Rec.E_Index_Modbus, "3");
+    QTest::keyClick(Rec.E_Index_Modbus, Qt::Key_Return);
+    EXPECT_EQ(Last_Message(),
+              "The CAN frame 1 has no free byte left. The next frame with free bytes, 3, is now "
+              "selected with its first free bytes: press Enter again to create the register "
+              "there, or choose None for both bytes to create it without bytes.");
+    EXPECT_EQ(Rec.LB_CAN_Frames->currentRow(), 2);
+    EXPECT_EQ(Rec.E_Index_Modbus->text(), "3"); // the address stays
+    QTest::keyClick(Rec.E_Index_Modbus, Qt::Key_Return);
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs), QStringList{"3; Byte 1; Byte 2;"});
+    // Now every frame is full: Enter says so and makes nothing...
+    Messages.clear();
+    QTest::keyClick(Rec.E_Index_Modbus, Qt::Key_Return);
+    EXPECT_EQ(Messages, std::vector<std::string>{
+                            "No CAN frame of this window has a free byte left. To create the "
+                            "register without bytes, choose None for both bytes."});
+    EXPECT_EQ(Rec.LB_Modbus_Regs->count(), 1);
+    // ...until the user chooses None for both.
+    QTest::keyClick(Rec.CB_Byte_High_Part, Qt::Key_0);
+    QTest::keyClick(Rec.CB_Byte_Low_Part, Qt::Key_0);
+    QTest::keyClick(Rec.E_Index_Modbus, Qt::Key_Return);
+    EXPECT_EQ(Entries(Rec.LB_Modbus_Regs), (QStringList{"3; Byte 1; Byte 2;", "4; None; None;"}));
+}
+
+// The figure of the README's "Keys of the editors": 200 registers on
+// consecutive addresses over 50 eight-byte frames, every key sent as a key.
+TEST_F(Map_Test, Two_Hundred_Registers_Take_One_Enter_Each) {
+    std::vector<std::pair<std::string, std::string>> frames;
+    for (int i = 0; i < 50; ++i)
+        frames.push_back({std::to_string(0x181 + i), "8"});
+    Write_Bytes(Kolvex.File_RCobDef, Frames(frames));
+    Open(Rec);
+    int keys = 0;
+    auto key = [&](QWidget* w, Qt::Key k) {
+        QTest::keyClick(w, k);
+        ++keys;
+    };
+    for (char c : std::string("1000"))
+        key(Rec.E_Index_Modbus, Qt::Key(Qt::Key_0 + (c - '0')));
+    for (int i = 0; i < 200; ++i)
+        key(Rec.E_Index_Modbus, Qt::Key_Return);
+    const int create_keys = keys;
+    // Then OK, reached by the mouse or by Tab: Space on it.
+    Rec.Btn_OK->setFocus();
+    key(Rec.Btn_OK, Qt::Key_Space);
+    EXPECT_TRUE(Messages.empty()) << Last_Message();
+    EXPECT_FALSE(Rec.isVisible());
+    std::string rows;
+    for (int i = 0; i < 200; ++i)
+        rows += "<row Index=\"" + std::to_string(1000 + i) + "\" NrPdo=\"" +
+                std::to_string(i / 4 + 1) + "\" PosComp=\"" +
+                std::to_string(16 * (2 * (i % 4) + 1) + 2 * (i % 4) + 2) + "\"/>";
+    EXPECT_EQ(Read_Bytes(Kolvex.File_RInfoCob), Rec_Map(rows));
+    EXPECT_EQ(create_keys, 204); // four digits, then one Enter per register
+    std::printf("[ figure ] 200 registers over 50 frames: %d keys (%.2f a register)\n", create_keys,
+                create_keys / 200.0);
 }

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -203,4 +204,22 @@ TEST_F(ParGen_Test, Set_Lang_Takes_The_Texts_From_The_Table) {
     W.Set_Lang();
     EXPECT_EQ(W.CB_WriteCANonReq->text(), "Enable Write CAN on Request");
     EXPECT_EQ(W.windowTitle(), "Set Communication");
+}
+
+// Tab goes through the fields: the groups' fold buttons are the mouse's.
+TEST_F(ParGen_Test, Tab_Passes_Over_The_Fold_Buttons) {
+    Open();
+    W.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&W));
+    W.CB_CAN_Baud->setFocus();
+    std::vector<QWidget*> visited;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget());
+    }
+    for (QToolButton* fold : {W.Btn_GB_CAN_Collapse, W.Btn_GB_CAN_Expande,
+                              W.Btn_GB_ModbusSlave_Collapse, W.Btn_GB_ModbusSlave_Expande})
+        EXPECT_EQ(std::count(visited.begin(), visited.end(), fold), 0);
+    EXPECT_GT(std::count(visited.begin(), visited.end(), W.E_CAN_TO), 0);
+    EXPECT_GT(std::count(visited.begin(), visited.end(), W.E_ModbusSlave_IdDev), 0);
 }

@@ -85,7 +85,8 @@ TEST(RegisterMap, ImportSaysWhyEachLineIsSkipped) {
                              "0x1;2;1;1;\r\n"   // line 6: address 1 again
                              "70000;1;1;1;\r\n" // line 7: address beyond 65535
                              "\r\n"             // line 8: blank, ignored
-                             "8;2;3;1;\r\n";    // line 9: kept, byte 3 of a 2-byte frame
+                             "8;2;3;1;\r\n"     // line 9: byte 3 of a 2-byte frame
+                             "9;2;1;2;\r\n";    // line 10
     TCsv_Import_Report r = Import_Csv_Text(text, TDirection::Receive, frames);
     EXPECT_EQ(r.Imported, 2u);
     using R = TCsv_Skip_Reason;
@@ -93,9 +94,9 @@ TEST(RegisterMap, ImportSaysWhyEachLineIsSkipped) {
                                                  {4, R::Not_A_Number, "x", 0},
                                                  {5, R::Byte_Range, "16", 0},
                                                  {6, R::Address_Twice, "1", 2},
-                                                 {7, R::Address_Range, "70000", 0}}));
-    EXPECT_EQ(r.Beyond, (std::vector<TCsv_Beyond>{{9, 3, 2, 2}}));
-    EXPECT_EQ(frames[1].Lista_Mod_Reg, (std::vector<TMod_Reg>{{"8", 3, 1, 0}}));
+                                                 {7, R::Address_Range, "70000", 0},
+                                                 {9, R::Byte_Beyond, "3", 2}}));
+    EXPECT_EQ(frames[1].Lista_Mod_Reg, (std::vector<TMod_Reg>{{"9", 1, 2, 0}}));
 
     Load_Default_Texts();
     std::vector<std::string> lines = Csv_Report_Lines(r, "map.csv", Text_Table, 4);
@@ -107,8 +108,32 @@ TEST(RegisterMap, ImportSaysWhyEachLineIsSkipped) {
                                         "Line 6 skipped: address 1 is already given in line 2",
                                         "... and 2 more lines."}));
     lines = Csv_Report_Lines(r, "map.csv", Text_Table);
-    EXPECT_EQ(lines.back(), "Line 9: byte 3 is beyond the 2 data bytes of frame 2; the register "
-                            "is kept and marked.");
+    EXPECT_EQ(lines.back(), "Line 9 skipped: byte 3 is beyond the 2 data bytes of its CAN frame");
+    // One register is one register.
+    r.Imported = 1;
+    EXPECT_EQ(Csv_Report_Lines(r, "map.csv", Text_Table, 0)[0],
+              "Imported 1 Modbus register from map.csv.");
+}
+
+// Spreadsheets put double quotes around fields; the values are what is inside.
+TEST(RegisterMap, QuotedFieldsAreReadWithoutTheirQuotes) {
+    struct Case {
+        const char* text;
+        bool paste;
+        std::vector<TMod_Reg> made; // of frame 2
+    };
+    const Case cases[] = {
+        {"\"Index\",\"Frame\"\r\n\"100\",\"2\",\"1\",\"2\"\r\n", false, {{"100", 1, 2, 0}}},
+        {"\"100\";\"2\";\"1\";\"2\";\r\n", true, {{"100", 1, 2, 0}}}, // no titles
+        {"\"Address\"\t\"Frame\"\n\" 7 \"\t2\t\"\"\t3\n", true, {{"7", 0, 3, 0}}},
+    };
+    for (const Case& c : cases) {
+        TLista_CAN_Frame frames = Three_Frames();
+        TCsv_Import_Report r = c.paste ? Paste_Register_Text(c.text, TDirection::Receive, frames)
+                                       : Import_Csv_Text(c.text, TDirection::Receive, frames);
+        EXPECT_TRUE(r.Skipped.empty()) << c.text;
+        EXPECT_EQ(frames[1].Lista_Mod_Reg, c.made) << c.text;
+    }
 }
 
 // A spreadsheet in an English locale saves commas; a tab-separated export too.
@@ -292,19 +317,20 @@ TEST(RegisterMap, PasteAddsToTheMapByTheImportRules) {
     frames[0].Lista_Mod_Reg.push_back({"0x64", 1, 2, 0});
     const std::string text = "Address\tFrame\tHigh\tLow\tSend\n" // titles: no number first
                              "101\t2\t1\t2\t1\n"
-                             "100\t3\t1\t2\t0\n"  // line 3: 100 is 0x64 of frame 1
-                             "102\t9\t1\t2\t0\n"  // line 4: no frame 9
-                             "101\t3\t3\t4\t0\n"  // line 5: given in line 2
-                             "103\t1\t3\t0\t0\n"; // line 6: kept, beyond a 2-byte frame
+                             "100\t3\t1\t2\t0\n" // line 3: 100 is 0x64 of frame 1
+                             "102\t9\t1\t2\t0\n" // line 4: no frame 9
+                             "101\t3\t3\t4\t0\n" // line 5: given in line 2
+                             "103\t1\t3\t0\t0\n" // line 6: beyond a 2-byte frame
+                             "\"104\"\t\"1\"\t\" 0\"\t\"2\"\t\"0\"\n"; // line 7: quoted
     TCsv_Import_Report r = Paste_Register_Text(text, TDirection::Transmit, frames);
     using R = TCsv_Skip_Reason;
     EXPECT_EQ(r.Imported, 2u);
     EXPECT_EQ(r.Skipped, (std::vector<TCsv_Skip>{{3, R::Address_Used, "100", 1},
                                                  {4, R::Unknown_Frame, "9", 0},
-                                                 {5, R::Address_Twice, "101", 2}}));
-    EXPECT_EQ(r.Beyond, (std::vector<TCsv_Beyond>{{6, 3, 2, 1}}));
+                                                 {5, R::Address_Twice, "101", 2},
+                                                 {6, R::Byte_Beyond, "3", 2}}));
     EXPECT_EQ(frames[0].Lista_Mod_Reg,
-              (std::vector<TMod_Reg>{{"0x64", 1, 2, 0}, {"103", 3, 0, 0}}));
+              (std::vector<TMod_Reg>{{"0x64", 1, 2, 0}, {"104", 0, 2, 0}}));
     EXPECT_EQ(frames[1].Lista_Mod_Reg, (std::vector<TMod_Reg>{{"101", 1, 2, 1}}));
 
     Load_Default_Texts();

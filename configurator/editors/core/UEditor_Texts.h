@@ -84,6 +84,10 @@ inline constexpr int Map_Text_Find = 54;
 inline constexpr int Map_Text_Find_Hint = 55;
 inline constexpr int Map_Text_Not_Found = 56;
 inline constexpr int Map_Text_Paste_Menu = 57;
+inline constexpr int Map_Text_No_Frame = 58;
+inline constexpr int Map_Text_Frame_Full = 59;
+inline constexpr int Map_Text_No_Free_Byte = 60;
+inline constexpr int Map_Text_Imported_One = 61;
 
 inline int Frame_Text(TDirection dir, int offset) {
     return (dir == TDirection::Receive ? 1100 : 1200) + offset;

@@ -169,7 +169,15 @@ std::string_view Cut_Trailing_Field(std::string_view& rest, char sep) {
     return field;
 }
 
+// A spreadsheet writes "12" for 12 when it quotes its fields.
+std::string_view Unquoted(std::string_view field) {
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
+        return Trim_Blanks(field.substr(1, field.size() - 2));
+    return field;
+}
+
 int Field_Value(std::string_view field, std::string* bad_field) {
+    field = Unquoted(field);
     auto v = kolvex::Parse_Int(field);
     if (!v && !field.empty() && bad_field && bad_field->empty())
         *bad_field = std::string(field);
@@ -266,7 +274,7 @@ TCsv_Import_Report Take_Register_Lines(std::string_view text, TDirection dir,
                 continue;
             std::string_view rest = Trim_Blanks(line);
             std::string_view first = rest.substr(0, rest.find(report.Separator));
-            if (!kolvex::Parse_Int(Trim_Blanks(first)))
+            if (!kolvex::Parse_Int(Unquoted(Trim_Blanks(first))))
                 continue;
         }
         if (Trim_Blanks(line).empty())
@@ -286,6 +294,12 @@ TCsv_Import_Report Take_Register_Lines(std::string_view text, TDirection dir,
             skip(TCsv_Skip_Reason::Byte_Range, std::to_string(hi_bad ? l.HiPart : l.LoPart));
             continue;
         }
+        // Such a byte does not exist: refused as Create refuses it.
+        const int num_byte = frames[std::size_t(l.NrPdo - 1)].Num_Byte;
+        if (int b = std::max(l.HiPart, l.LoPart); b > num_byte) {
+            skip(TCsv_Skip_Reason::Byte_Beyond, std::to_string(b), std::size_t(num_byte));
+            continue;
+        }
         if (l.Address < 0 || l.Address > 65535) {
             skip(TCsv_Skip_Reason::Address_Range, std::to_string(l.Address));
             continue;
@@ -299,12 +313,6 @@ TCsv_Import_Report Take_Register_Lines(std::string_view text, TDirection dir,
             skip(TCsv_Skip_Reason::Address_Twice, std::to_string(l.Address), it->second);
             continue;
         }
-        const int num_byte = frames[std::size_t(l.NrPdo - 1)].Num_Byte;
-        for (int b : {l.HiPart, l.LoPart})
-            if (b > num_byte) {
-                report.Beyond.push_back({line_no, b, num_byte, l.NrPdo});
-                break;
-            }
         TMod_Reg reg;
         reg.Ind_Mod = std::to_string(l.Address);
         reg.HiPart = l.HiPart;
@@ -408,6 +416,25 @@ std::pair<int, int> Next_Free_Bytes(const TCAN_Frame& frame, int hi, int lo) {
     return {0, 0};
 }
 
+std::pair<int, int> First_Free_Bytes(const TCAN_Frame& frame) {
+    auto pair = Next_Free_Bytes(frame, 1, 2);
+    if (pair.first > 0)
+        return pair;
+    return Next_Free_Bytes(frame, 0, 1);
+}
+
+int Next_Frame_With_Free_Bytes(const TLista_CAN_Frame& frames, int from, bool pair) {
+    const int n = int(frames.size());
+    for (int step = 1; step <= n; ++step) {
+        const int f = ((from < 0 ? -1 : from) + step) % n;
+        auto [hi, lo] = pair ? Next_Free_Bytes(frames[std::size_t(f)], 1, 2)
+                             : First_Free_Bytes(frames[std::size_t(f)]);
+        if (hi > 0 || lo > 0)
+            return f == from ? -1 : f;
+    }
+    return -1;
+}
+
 std::pair<int, int> Find_Register(const TLista_CAN_Frame& frames, std::int64_t address) {
     for (std::size_t f = 0; f < frames.size(); ++f) {
         const auto& regs = frames[f].Lista_Mod_Reg;
@@ -435,8 +462,10 @@ std::vector<std::string> Csv_Report_Lines(const TCsv_Import_Report& report, cons
                                           std::size_t max_lines) {
     auto t = [&](int i) { return std::size_t(i) < texts.size() ? texts[std::size_t(i)] : ""; };
     std::vector<std::string> out;
-    out.push_back(Fill_Text(t(report.Imported > 0 ? Text_Csv_Imported : Text_Csv_Nothing_Read),
-                            {std::to_string(report.Imported), file}));
+    const int count_text = report.Imported == 1  ? Map_Text(report.Dir, Map_Text_Imported_One)
+                           : report.Imported > 0 ? Text_Csv_Imported
+                                                 : Text_Csv_Nothing_Read;
+    out.push_back(Fill_Text(t(count_text), {std::to_string(report.Imported), file}));
     if (report.Separator != ';' && !report.Pasted)
         out.push_back(Fill_Text(
             t(Text_Csv_Separator),
@@ -464,14 +493,13 @@ std::vector<std::string> Csv_Report_Lines(const TCsv_Import_Report& report, cons
             why = Fill_Text(t(Map_Text(report.Dir, Map_Text_Address_In_Map)),
                             {s.Value, std::to_string(s.Other_Line)});
             break;
+        case TCsv_Skip_Reason::Byte_Beyond:
+            why = Fill_Text(t(Text_Csv_Beyond), {s.Value, std::to_string(s.Other_Line)});
+            break;
         }
         lines.push_back(
             {s.Line, Fill_Text(t(Text_Csv_Line_Skipped), {std::to_string(s.Line), why})});
     }
-    for (const TCsv_Beyond& b : report.Beyond)
-        lines.push_back({b.Line, Fill_Text(t(Text_Csv_Beyond),
-                                           {std::to_string(b.Line), std::to_string(b.Byte),
-                                            std::to_string(b.Num_Byte), std::to_string(b.Frame)})});
     std::stable_sort(lines.begin(), lines.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -112,7 +112,8 @@ struct TCsv_Line {
     bool operator==(const TCsv_Line&) const = default;
 };
 
-// Blanks around a field never change its value. `bad_field`, when given,
+// Blanks around a field never change its value, nor do the double quotes a
+// spreadsheet puts around it. `bad_field`, when given,
 // receives the first field that holds text but no integer.
 TCsv_Line Parse_Csv_Import_Line(std::string_view line, TDirection dir, char separator = ';',
                                 std::string* bad_field = nullptr);
@@ -128,7 +129,8 @@ enum class TCsv_Skip_Reason {
     Byte_Range,
     Address_Range,
     Address_Twice,
-    Address_Used // pasted: a register of the map has it (Other_Line = its frame number)
+    Address_Used, // pasted: a register of the map has it (Other_Line = its frame number)
+    Byte_Beyond   // a byte beyond its frame's length (Other_Line = the frame's length)
 };
 
 struct TCsv_Skip {
@@ -139,23 +141,12 @@ struct TCsv_Skip {
     bool operator==(const TCsv_Skip&) const = default;
 };
 
-// A register taken although one of its bytes lies beyond its frame's length:
-// it is kept (and shown marked), as a register loaded from a file would be.
-struct TCsv_Beyond {
-    std::size_t Line = 0;
-    int Byte = 0;
-    int Num_Byte = 0;
-    int Frame = 0;
-    bool operator==(const TCsv_Beyond&) const = default;
-};
-
 struct TCsv_Import_Report {
     std::size_t Imported = 0; // registers made
     char Separator = ';';     // the separator the file was read with
     bool Pasted = false;      // lines pasted into the map, not a file that replaced it
     TDirection Dir = TDirection::Receive;
     std::vector<TCsv_Skip> Skipped;
-    std::vector<TCsv_Beyond> Beyond;
 };
 
 // The field separator of an exchange file: ";" unless the file holds none and
@@ -166,8 +157,9 @@ char Csv_Separator(std::string_view text);
 // Replaces every register of `frames` with the lines of `text` (first line
 // skipped; blank lines ignored; Ind_Mod = address in decimal). A line is
 // skipped, with its reason, when it names no frame, holds a field that is not
-// a number, a byte outside 0..15, an address outside 0..65535 or an address
-// an earlier line gave. When no line could be taken the map is left as it was.
+// a number, a byte outside 0..15 or beyond its frame's length, an address
+// outside 0..65535 or an address an earlier line gave. When no line could be taken the map is left
+// as it was.
 TCsv_Import_Report Import_Csv_Text(std::string_view text, TDirection dir, TLista_CAN_Frame& frames);
 
 // Adds the register lines of `text`, as a spreadsheet puts them on the
@@ -202,6 +194,16 @@ std::string Next_Address_Text(std::string_view typed);
 // hi and lo had (a lone byte: the first free byte on the same side); 0 where
 // the frame has none free.
 std::pair<int, int> Next_Free_Bytes(const TCAN_Frame& frame, int hi, int lo);
+
+// The bytes to offer for a frame's first register not yet made: its first
+// free pair (high, low), else its first free byte as a low byte; {0, 0} when
+// the frame has no free byte.
+std::pair<int, int> First_Free_Bytes(const TCAN_Frame& frame);
+
+// The 0-based position of the first frame after `from` (going round to the
+// start) whose bytes allow a register on a pair (`pair`) or on one byte;
+// -1 when there is none.
+int Next_Frame_With_Free_Bytes(const TLista_CAN_Frame& frames, int from, bool pair);
 
 // The 0-based frame and register positions of the register at `address`, or
 // {-1, -1}.
