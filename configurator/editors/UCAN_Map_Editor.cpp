@@ -86,6 +86,9 @@ TCAN_Map_Editor::TCAN_Map_Editor(const TMap_Editor_Params& params, QWidget* pare
     LB_Modbus_Regs = new QListWidget(this);
     LB_Modbus_Regs->setGeometry(215, 108, 178, 342);
     Set_Base_Colour(LB_Modbus_Regs, Light_Blue_Colour);
+    // A long entry ("send (beyond)") wraps instead of being cut at the edge.
+    LB_Modbus_Regs->setWordWrap(true);
+    LB_Modbus_Regs->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     L_Index_1 = Make_Label(this, 407, 70);
     L_Index_2 = Make_Label(this, 407, 89);

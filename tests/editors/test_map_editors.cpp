@@ -582,3 +582,18 @@ TEST_F(Map_Test, Two_Hundred_Registers_Take_One_Enter_Each) {
     std::printf("[ figure ] 200 registers over 50 frames: %d keys (%.2f a register)\n", create_keys,
                 create_keys / 200.0);
 }
+
+// Long transmit entries wrap inside the list instead of being cut.
+TEST_F(Map_Test, Long_Register_Entries_Are_Not_Cut) {
+    Write_Bytes(Kolvex.File_TCobDef, Frames({{"1", "2"}}, TDirection::Transmit));
+    Write_Bytes(Kolvex.File_TInfoCob,
+                "<TInfoCob><row Index=\"0x1234\" NrPdo=\"1\" PosComp=\"86\" "
+                "Write_CAN_Frame=\"1\"/></TInfoCob>");
+    Open(Tra);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Entries(Tra.LB_Modbus_Regs), QStringList{"0x1234; Byte 5; Byte 6; send (beyond)"});
+    const QRect shown = Tra.LB_Modbus_Regs->visualItemRect(Tra.LB_Modbus_Regs->item(0));
+    EXPECT_LE(shown.right(), Tra.LB_Modbus_Regs->viewport()->width());
+    const int one_line = Tra.LB_Modbus_Regs->fontMetrics().height();
+    EXPECT_GT(shown.height(), one_line); // on two lines
+}
