@@ -1,5 +1,6 @@
 #include "UCAN_Map_Editor.h"
 
+#include "UByte_Strip_View.h"
 #include "UEditor_Texts.h"
 #include "UEditor_Widgets.h"
 #include "UFile_Dialog.h"
@@ -79,12 +80,12 @@ TCAN_Map_Editor::TCAN_Map_Editor(const TMap_Editor_Params& params, QWidget* pare
     L_Frames_1 = Make_Label(this, 8, 70, 201);
     L_Frames_2 = Make_Label(this, 8, 89, 201);
     LB_CAN_Frames = new QListWidget(this);
-    LB_CAN_Frames->setGeometry(8, 108, 201, 342);
+    LB_CAN_Frames->setGeometry(8, 108, 201, 296);
 
     L_Regs_1 = Make_Label(this, 215, 70, 178);
     L_Regs_2 = Make_Label(this, 215, 89, 178);
     LB_Modbus_Regs = new QListWidget(this);
-    LB_Modbus_Regs->setGeometry(215, 108, 178, 342);
+    LB_Modbus_Regs->setGeometry(215, 108, 178, 296);
     Set_Base_Colour(LB_Modbus_Regs, Light_Blue_Colour);
     // A long entry ("send (beyond)") wraps instead of being cut at the edge.
     LB_Modbus_Regs->setWordWrap(true);
@@ -165,6 +166,11 @@ TCAN_Map_Editor::TCAN_Map_Editor(const TMap_Editor_Params& params, QWidget* pare
     connect(Btn_Cancel, &QPushButton::clicked, this, &TCAN_Map_Editor::reject);
     connect(Btn_Export, &QPushButton::clicked, this, &TCAN_Map_Editor::Btn_ExportClick);
     connect(Btn_Import, &QPushButton::clicked, this, &TCAN_Map_Editor::Btn_ImportClick);
+
+    // Under both lists: the selected frame's bytes.
+    Strip_View = new TByte_Strip_View(this);
+    Strip_View->setGeometry(8, 410, 385, 40);
+    Strip_View->Follow(this);
 
     Set_Lang();
 }
@@ -324,11 +330,11 @@ void TCAN_Map_Editor::Select_Write(int write) {
 }
 
 QString TCAN_Map_Editor::Frame_Item_Text(const TCAN_Frame& f) const {
-    // Below CobID and type, what tells frames apart: length and mnemonic.
+    // Below CobID and type, what tells frames apart: bytes used of the
+    // length, and the mnemonic.
     return QString::fromStdString(f.Cob_ID) + QLatin1Char('\t') +
-           QString::fromStdString(f.CobType) + QStringLiteral("\n    ") +
-           Txt(Txt_Map(Map_Text_Frame_Bytes)).arg(f.Num_Byte) + QStringLiteral("  ") +
-           QString::fromStdString(f.Mnemonic);
+           QString::fromStdString(f.CobType) + QStringLiteral("\n    ") + Used_Text(f) +
+           QStringLiteral("  ") + QString::fromStdString(f.Mnemonic);
 }
 
 void TCAN_Map_Editor::Aggiorna_Lista_Frame() {

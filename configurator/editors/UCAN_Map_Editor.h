@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class TByte_Strip_View;
 class TTitle_Band;
 
 // Text numbers of one direction's window.
@@ -75,7 +76,11 @@ class TCAN_Map_Editor : public TEditor_Dialog, public TLocalized {
     QPushButton* Btn_Cancel;
     QPushButton* Btn_Export;
     QPushButton* Btn_Import;
-    QLineEdit* E_Find; // finds a register address across the frames
+    QLineEdit* E_Find;            // finds a register address across the frames
+    TByte_Strip_View* Strip_View; // the selected frame's bytes
+
+    // A frame's entry in the frame list: CobID, type, bytes used/length, mnemonic.
+    QString Frame_Item_Text(const TCAN_Frame& frame) const;
 
     // Adds the registers of spreadsheet cells (address, frame, high, low
     // [, send]) by the import's rules, and reports what it skipped.
@@ -133,7 +138,6 @@ class TCAN_Map_Editor : public TEditor_Dialog, public TLocalized {
     bool Run_On_Next_Frame(int frame_pos, const TMod_Reg& made);
     void Select_Write(int write);
     QString Byte_Text(int byte) const;
-    QString Frame_Item_Text(const TCAN_Frame& frame) const;
     int Txt_Map(int offset) const { return Map_Text(Params.Direction, offset); }
 
     TMap_Editor_Params Params;

@@ -66,8 +66,9 @@ class Map_Test : public Editor_Test {
 TEST_F(Map_Test, Created_Registers_Are_Saved_Frame_By_Frame) {
     Write_Bytes(Kolvex.File_RCobDef, Frames({{"0x181", "8"}, {"0x182", "2"}}));
     Open(Rec);
-    EXPECT_EQ(Entries(Rec.LB_CAN_Frames), (QStringList{"0x181\tCAN 2.0A 11bits\n    8 bytes  ",
-                                                       "0x182\tCAN 2.0A 11bits\n    2 bytes  "}));
+    EXPECT_EQ(Entries(Rec.LB_CAN_Frames),
+              (QStringList{"0x181\tCAN 2.0A 11bits\n    0/8 bytes used  ",
+                           "0x182\tCAN 2.0A 11bits\n    0/2 bytes used  "}));
     Create(Rec, 1, "0x20", 2, 0);
     Create(Rec, 0, "10", 1, 2);
     Create(Rec, 0, "11", 0, 8);
@@ -586,9 +587,8 @@ TEST_F(Map_Test, Two_Hundred_Registers_Take_One_Enter_Each) {
 // Long transmit entries wrap inside the list instead of being cut.
 TEST_F(Map_Test, Long_Register_Entries_Are_Not_Cut) {
     Write_Bytes(Kolvex.File_TCobDef, Frames({{"1", "2"}}, TDirection::Transmit));
-    Write_Bytes(Kolvex.File_TInfoCob,
-                "<TInfoCob><row Index=\"0x1234\" NrPdo=\"1\" PosComp=\"86\" "
-                "Write_CAN_Frame=\"1\"/></TInfoCob>");
+    Write_Bytes(Kolvex.File_TInfoCob, "<TInfoCob><row Index=\"0x1234\" NrPdo=\"1\" PosComp=\"86\" "
+                                      "Write_CAN_Frame=\"1\"/></TInfoCob>");
     Open(Tra);
     QCoreApplication::processEvents();
     ASSERT_EQ(Entries(Tra.LB_Modbus_Regs), QStringList{"0x1234; Byte 5; Byte 6; send (beyond)"});
