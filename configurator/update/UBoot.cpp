@@ -100,6 +100,7 @@ void TFBoot::FormShow() {
     CB_Update_Options->setCurrentIndex(Last_Update_Option);
     CB_Update_Option_Read_Back->setChecked(Last_Read_Back);
     update_ComPort();
+    Select_Remembered_Choice(CB_COM_Port);
     CB_COM_Port->setFocus();
 }
 
@@ -129,6 +130,7 @@ std::string TFBoot::Read_Banks_Command_Line(const std::string& folder) const {
 }
 
 void TFBoot::Btn_CompareClick() {
+    Remember_Choice(CB_COM_Port);
     Compare_With_Converter(
         *this, P_Title->L_SW_Desc, Start_Program, Updater_Path("USB_93817_Update"),
         [this](const std::string& folder) { return Read_Banks_Command_Line(folder); });
@@ -137,6 +139,7 @@ void TFBoot::Btn_CompareClick() {
 void TFBoot::Btn_UpdateClick() {
     Last_Update_Option = CB_Update_Options->currentIndex();
     Last_Read_Back = CB_Update_Option_Read_Back->isChecked();
+    Remember_Choice(CB_COM_Port);
     if (Start_Program)
         Run_Updater(*this, P_Title->L_SW_Desc, Start_Program, Updater_Path("USB_93817_Update"),
                     Command_Line());

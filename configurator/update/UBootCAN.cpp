@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <algorithm>
 
 namespace {
 constexpr int Width = 350, Height = 233;
@@ -43,9 +44,10 @@ void TFBootCAN::FormCreate() {
     L_Com = new QLabel(Page_1);
     L_Com->setGeometry(16, 75 - Page_Top, Width - 32, 16);
     CB_Com = new QComboBox(Page_1);
-    CB_Com->setGeometry(36, 97 - Page_Top, 145, 24);
+    // Wide enough for a whole port name (with what the system says is behind it).
+    CB_Com->setGeometry(36, 97 - Page_Top, 260, 24);
     Btn_COM_List = new TPicture_Button(Page_1, QStringLiteral("refresh"), 20);
-    Btn_COM_List->setGeometry(191, 94 - Page_Top, 28, 28);
+    Btn_COM_List->setGeometry(304, 94 - Page_Top, 28, 28);
     L_CAN_Search = new QLabel(Page_1);
     L_CAN_Search->setGeometry(16, 136 - Page_Top, Width - 32, 16);
     CB_CAN_Search = new QComboBox(Page_1);
@@ -124,7 +126,12 @@ void TFBootCAN::showEvent(QShowEvent* event) {
 }
 
 void TFBootCAN::FormShow() {
+    // The language may have changed since the last opening; the rate stays.
+    const QVariant rate = CB_CAN_Search->currentData();
+    Set_Lang();
+    CB_CAN_Search->setCurrentIndex(std::max(CB_CAN_Search->findData(rate), 0));
     update_ComPort();
+    Select_Remembered_Choice(CB_Com, CB_CAN_Search);
     Page_1->show();
     Page_2->hide();
     Btn_Cancel->show();
@@ -167,12 +174,14 @@ std::string TFBootCAN::Read_Banks_Command_Line(const std::string& folder) const 
 }
 
 void TFBootCAN::Btn_CompareClick() {
+    Remember_Choice(CB_Com, CB_CAN_Search);
     Compare_With_Converter(
         *this, P_Title->L_SW_Desc, Start_Program, Updater_Path("CAN_93817_Update"),
         [this](const std::string& folder) { return Read_Banks_Command_Line(folder); });
 }
 
 void TFBootCAN::Btn_UpdateClick() {
+    Remember_Choice(CB_Com, CB_CAN_Search);
     if (Start_Program)
         Run_Updater(*this, P_Title->L_SW_Desc, Start_Program, Updater_Path("CAN_93817_Update"),
                     Command_Line());

@@ -7,6 +7,7 @@
 #include "URun_Program.h"
 #include "UState.h"
 #include "UText.h"
+#include "UUpdate_Memory.h"
 #include "UWait_State.h"
 
 #include <QComboBox>
@@ -23,6 +24,28 @@ void Update_Port_List(QComboBox* box, bool keep_choice) {
     Fill_Port_List(box, ports,
                    Describe_Ports ? Describe_Ports(ports) : std::vector<kolvex::TPort_Details>(),
                    chosen);
+}
+
+void Select_Remembered_Choice(QComboBox* ports, QComboBox* rates) {
+    const TUpdate_Memory m = Read_Update_Memory(Kolvex.Dir_Project);
+    if (!m.Port.empty()) {
+        const int i = ports->findData(QString::fromStdString(m.Port));
+        if (i >= 0)
+            ports->setCurrentIndex(i);
+    }
+    if (rates && m.Can_Rate >= 0) {
+        const int i = rates->findData(m.Can_Rate);
+        if (i >= 0)
+            rates->setCurrentIndex(i);
+    }
+}
+
+void Remember_Choice(const QComboBox* ports, const QComboBox* rates) {
+    const QString port = Chosen_Port(ports);
+    if (port.isEmpty())
+        return;
+    Remember_Update_Choice(Kolvex.Dir_Project, port.toStdString(),
+                           rates && rates->currentIndex() >= 0 ? rates->currentData().toInt() : -1);
 }
 
 std::string Updater_Path(const std::string& base_name) {

@@ -40,6 +40,14 @@ extern TDescribe_Ports Describe_Ports;
 // chosen before when it is still there (the refresh button).
 void Update_Port_List(QComboBox* box, bool keep_choice = false);
 
+// The port (and, with `rates`, the CAN bit rate: an item whose data is the
+// rate's index) the update dialogs last started with for the open project:
+// selected when still listed, else the lists stay as they are.
+void Select_Remembered_Choice(QComboBox* ports, QComboBox* rates = nullptr);
+// Keeps the chosen port (and rate) for the project's next opening; a project
+// folder that cannot be written to only loses the memory.
+void Remember_Choice(const QComboBox* ports, const QComboBox* rates = nullptr);
+
 // Path of an update program installed beside the configurator.
 std::string Updater_Path(const std::string& base_name);
 

@@ -5,6 +5,7 @@
 #include "ULanguage_List.h"
 #include "UProjects.h"
 #include "URun_Program.h"
+#include "UUpdate_Memory.h"
 #include "UVersion.h"
 #include "UWorkspace.h"
 
@@ -486,4 +487,43 @@ TEST(Console, CodePageIsPutBackAtTheEnd) {
 #else
     EXPECT_EQ(seen, "before=0 during=0 after=0"); // terminals here have no code page
 #endif
+}
+
+// The port and CAN rate the update dialogs last used, kept per project.
+TEST(Update_Memory, KeepsThePortAndRateOfAProject) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("kolvex_memory_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string project = dir.string();
+    EXPECT_EQ(Read_Update_Memory(project), TUpdate_Memory{}); // none yet
+    ASSERT_TRUE(Remember_Update_Choice(project, "COM5"));
+    EXPECT_EQ(Read_Update_Memory(project), (TUpdate_Memory{"COM5", -1}));
+    ASSERT_TRUE(Remember_Update_Choice(project, "/dev/ttyUSB0", 7));
+    EXPECT_EQ(Read_Update_Memory(project), (TUpdate_Memory{"/dev/ttyUSB0", 7}));
+    ASSERT_TRUE(Remember_Update_Choice(project, "COM3")); // the USB dialog keeps the CAN rate
+    EXPECT_EQ(Read_Update_Memory(project), (TUpdate_Memory{"COM3", 7}));
+    EXPECT_FALSE(Remember_Update_Choice(project, "COM3\r\nport=COM9"));
+    EXPECT_FALSE(Remember_Update_Choice("", "COM3"));
+    EXPECT_EQ(Read_Update_Memory(project), (TUpdate_Memory{"COM3", 7}));
+
+    struct Case {
+        const char* text;
+        TUpdate_Memory read;
+    };
+    const Case cases[] = {
+        {"port=COM 1\ncan_rate=3\n", {"COM 1", 3}},
+        {"can_rate=x\r\nport=\\\\.\\COM12\r\n", {"\\\\.\\COM12", -1}},
+        {"can_rate=-2\nother=1\n", {"", -1}},
+        {"can_rate=65\n", {"", -1}},
+        {"", {"", -1}},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir / Update_Memory_File_Name, std::ios::binary) << c.text;
+        EXPECT_EQ(Read_Update_Memory(project), c.read) << c.text;
+    }
+    fs::remove(dir / Update_Memory_File_Name);
+    fs::create_directory(dir / Update_Memory_File_Name); // not a file: nothing read
+    EXPECT_EQ(Read_Update_Memory(project), TUpdate_Memory{});
+    fs::remove_all(dir);
 }

@@ -589,3 +589,63 @@ TEST_F(UpdateDialogs, ControlsRestWhileTheUpdaterRunsAndASecondStartIsRefused) {
     EXPECT_TRUE(boot.CB_Update_Options->isEnabled());
     EXPECT_FALSE(boot.Btn_Compare->isEnabled()) << "disabled before, so disabled after";
 }
+
+// Each project remembers the port (and the CAN rate) its last update or
+// comparison used; the dialogs select them when they open, if the port is
+// still there. The CAN dialog follows a language switch like the USB one, and
+// its port list shows a whole port name.
+TEST_F(UpdateDialogs, The_Project_Remembers_Its_Port_And_Rate) {
+    Kolvex.Dir_Project = (tmp / "Plant B").string();
+    fs::create_directories(Kolvex.Dir_Project);
+    Publish_Port("ttySIM0");
+    Publish_Port("ttySIM1");
+    const QString sim1 = QString::fromStdString((tmp / "kolvex-ports" / "ttySIM1").string());
+    {
+        TFBoot boot;
+        Record(boot);
+        boot.show();
+        EXPECT_EQ(boot.CB_COM_Port->currentIndex(), 0);
+        boot.CB_COM_Port->setCurrentIndex(boot.CB_COM_Port->findData(sim1));
+        QTest::mouseClick(boot.Btn_Update, Qt::LeftButton);
+    }
+    {
+        TFBoot boot;
+        Record(boot);
+        boot.show();
+        EXPECT_EQ(boot.CB_COM_Port->currentData().toString(), sim1);
+    }
+    {
+        TFBootCAN can;
+        Record(can);
+        can.show();
+        EXPECT_GE(can.CB_Com->width(), 250);
+        EXPECT_EQ(can.CB_Com->currentData().toString(), sim1); // the project's port
+        EXPECT_EQ(can.CB_CAN_Search->currentIndex(), 0);
+        can.CB_Com->setCurrentIndex(0);
+        can.CB_CAN_Search->setCurrentIndex(can.CB_CAN_Search->findData(7)); // 125000
+        QTest::mouseClick(can.Btn_Next, Qt::LeftButton);
+        QTest::mouseClick(can.Btn_Update, Qt::LeftButton);
+    }
+    {
+        TFBootCAN can;
+        Record(can);
+        can.show();
+        EXPECT_EQ(can.CB_Com->currentIndex(), 0);
+        EXPECT_EQ(can.CB_CAN_Search->currentText().toStdString(), "125000");
+        // A language chosen while the dialog was closed is shown at its next opening.
+        can.hide();
+        std::string name = "Italiano";
+        Load_Language(name, std::string(KOLVEX_SOURCE_DIR) + "/configurator/LANGUAGE");
+        can.show();
+        EXPECT_EQ(can.windowTitle().toStdString(), "Aggiorna il dispositivo via CAN");
+        EXPECT_EQ(can.CB_CAN_Search->currentText().toStdString(), "125000");
+        Load_Default_Texts();
+    }
+    // A port that is gone leaves the first one selected.
+    fs::remove(tmp / "kolvex-ports" / "ttySIM0");
+    fs::remove(tmp / "kolvex-ports" / "ttySIM1");
+    Publish_Port("ttySIM2");
+    TFBoot boot;
+    boot.show();
+    EXPECT_EQ(boot.CB_COM_Port->currentIndex(), 0);
+}
