@@ -491,10 +491,8 @@ TEST(Console, CodePageIsPutBackAtTheEnd) {
 
 // The port and CAN rate the update dialogs last used, kept per project.
 TEST(Update_Memory, KeepsThePortAndRateOfAProject) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("kolvex_memory_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    TTemp_Dir temp;
+    const fs::path dir = temp.path;
     const std::string project = dir.string();
     EXPECT_EQ(Read_Update_Memory(project), TUpdate_Memory{}); // none yet
     ASSERT_TRUE(Remember_Update_Choice(project, "COM5"));
@@ -525,5 +523,4 @@ TEST(Update_Memory, KeepsThePortAndRateOfAProject) {
     fs::remove(dir / Update_Memory_File_Name);
     fs::create_directory(dir / Update_Memory_File_Name); // not a file: nothing read
     EXPECT_EQ(Read_Update_Memory(project), TUpdate_Memory{});
-    fs::remove_all(dir);
 }
