@@ -10,6 +10,7 @@
 #include "UOpenConf.h"
 #include "UPicture_Button.h"
 #include "UProjects.h"
+#include "UReport_Button.h"
 #include "USettings.h"
 #include "USoftOptions.h"
 #include "UState.h"
@@ -199,12 +200,16 @@ void TFKolvexeFirmWare::Lay_Out() {
     Btn_Define_Transmit_COB = Step_Button(QStringLiteral("define_transmit"), 258, 244);
     Btn_CreateBin = Step_Button(QStringLiteral("update_can"), 80, 288);
     Btn_CreateBin_USB = Step_Button(QStringLiteral("update_usb"), 258, 288);
+    Btn_Monitor = Step_Button(QStringLiteral("refresh"), 436, 288);
+    Btn_Monitor->hide();
     // Steps of a second converter variant: present, hidden, without function.
     Btn_Receive_Frames = Step_Button(QStringLiteral("receive"), 436, 200);
     Btn_Transmit_Frames = Step_Button(QStringLiteral("transmit"), 436, 244);
     Btn_PROFIBUS_GSD = Step_Button(QStringLiteral("parameters"), 436, 156);
     for (QWidget* hidden : {Btn_Receive_Frames, Btn_Transmit_Frames, Btn_PROFIBUS_GSD})
         hidden->hide();
+    // Beside the update steps: the document of what they put into the converter.
+    Btn_Report = new TReport_Button(this, 436, 288, Step_Button_Width, Step_Button_Height);
 
     L_Norvane = new TClick_Label(Q(Web_Host()), this);
     L_Norvane->setFont(Kolvex_Font(8, true));
@@ -229,7 +234,7 @@ void TFKolvexeFirmWare::Set_Lang() {
         L_Step[std::size_t(i)]->setText(Txt(1 + i));
         L_Step[std::size_t(i)]->adjustSize();
     }
-    const std::array<std::tuple<TPicture_Button*, int, int>, 9> steps = {{
+    const std::array<std::tuple<TPicture_Button*, int, int>, 10> steps = {{
         {Btn_New, 12, 24},
         {Btn_Open, 13, 25},
         {Btn_Prm_Gen, 14, 26},
@@ -239,11 +244,13 @@ void TFKolvexeFirmWare::Set_Lang() {
         {Btn_Define_Transmit_COB, 34, 38},
         {Btn_CreateBin_USB, 39, 40},
         {Btn_CreateBin, 41, 42},
+        {Btn_Monitor, 75, 76},
     }};
     for (auto [button, caption, hint] : steps) {
         button->setText(Txt(caption));
         button->setToolTip(Txt(hint));
     }
+    Btn_Report->Set_Lang();
     Btn_Info->setToolTip(Txt(16));
     Btn_Opz->setToolTip(Txt(17));
     Btn_Close->setToolTip(Txt(18));
@@ -273,6 +280,8 @@ void TFKolvexeFirmWare::Show_Project_Labels() {
 
 void TFKolvexeFirmWare::Set_Window(TWindow_Id id, QDialog* window) {
     Windows[std::size_t(id)] = window;
+    if (id == TWindow_Id::Modbus_Monitor)
+        Btn_Monitor->setVisible(window != nullptr);
     if (auto* options = dynamic_cast<TFSoftOptions*>(window)) {
         options->Change_Language = [this] { Change_Language(); };
         options->Web_Base = Web_Base_Url;
@@ -298,7 +307,7 @@ void TFKolvexeFirmWare::Change_Language() {
     for (TWindow_Id id :
          {TWindow_Id::New_Project, TWindow_Id::Open_Conf, TWindow_Id::ParGen,
           TWindow_Id::Soft_Options, TWindow_Id::Receive_Frames, TWindow_Id::Transmit_Frames,
-          TWindow_Id::Define_Rec, TWindow_Id::Define_Tra})
+          TWindow_Id::Define_Rec, TWindow_Id::Define_Tra, TWindow_Id::Modbus_Monitor})
         if (auto* localized = dynamic_cast<TLocalized*>(Window(id)))
             localized->Set_Lang();
 }
@@ -346,6 +355,8 @@ void TFKolvexeFirmWare::Btn_Click(QObject* Sender) {
             Update_Device(1);
         } else if (Sender == Btn_CreateBin) {
             Update_Device(0);
+        } else if (Sender == Btn_Monitor) {
+            Show_Window(TWindow_Id::Modbus_Monitor);
         }
     } catch (const std::exception& e) {
         General_Error_Handler(QString::fromUtf8(e.what()));

@@ -14,6 +14,7 @@ class QLabel;
 class QTimer;
 class TClick_Label;
 class TPicture_Button;
+class TReport_Button;
 
 enum class TWindow_Id {
     New_Project,
@@ -26,7 +27,8 @@ enum class TWindow_Id {
     Receive_Frames,
     Transmit_Frames,
     Define_Rec,
-    Define_Tra
+    Define_Tra,
+    Modbus_Monitor
 };
 
 class TFKolvexeFirmWare : public QWidget, public TLocalized {
@@ -96,9 +98,12 @@ class TFKolvexeFirmWare : public QWidget, public TLocalized {
     TPicture_Button* Btn_Define_Transmit_COB;
     TPicture_Button* Btn_CreateBin;
     TPicture_Button* Btn_CreateBin_USB;
+    // Beside the update steps; shown when a monitor window is registered.
+    TPicture_Button* Btn_Monitor;
     TPicture_Button* Btn_Receive_Frames;
     TPicture_Button* Btn_Transmit_Frames;
     TPicture_Button* Btn_PROFIBUS_GSD;
+    TReport_Button* Btn_Report;
     TClick_Label* L_Norvane;
     QFrame* Shape1;
     QTimer* Timer_Update;
@@ -115,7 +120,7 @@ class TFKolvexeFirmWare : public QWidget, public TLocalized {
     void Set_Update_Link_Text();
     int Show_Window(TWindow_Id id);
 
-    std::array<QDialog*, 11> Windows{};
+    std::array<QDialog*, 12> Windows{};
     QString Web_Base_Url;
     bool Centred = false;
 };
