@@ -208,8 +208,9 @@ void TFKolvexeFirmWare::Lay_Out() {
     Btn_PROFIBUS_GSD = Step_Button(QStringLiteral("parameters"), 436, 156);
     for (QWidget* hidden : {Btn_Receive_Frames, Btn_Transmit_Frames, Btn_PROFIBUS_GSD})
         hidden->hide();
-    // Beside the update steps: the document of what they put into the converter.
-    Btn_Report = new TReport_Button(this, 436, 288, Step_Button_Width, Step_Button_Height);
+    // Above the update steps: the document of what they put into the converter
+    // (the monitor takes the place beside them).
+    Btn_Report = new TReport_Button(this, 436, 244, Step_Button_Width, Step_Button_Height);
 
     L_Norvane = new TClick_Label(Q(Web_Host()), this);
     L_Norvane->setFont(Kolvex_Font(8, true));
