@@ -1,4 +1,5 @@
 #include "UDecompile.h"
+#include "URegisterMap.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -319,8 +320,10 @@ kolvex::Status Decompile_Banks(const TBank_Content& b, TProject_Content& out) {
         std::size_t nr = r.Receive ? r.Frame : r.Frame - b.Receive_Count;
         row.NrPdo = std::to_string(nr + 1);
         row.PosComp = std::to_string(Encode_PosComp({Choice_Of(r.High), Choice_Of(r.Low)}));
+        // With the switch off every register sends, whatever the user chose:
+        // the banks cannot say, so the register gets what a new one gets.
         if (!r.Receive)
-            row.Write_CAN_Frame = Flag_Text(r.Send_On_Write);
+            row.Write_CAN_Frame = Flag_Text(on_request ? r.Send_On_Write : New_Register_Write != 0);
         (r.Receive ? out.Receive_Map : out.Transmit_Map).push_back(row);
     }
     return Status::Ok();

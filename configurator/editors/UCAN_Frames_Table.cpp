@@ -464,6 +464,13 @@ void TCAN_Frames_Table::Btn_DelRowClick() {
     QString question;
     if (rows.size() == 1) {
         question = Txt(Txt_Index(30)) + QString::number(rows[0] + 1);
+        // Which frame goes, so that a slip of the row is seen before Yes.
+        const QString cob_id = ASG->item(rows[0], Column_Of(&TCob_Row::CobID))->text().trimmed();
+        const QString name = ASG->item(rows[0], Column_Of(&TCob_Row::Mnemonic))->text().trimmed();
+        if (!cob_id.isEmpty())
+            question += name.isEmpty()
+                            ? Txt(Txt_Index(Frame_Text_Delete_Row_Frame)).arg(cob_id)
+                            : Txt(Txt_Index(Frame_Text_Delete_Row_Mnemonic)).arg(cob_id, name);
     } else {
         std::vector<int> numbers;
         for (int r : rows)

@@ -402,7 +402,7 @@ void TCAN_Map_Editor::Aggiorna_Lista_Byte() {
     }
     Preparing = false;
     Bytes_Chosen = false;
-    Select_Write(0);
+    Select_Write(New_Register_Write);
 }
 
 void TCAN_Map_Editor::LB_CAN_FramesClick() {

@@ -104,6 +104,13 @@ std::string TFNew_Project::Read_Banks_Command_Line(const std::string& folder) co
 
 void TFNew_Project::Show_Refusal(int text, const std::string& why) {
     QString message = Txt(text);
+    if (text == 105) {
+        // Which rule the name breaks.
+        std::string detail;
+        const int rule = Project_Name_Rule(E_New_Proj->text().toStdString(), &detail);
+        message += QStringLiteral("\n") +
+                   Txt(rule ? rule : Text_Name_File_System).arg(QString::fromStdString(detail));
+    }
     if (text == Text_Projects_Not_Writable)
         message += QStringLiteral("\n") + QString::fromStdString(Kolvex.Dir_Projects);
     if (!why.empty())

@@ -95,8 +95,29 @@ TEST(Decompile, WorkedExampleReadsAsTheEditorsWriteIt) {
     EXPECT_EQ(c.Transmit_Frames[0], (TCob_Row{"0x00000201", "4", Type_29_Bits, "", "N", ""}));
     ASSERT_EQ(c.Receive_Map.size(), 1u);
     EXPECT_EQ(c.Receive_Map[0], (TInfo_Row{"10", "1", "18", std::nullopt}));
+    // The example sends on every write, so the banks cannot say what the
+    // register was set to: it gets what the editors give a new one.
     ASSERT_EQ(c.Transmit_Map.size(), 1u);
-    EXPECT_EQ(c.Transmit_Map[0], (TInfo_Row{"20", "1", "3", "1"}));
+    EXPECT_EQ(c.Transmit_Map[0], (TInfo_Row{"20", "1", "3", "0"}));
+}
+
+// With "write CAN on request" on, each transmit register keeps its own choice.
+TEST(Decompile, SendOnWriteIsReadBackWhenTheBanksHoldIt) {
+    TTemp_Project p;
+    p.Put(Name_ParGen, "<GeneralParameter><Write_CAN_on_Req>1</Write_CAN_on_Req>"
+                       "</GeneralParameter>");
+    p.Put(Name_TCobDef, "<COBID><row CobID=\"0x201\" Dimensin=\"8\" RTR=\"N\" "
+                        "Type=\"CAN 2.0A 11bits\"/></COBID>");
+    p.Put(Name_TInfoCob, "<TInfoCob><row Index=\"1\" NrPdo=\"1\" PosComp=\"18\" "
+                         "Write_CAN_Frame=\"0\"/><row Index=\"2\" NrPdo=\"1\" PosComp=\"52\" "
+                         "Write_CAN_Frame=\"1\"/></TInfoCob>");
+    TProject_Content c;
+    ASSERT_TRUE(Decompile_Banks(Decode(Compile(p)), c));
+    EXPECT_EQ(c.ParGen.Write_CAN_on_Req, "1");
+    ASSERT_EQ(c.Transmit_Map.size(), 2u);
+    EXPECT_EQ(c.Transmit_Map[0].Write_CAN_Frame, "0");
+    EXPECT_EQ(c.Transmit_Map[1].Write_CAN_Frame, "1");
+    Expect_Round_Trip(p);
 }
 
 TEST(Decompile, RefusesWhatTheCompilerCannotHaveMade) {

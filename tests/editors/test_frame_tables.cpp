@@ -209,7 +209,7 @@ TEST_F(Frames_Test, Row_Buttons_At_Row_250) {
     Rec.ASG->setCurrentCell(249, 1);
     Answers = {QMessageBox::No};
     Rec.Btn_DelRow->click();
-    EXPECT_EQ(Last_Message(), "Are you sure to delete the Row number 250");
+    EXPECT_EQ(Last_Message(), "Are you sure to delete the Row number 250 (CobID 249, f249)");
     EXPECT_EQ(Cell(Rec, 249, Col_Mnemonic), "f249");
     Answers = {QMessageBox::Yes};
     Rec.Btn_DelRow->click();

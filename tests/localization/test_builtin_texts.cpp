@@ -65,7 +65,7 @@ TEST(Builtin_Texts, Quoted_Texts_Letter_For_Letter) {
 }
 
 TEST(Builtin_Texts, Uncited_Entries_Hold_One_Blank) {
-    for (int i : {15, 21, 30, 43, 99, 111, 208, 322, 404, 453, 800, 836, 903, 1026, 1131, 1231,
+    for (int i : {15, 21, 30, 43, 99, 160, 208, 322, 404, 453, 800, 836, 903, 1026, 1139, 1239,
                   1340, 1444, 1499})
         EXPECT_EQ(Builtin_Text(i), " ") << "text " << i;
     // 500-599 carry the editors' own messages, 600-699 the message boxes'

@@ -176,7 +176,8 @@ TEST_F(New_From_Converter, ARefusedNameOrNoPortReadsNothing) {
             d.CB_COM_Port->clear();
         QTest::mouseClick(d.Btn_OK, Qt::LeftButton);
         EXPECT_TRUE(args.empty()) << c.name << ": the converter is not read";
-        EXPECT_EQ(Texts(), std::vector<QString>{Txt(c.text)}) << c.name;
+        ASSERT_EQ(Texts().size(), 1u) << c.name;
+        EXPECT_TRUE(Texts()[0].startsWith(Txt(c.text))) << c.name; // 105 says the rule after it
         d.hide();
     }
     EXPECT_FALSE(fs::exists(Projects() / "New"));

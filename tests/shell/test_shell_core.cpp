@@ -524,3 +524,29 @@ TEST(Update_Memory, KeepsThePortAndRateOfAProject) {
     fs::create_directory(dir / Update_Memory_File_Name); // not a file: nothing read
     EXPECT_EQ(Read_Update_Memory(project), TUpdate_Memory{});
 }
+
+// A refused name is told which rule it breaks.
+TEST(Projects, TheBrokenRuleOfANameIsNamed) {
+    struct Case {
+        std::string name;
+        int rule;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"Plant A", 0, ""},
+        {".", Text_Name_Dots, ""},
+        {"..", Text_Name_Dots, ""},
+        {"a:b", Text_Name_Character, "\":\""},
+        {"a\tb", Text_Name_Character, "0x09"},
+        {"Plant.", Text_Name_Trailing, ""},
+        {"Plant ", Text_Name_Trailing, ""},
+        {"com1.txt", Text_Name_Reserved, "com1.txt"},
+        {"NUL", Text_Name_Reserved, "NUL"},
+    };
+    for (const Case& c : cases) {
+        std::string detail;
+        EXPECT_EQ(Project_Name_Rule(c.name, &detail), c.rule) << c.name;
+        EXPECT_EQ(detail, c.detail) << c.name;
+        EXPECT_EQ(Valid_Project_Name(c.name), c.rule == 0) << c.name;
+    }
+}

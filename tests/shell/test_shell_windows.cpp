@@ -415,7 +415,9 @@ TEST_F(Shell_Test, NewProjectRefusalsThenEnterCreates) {
     });
     QTest::mouseClick(m.Btn_New, Qt::LeftButton);
     EXPECT_TRUE(still_open_after_refusals);
-    EXPECT_EQ(Texts(), (std::vector<QString>{Txt(107), Txt(106), Txt(105)}));
+    // An invalid name is told which rule it breaks.
+    EXPECT_EQ(Texts(),
+              (std::vector<QString>{Txt(107), Txt(106), Txt(105) + "\n" + Txt(112).arg("\"/\"")}));
     EXPECT_EQ(Txt(105), QStringLiteral("Error! Name project is not valid"));
     EXPECT_TRUE(fs::is_directory(Projects() / "Plant_A" / "bin"));
     EXPECT_FALSE(fs::exists(Projects() / "bad"));

@@ -75,6 +75,8 @@ inline constexpr int Frame_Text_Cells_Refused = 42;
 inline constexpr int Frame_Text_Outside = 43;
 inline constexpr int Frame_Text_CobID_Twice = 44;
 inline constexpr int Frame_Text_Undo_Drops_Typing = 45;
+inline constexpr int Frame_Text_Delete_Row_Frame = 31;    // " (CobID %1)"
+inline constexpr int Frame_Text_Delete_Row_Mnemonic = 32; // " (CobID %1, %2)"
 
 inline constexpr int Map_Text_Address_In_Map = 50;
 inline constexpr int Map_Text_Pasted_Cells = 51;

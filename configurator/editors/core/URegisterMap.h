@@ -18,6 +18,9 @@ struct TMod_Reg {
     bool operator==(const TMod_Reg&) const = default;
 };
 
+// What a new transmit register's "send on write" is until the user chooses.
+inline constexpr int New_Register_Write = 0;
+
 struct TCAN_Frame {
     std::string Cob_ID;   // "CobID" as stored
     std::string CobType;  // "Type" as stored

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -53,17 +54,31 @@ bool Reserved_Device_Name(std::string_view name) {
 } // namespace
 
 bool Valid_Project_Name(std::string_view name) {
-    if (name.empty() || name == "." || name == "..")
-        return false;
+    return !name.empty() && Project_Name_Rule(name) == 0;
+}
+
+int Project_Name_Rule(std::string_view name, std::string* detail) {
+    if (name == "." || name == "..")
+        return Text_Name_Dots;
     for (char c : name) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return false;
-        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
-            return false;
+        const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        if (control || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
+            if (detail) {
+                char code[8];
+                std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
+                *detail = control ? std::string(code) : "\"" + std::string(1, c) + "\"";
+            }
+            return Text_Name_Character;
+        }
     }
-    if (name.back() == ' ' || name.back() == '.')
-        return false;
-    return !Reserved_Device_Name(name);
+    if (!name.empty() && (name.back() == ' ' || name.back() == '.'))
+        return Text_Name_Trailing;
+    if (Reserved_Device_Name(name)) {
+        if (detail)
+            *detail = std::string(name);
+        return Text_Name_Reserved;
+    }
+    return 0;
 }
 
 int New_Project_Refusal(const TKolvex_State& s, const std::string& name) {

@@ -14,6 +14,15 @@
 // extension). Anything else could leave PROJECTS or break a quoted command line.
 bool Valid_Project_Name(std::string_view name);
 
+// Which of those rules `name` breaks, as the text that says so (0 when none):
+// the user is told why a name is refused, not only that it is.
+inline constexpr int Text_Name_Reserved = 111;  // %1: the name
+inline constexpr int Text_Name_Character = 112; // %1: the character
+inline constexpr int Text_Name_Trailing = 113;
+inline constexpr int Text_Name_Dots = 114;
+inline constexpr int Text_Name_File_System = 115; // valid, yet the folder could not be made
+int Project_Name_Rule(std::string_view name, std::string* detail = nullptr);
+
 // The refusal of Create_Project when Dir_Projects takes no new folder at all.
 inline constexpr int Text_Projects_Not_Writable = 616;
 
