@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Cmd_History.h"
 #include "Cmd_Project.h"
 #include "Cmd_Texts.h"
 #include "Platform.h"
@@ -21,6 +22,7 @@ Commands:
                                        replace a register map from a CSV file
   decompile BIN_DIR PROJECT_DIR        turn three bank files back into a project
   diff PROJECT_DIR BIN_DIR             what differs between a project and bank files
+  history PROJECT_DIR [--full]         print the project's update log as a table
   explain DIR --frame ID HEXDATA | --rtr ID | --write REG=VALUE...
                                        what a frame or a register write does under a mapping
   texts [--language FILE] [--report]   print the text table a language file gives
@@ -50,6 +52,7 @@ const TCommand_Entry Commands[] = {
     {"import-csv", Cmd_Import_Csv},
     {"decompile", Cmd_Decompile},
     {"diff", Cmd_Diff},
+    {"history", Cmd_History},
     {"explain", Cmd_Explain},
     {"texts", Cmd_Texts},
     {"report", Cmd_Report},
