@@ -14,6 +14,9 @@
 #include "UReceiveCANFrames_A.h"
 #include "USoftOptions.h"
 #include "UTransmitCANFrames_A.h"
+#ifdef KOLVEX_WITH_MONITOR
+#include "UModbus_Monitor.h"
+#endif
 
 #include <memory>
 #include <string>
@@ -36,5 +39,8 @@ inline std::unique_ptr<TFKolvexeFirmWare> Create_Windows(const std::string& dir_
     m->Set_Window(TWindow_Id::Transmit_Frames, new TFTransmitCANFrames_A(m));
     m->Set_Window(TWindow_Id::Define_Rec, new TFDefineRecCAN(m));
     m->Set_Window(TWindow_Id::Define_Tra, new TFDefineTraCAN(m));
+#ifdef KOLVEX_WITH_MONITOR
+    m->Set_Window(TWindow_Id::Modbus_Monitor, new TFModbus_Monitor(m));
+#endif
     return main_window;
 }

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "../projectfiles/WorkedExample.h"
+#include "Gateway_Process.h"
 #include "UGateway_Map.h"
-#include "Wait_For.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -21,15 +21,6 @@ using namespace std::chrono_literals;
 
 const QString Python = QStringLiteral("/usr/bin/python3");
 const QString Script_Dir = QStringLiteral(KOLVEX_SOURCE_DIR "/tests/gateway/");
-
-// Bounds for a loaded machine: python-can's start is the slowest step.
-constexpr int Start_Ms = 30000;
-constexpr int Answer_Ms = 10000;
-
-std::string Read_File(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
 
 // A program that talks in lines on its standard input and output.
 class TLine_Program {
@@ -63,63 +54,6 @@ class TLine_Program {
 
   private:
     QProcess p_;
-};
-
-// converter-sim gateway with its output in a file.
-class TGateway {
-  public:
-    TGateway(const std::string& folder, QStringList args) : log_(dir_.Path("gateway.log")) {
-        args.prepend(QString::fromStdString(folder));
-        args.prepend(QStringLiteral("gateway"));
-        p_.setProgram(QStringLiteral(KOLVEX_OUTPUT_DIR "/converter-sim"));
-        p_.setArguments(args);
-        p_.setStandardOutputFile(QString::fromStdString(log_));
-        p_.setStandardErrorFile(QString::fromStdString(log_), QIODevice::Append);
-        p_.start();
-        ready_ = p_.waitForStarted(Start_Ms) && Wait_For_Output("ready", Start_Ms);
-        const QRegularExpression tcp(
-            QStringLiteral("(?:TCP on |\"modbus_tcp\":\")127\\.0\\.0\\.1:(\\d+)"));
-        const auto m = tcp.match(QString::fromStdString(Output()));
-        if (m.hasMatch())
-            port_ = m.captured(1);
-    }
-    ~TGateway() { Stop(); }
-    bool Ready() const { return ready_; }
-    QString Port() const { return port_; }
-    std::string Link() const { return dir_.Path("can"); }
-    std::string Output() const { return Read_File(log_); }
-    bool Wait_For_Output(const std::string& text, int ms = Answer_Ms, int times = 1) {
-        return Wait_For(
-                   [&] {
-                       const std::string out = Output();
-                       int n = 0;
-                       for (auto at = out.find(text); at != std::string::npos;
-                            at = out.find(text, at + 1))
-                           ++n;
-                       return n >= times || p_.state() == QProcess::NotRunning;
-                   },
-                   std::chrono::milliseconds(ms), 10ms) &&
-               p_.state() == QProcess::Running;
-    }
-    // Ends it as Ctrl+C or SIGTERM would; its exit code.
-    int Stop() {
-        if (p_.state() == QProcess::NotRunning)
-            return p_.exitStatus() == QProcess::NormalExit ? p_.exitCode() : -1;
-        p_.terminate();
-        if (!p_.waitForFinished(5000)) {
-            p_.kill();
-            p_.waitForFinished(2000);
-            return -1;
-        }
-        return p_.exitStatus() == QProcess::NormalExit ? p_.exitCode() : -1;
-    }
-
-  private:
-    TTemp_Project dir_;
-    std::string log_;
-    QProcess p_;
-    bool ready_ = false;
-    QString port_;
 };
 
 struct TMbpoll {
