@@ -242,7 +242,6 @@ const TDefault_Text Default_Texts[] = {
           "this folder:"},
     {616, "The folder of the new configuration cannot be created, because this folder cannot be "
           "written to:"},
-    {700, "Waiting for the update program to end..."},
     {701, "Checking for a newer version..."},
     {750, "Compare"},
     {751, "Read the configuration from the converter on the chosen port and compare it with the "
@@ -287,6 +286,8 @@ const TDefault_Text Default_Texts[] = {
     {833, "Enable or disable the possibility to read back the Firmware/Configuration"},
     {834, "Exit without to do the Update"},
     {835, "Start the update of Device"},
+    {838, "Updating the converter, please wait..."},
+    {839, "Reading the converter, please wait..."},
     {900, "Row Already used. Do you want to overwrite the values?"},
     {901, "Error in the Copy values!!! Copy a valid row before Paste it"},
     {902, "Error!!! Copy a valid row before Paste it"},

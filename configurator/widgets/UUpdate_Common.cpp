@@ -59,12 +59,12 @@ int Main_Start_Program(const std::string& program, const std::string& parameters
 }
 
 int Run_Updater(QWidget& dialog, QLabel* note, const TStart_Program& start,
-                const std::string& program, const std::string& parameters) {
+                const std::string& program, const std::string& parameters, int waiting) {
     // One program at a time: a start asked for while the configurator waits
     // (for this or any program) is refused.
     if (!start || TWait_State::Waiting())
         return Program_Not_Started;
-    TWait_State wait(note, Txt(700), &dialog);
+    TWait_State wait(note, Txt(waiting), &dialog);
     dialog.repaint();
     return start(program, parameters, false);
 }
@@ -89,7 +89,8 @@ bool TConverter_Banks::Read(QWidget& dialog, QLabel* note, const TStart_Program&
     failure_ = Txt(752);
     if (!dir_.isValid())
         return false;
-    const int code = Run_Updater(dialog, note, start, program, command(Folder()));
+    const int code =
+        Run_Updater(dialog, note, start, program, command(Folder()), Text_Waiting_Read);
     const QString line = QStringLiteral("\n");
     if (code != 0) {
         failure_ += line + Exit_Code_Meaning(code, program);

@@ -23,12 +23,17 @@ using TStart_Program =
 // window's Start_Program and every dialog use it unless a test replaces it.
 int Main_Start_Program(const std::string& program, const std::string& parameters, bool tipo);
 
-// Starts an updater through `start` while `dialog` shows that it waits (text
-// 700 in `note`, its other controls disabled); clicks made during the wait
-// are dropped, not replayed. Returns what `start` returns, or
+// What the dialogs say while an updater runs: what it is doing for them.
+inline constexpr int Text_Waiting_Update = 838; // updating the converter
+inline constexpr int Text_Waiting_Read = 839;   // reading the converter back
+
+// Starts an updater through `start` while `dialog` shows that it waits (the
+// text `waiting` in `note`, its other controls disabled); clicks made during
+// the wait are dropped, not replayed. Returns what `start` returns, or
 // Program_Not_Started without `start` or while the configurator waits already.
 int Run_Updater(QWidget& dialog, QLabel* note, const TStart_Program& start,
-                const std::string& program, const std::string& parameters);
+                const std::string& program, const std::string& parameters,
+                int waiting = Text_Waiting_Update);
 
 // What the system says about the listed ports (the platform's answer unless a test replaces it).
 using TDescribe_Ports =

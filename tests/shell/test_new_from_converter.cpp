@@ -225,7 +225,7 @@ TEST_F(New_From_Converter, TextsFitInEnglishAndItalian) {
         Expect_Texts_Fit(d);
         Save_Picture(d, "new_from_converter_" + name);
         {
-            TWait_State waiting(d.P_Title->L_SW_Desc, Txt(700));
+            TWait_State waiting(d.P_Title->L_SW_Desc, Txt(Text_Waiting_Read));
             Expect_Texts_Fit(d);
             Save_Picture(d, "new_from_converter_waiting_" + name);
         }

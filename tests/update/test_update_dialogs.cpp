@@ -473,7 +473,7 @@ TEST_F(UpdateDialogs, TextsFitInEnglishAndItalian) {
         Expect_Texts_Fit(&boot);
         Save_Picture(&boot, (name + "_usb.png").c_str());
         {
-            TWait_State waiting(boot.P_Title->L_SW_Desc, Txt(700));
+            TWait_State waiting(boot.P_Title->L_SW_Desc, Txt(Text_Waiting_Read));
             Expect_Texts_Fit(&boot);
             Save_Picture(&boot, (name + "_usb_waiting.png").c_str());
         }
@@ -488,7 +488,7 @@ TEST_F(UpdateDialogs, TextsFitInEnglishAndItalian) {
         Expect_Texts_Fit(&can);
         Save_Picture(&can, (name + "_can_page2.png").c_str());
         {
-            TWait_State waiting(can.P_Title->L_SW_Desc, Txt(700));
+            TWait_State waiting(can.P_Title->L_SW_Desc, Txt(Text_Waiting_Read));
             Expect_Texts_Fit(&can);
             Save_Picture(&can, (name + "_can_waiting.png").c_str());
         }
@@ -542,7 +542,8 @@ TEST_F(UpdateDialogs, ClicksDuringTheUpdaterAreDroppedNotReplayed) {
         QCoreApplication::processEvents();
         EXPECT_EQ(runs, 1);
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(shown_while_waiting, Txt(700));
+        EXPECT_EQ(shown_while_waiting, Txt(Text_Waiting_Update));
+        EXPECT_EQ(Txt(Text_Waiting_Update), "Updating the converter, please wait...");
         EXPECT_EQ(note->text(), normal);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         // Once the wait is over, a click works again.
