@@ -5,6 +5,7 @@
 #include "IntText.h"
 #include "Platform.h"
 #include "ProjectBlock.h"
+#include "UFixed_Colours.h"
 #include "UMessage.h"
 #include "UPending_Input.h"
 #include "UPort_List.h"
@@ -115,9 +116,7 @@ TFMain::TFMain(std::vector<std::string> args, QWidget* parent)
     QFont font(QStringLiteral("Verdana"), 8);
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Background);
-    setPalette(pal);
+    Set_Window_Colours(this, Background);
     setAutoFillBackground(true);
 
     Build_Manual();

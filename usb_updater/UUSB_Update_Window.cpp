@@ -2,6 +2,7 @@
 #include "UUSB_Update_Window.h"
 
 #include "Platform.h"
+#include "UFixed_Colours.h"
 #include "UMessage.h"
 #include "progress.h"
 
@@ -63,9 +64,7 @@ void TFUpdate::Build_Manual_Panel() {
     Panel_Button->setObjectName(QStringLiteral("Panel_Button"));
     Panel_Button->setGeometry(0, 0, 441, 225);
     Panel_Button->setAutoFillBackground(true);
-    QPalette pal = Panel_Button->palette();
-    pal.setColor(QPalette::Window, QColor(255, 255, 0));
-    Panel_Button->setPalette(pal);
+    Set_Window_Colours(Panel_Button, QColor(255, 255, 0));
 
     CB_ComPort = new QComboBox(Panel_Button);
     for (int i = 1; i <= 10; ++i)

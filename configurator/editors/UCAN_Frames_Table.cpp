@@ -3,6 +3,7 @@
 #include "UComon.h"
 #include "UEditor_Texts.h"
 #include "UEditor_Widgets.h"
+#include "UFixed_Colours.h"
 #include "UMessage.h"
 #include "UProjectCheck.h"
 #include "UText.h"
@@ -105,7 +106,7 @@ TCAN_Frames_Table::TCAN_Frames_Table(const TFrames_Table_Params& params, QWidget
         ASG->setHorizontalHeaderItem(c, new QTableWidgetItem);
         for (int r = 0; r < Row_Count; ++r) {
             auto* item = new QTableWidgetItem;
-            item->setBackground(col.Colour);
+            Set_Item_Colours(item, col.Colour);
             ASG->setItem(r, c, item);
         }
     }
@@ -259,7 +260,7 @@ void TCAN_Frames_Table::Mark_Twin_CobIDs() {
     for (int r = 0; r < Row_Count; ++r) {
         QTableWidgetItem* item = ASG->item(r, col);
         const int twin = twins[std::size_t(r)];
-        item->setBackground(twin ? Twin_CobID_Colour : Params.Columns[col].Colour);
+        Set_Item_Colours(item, twin ? Twin_CobID_Colour : Params.Columns[col].Colour);
         item->setToolTip(twin ? Txt(Txt_Index(Frame_Text_CobID_Twice)).arg(twin) : QString());
     }
     Marking = false;

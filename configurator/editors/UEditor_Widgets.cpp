@@ -1,7 +1,7 @@
 #include "UEditor_Widgets.h"
 
 #include "UEditor_Texts.h"
-
+#include "UFixed_Colours.h"
 #include "UMessage.h"
 #include "UText.h"
 
@@ -27,10 +27,7 @@ QPushButton* Make_Button(QWidget* parent, int left, int top, int width, int heig
 }
 
 void Set_Base_Colour(QWidget* w, const QColor& colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, colour);
-    p.setColor(QPalette::Button, colour); // drop-down lists draw their face with it
-    w->setPalette(p);
+    Set_Field_Colours(w, colour);
 }
 
 void Report_Read_Failure(QWidget* parent, const TRead_Result& r, const std::string& kept_file) {

@@ -1,5 +1,7 @@
 #include "UTitle_Band.h"
 
+#include "UFixed_Colours.h"
+
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPalette>
@@ -17,9 +19,7 @@ QFont Kolvex_Font(int points, bool bold) {
 
 void Apply_Window_Style(QWidget* window) {
     window->setFont(Kolvex_Font());
-    QPalette p = window->palette();
-    p.setColor(QPalette::Window, Window_Colour);
-    window->setPalette(p);
+    Set_Window_Colours(window, Window_Colour);
     window->setAutoFillBackground(true);
 }
 
