@@ -107,7 +107,7 @@ void TJson_Sink::End(int exit, const std::string& result) {
 // ---- Windowless runs -------------------------------------------------------------------
 
 bool Is_Mode_Flag(std::string_view arg) {
-    return arg == "--batch" || arg == "--json" || arg == "--read-banks";
+    return arg == "--batch" || arg == "--json" || arg == "--read-banks" || arg == "--no-backup";
 }
 
 TRun_Mode Take_Mode_Flags(std::vector<std::string>& args) {
@@ -117,6 +117,7 @@ TRun_Mode Take_Mode_Flags(std::vector<std::string>& args) {
         m.batch = m.batch || args[n] == "--batch";
         m.json = m.json || args[n] == "--json";
         m.read_banks = m.read_banks || args[n] == "--read-banks";
+        m.no_backup = m.no_backup || args[n] == "--no-backup";
     }
     args.erase(args.begin(), args.begin() + std::ptrdiff_t(n));
     return m;
@@ -165,6 +166,7 @@ int Run_Batch_Command(std::vector<std::string> args, const TBatch_Command& comma
         job.folder = args[n];
     } else {
         job.request = Request_From_Args(args, n);
+        job.request.backup = !job.mode.no_backup;
         if (!job.request.fw && !job.request.pw)
             return Batch_Usage_Error(job.mode, "Error!!! No update must do into device.",
                                      command.usage, out, err);
@@ -205,6 +207,24 @@ written to the converter. The banks show on the PROJECT line. The files are
 what `kolvex decompile <folder> <project>` turns back into a project, and
 what `kolvex diff <project> <folder>` compares with one.
 
+Before the banks are written (PW), the converter's banks are read in the same
+boot-loader visit and kept in backup/<date-time>/ of the folder that holds the
+bin folder (bank_ParGen.bin, bank_CAN.bin, bank_REG.bin and backup.txt with
+the time, port and protection word read). A converter with no valid
+configuration (a new one) is noted in backup.txt and the update goes on; a
+backup that fails otherwise stops the update before anything is written
+(PROJECT: Backup Failed, exit code 11). --no-backup, before the port, writes
+without a backup; it also keeps the window when given alone. A backup folder
+given as the bin folder restores it.
+
+Every update run, failed ones included, appends one line to updates.log in
+the folder that holds the bin folder (tab-separated, under a header line):
+time, program, version, port, bit rate, steps, the SHA-256 of the firmware
+image and of each bank file, each status line's last text, the protection
+word read, exit code, seconds and the backup. A log that cannot be written is
+said in the closing message and does not change the exit code.
+"kolvex history <project>" prints it as a table.
+
 --json (with --batch or --read-banks) prints one JSON object per line on the
 standard output and nothing else:
   {"event":"status","step":"INIT","text":"OK"}    a status line changed
@@ -242,6 +262,9 @@ Exit codes of --batch, --json and --read-banks:
      transfer is stopped, nothing more is sent, the read-back files of the run
      are removed (with --read-banks also a folder it made) and the port is
      let go; the converter may stay in its boot loader
+ 11  the backup before the banks failed (they could not be read, or the
+     backup folder could not be made or written): nothing was written and the
+     converter was sent back to its application
 )";
 }
 

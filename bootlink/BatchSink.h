@@ -68,9 +68,11 @@ class TJson_Sink : public TLine_Sink {
 std::string Json_String(std::string_view text);
 
 // How a program was started on its command line: the leading flags
-// --batch, --json and --read-banks, in any order.
+// --batch, --json, --read-banks and --no-backup, in any order. --no-backup
+// alone keeps the window.
 struct TRun_Mode {
     bool batch = false, json = false, read_banks = false;
+    bool no_backup = false; // the banks are written without keeping the old ones first
     bool Windowless() const { return batch || json || read_banks; }
     // --json only makes sense without a window.
     bool Valid() const { return !json || batch || read_banks; }

@@ -3,11 +3,15 @@
 #include "AtomicFile.h"
 #include "BankLayout.h"
 #include "LocalTime.h"
+#include "Sha256.h"
+#include "UpdateLog.h"
 #include "Utf8Path.h"
+#include "build_config.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -31,7 +35,7 @@ constexpr TStatus_Entry Other{"Error", Gray};
 
 constexpr TStatus_Entry Not_Done{"Not Done", Gray};
 
-constexpr std::array<TStatus_Entry, 14> Init_Table{{
+constexpr std::array<TStatus_Entry, 15> Init_Table{{
     {"Waiting...", Black},
     {"OK", Lime},
     {"Device Not Found", Red},
@@ -46,9 +50,10 @@ constexpr std::array<TStatus_Entry, 14> Init_Table{{
     {"Port Error", Red},
     {"No Valid Answer", Red},
     {"Interrupted", Red},
+    Other,
 }};
 
-constexpr std::array<TStatus_Entry, 14> Firmware_Table{{
+constexpr std::array<TStatus_Entry, 15> Firmware_Table{{
     {"Not Used", Gray},
     {"Waiting...", Black},
     {"OK", Lime},
@@ -63,9 +68,10 @@ constexpr std::array<TStatus_Entry, 14> Firmware_Table{{
     {"File Too Large", Red},
     {"File Empty", Red},
     {"Interrupted", Red},
+    Other,
 }};
 
-constexpr std::array<TStatus_Entry, 14> Project_Table{{
+constexpr std::array<TStatus_Entry, 15> Project_Table{{
     {"Not Used", Gray},
     {"Waiting...", Black},
     {"OK", Lime},
@@ -80,6 +86,7 @@ constexpr std::array<TStatus_Entry, 14> Project_Table{{
     {"File Too Large", Red},
     Other,
     {"Interrupted", Red},
+    {"Backup Failed", Red},
 }};
 
 const TStatus_Entry& Entry(TStatus_Line line, int code) {
@@ -172,6 +179,8 @@ int Exit_Code(const TUpdate_Outcome& o) {
         return exit_code::Interrupted;
     if (o.port_error)
         return exit_code::Port_Error;
+    if (o.backup_failed)
+        return exit_code::Backup_Failed;
     if (o.files_checked_bad)
         return o.files_refused ? exit_code::File_Refused : exit_code::File_Not_Found;
     if (o.init == status::Init_Protection)
@@ -200,6 +209,20 @@ std::string Time_Stamp() {
         s += std::to_string(v);
     return s;
 }
+
+namespace {
+
+// "2026-12-17 16:43:05", or for a folder name "2026-12-17_164305".
+std::string Local_Time_Text(bool for_folder) {
+    const std::tm t = platform::Local_Time(std::time(nullptr));
+    char text[32];
+    std::snprintf(text, sizeof text,
+                  for_folder ? "%04d-%02d-%02d_%02d%02d%02d" : "%04d-%02d-%02d %02d:%02d:%02d",
+                  t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
+
+} // namespace
 
 std::string Folder_Of(const std::string& file) {
     auto pos = file.find_last_of("/\\");
@@ -673,6 +696,8 @@ bool TAutomatic_Update::Enter_Boot_Loader() {
         Message(out_.interrupted ? message::Interrupted : message::Stopped);
         return false;
     }
+    if (protection == TProtection::Accepted || protection == TProtection::Refused)
+        out_.protection_word = "0x" + Hex_Word(link_.Protection_Word.load());
     switch (protection) {
     case TProtection::Accepted:
         break;
@@ -699,6 +724,14 @@ bool TAutomatic_Update::Enter_Boot_Loader() {
 }
 
 TUpdate_Outcome TAutomatic_Update::Run_Automatic_Update(const TUpdate_Request& request) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string time = Local_Time_Text(false);
+    Run_Update(request);
+    Record_Run(request, start, time);
+    return out_;
+}
+
+TUpdate_Outcome TAutomatic_Update::Run_Update(const TUpdate_Request& request) {
     TUpdate_Request req = request;
     req.fr = req.fr && req.fw;
     req.pr = req.pr && req.pw;
@@ -715,6 +748,15 @@ TUpdate_Outcome TAutomatic_Update::Run_Automatic_Update(const TUpdate_Request& r
         return out_;
     if (!Enter_Boot_Loader())
         return out_;
+    if (req.pw && req.backup && !Backup_Step(req) && !Stopping()) {
+        // Nothing was written, so the application is still there to go back to.
+        Pause(params_.timing.end_pause);
+        link_.Jump_Application();
+        Pause(params_.timing.end_pause);
+        if (params_.close_port_at_end)
+            link_.Close_Port();
+        return out_;
+    }
 
     if (req.fw)
         out_.firmware_result = Firmware_Step(req);
@@ -920,6 +962,162 @@ TUpdate_Outcome TAutomatic_Update::Run_Read_Banks(const std::string& folder) {
         Message(why.empty() ? std::string(message::Banks_Read_Failed)
                             : why + " No file was written. The converter was not changed.");
     return out_;
+}
+
+// ---- The backup before an update, and the record of every run --------------------------
+
+namespace {
+
+bool Is_Separator(char c) {
+    return c == '/' || c == '\\';
+}
+
+std::string Without_Trailing_Separators(std::string folder) {
+    while (folder.size() > 1 && Is_Separator(folder.back()))
+        folder.pop_back();
+    return folder;
+}
+
+std::string Last_Name(const std::string& folder) {
+    const std::string f = Without_Trailing_Separators(folder);
+    std::size_t at = f.size();
+    while (at > 0 && !Is_Separator(f[at - 1]))
+        --at;
+    return f.substr(at);
+}
+
+} // namespace
+
+std::string Record_Folder(const std::string& bin_folder) {
+    const std::string bank_folder = Without_Trailing_Separators(bin_folder);
+    const std::string parent = Folder_Of(bank_folder);
+    std::error_code ec;
+    if (Last_Name(parent) == Backup_Folder_Name &&
+        fs::is_regular_file(kolvex::Path_From_Utf8(bank_folder) / Backup_Note_Name, ec))
+        return Folder_Of(Without_Trailing_Separators(parent));
+    return parent;
+}
+
+std::vector<std::string> Restorable_Backups(const std::string& record_folder) {
+    std::vector<std::string> found;
+    const fs::path base = kolvex::Path_From_Utf8(record_folder.empty() ? "." : record_folder) /
+                          std::string(Backup_Folder_Name);
+    std::error_code ec;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        bool whole = it->is_directory(ec);
+        for (TRegion_Kind kind : Bank_Order)
+            whole = whole && fs::is_regular_file(it->path() / Bank_File_Name(kind), ec);
+        if (whole)
+            found.push_back(kolvex::Utf8_From_Path(it->path()));
+    }
+    // The folders are named by their time, so the newest sorts last.
+    std::sort(found.rbegin(), found.rend());
+    return found;
+}
+
+bool TAutomatic_Update::Backup_Step(const TUpdate_Request& req) {
+    const std::string root = Record_Folder(req.bin_folder);
+    const fs::path base =
+        kolvex::Path_From_Utf8(root.empty() ? "." : root) / std::string(Backup_Folder_Name);
+    const std::string stamp = Local_Time_Text(true);
+    fs::path dir = base / stamp;
+    std::error_code ec;
+    for (int n = 2; fs::exists(dir, ec); ++n)
+        dir = base / (stamp + "_" + std::to_string(n));
+    const std::vector<fs::path> made = Make_Folders(dir);
+    const std::string folder = kolvex::Utf8_From_Path(dir);
+    out_.backup = folder;
+    auto fail = [&](const std::string& why) {
+        Remove_Made_Folders(made);
+        if (Note_Stop())
+            return false;
+        out_.backup_failed = true;
+        out_.backup = "failed: " + why;
+        Show(status::Ok_Or_Waiting, out_.fw_requested ? status::Not_Done : status::Waiting,
+             status::Backup_Failed);
+        Message(why + " " + std::string(message::Backup_Failed));
+        return false;
+    };
+    if (!fs::is_directory(dir, ec))
+        return fail("The backup folder " + folder + " could not be made.");
+
+    Message("Keeping the converter's configuration in " + folder + " before it is written.");
+    std::string note = "time: " + Local_Time_Text(false) + "\n";
+    note += "program: " + params_.program + " " + KOLVEX_VERSION + "\n";
+    note += "port: " + params_.port + "\n";
+    if (!params_.bit_rate.empty())
+        note += "bit rate: " + params_.bit_rate + "\n";
+    note += "protection word: " + out_.protection_word + "\n";
+
+    std::string pargen, can, reg;
+    if (!Read_Region(TRegion_Kind::ParGen, ParGen_Image_Size, With_Separator(folder), pargen))
+        return fail("The converter's general-parameter bank could not be read for the backup.");
+    const TBank_Lengths lengths = Bank_Lengths_From_ParGen(pargen);
+    std::string invalid = lengths.error;
+    if (invalid.empty() && ParGen_Checksum(pargen) != ParGen_Stored_Checksum(pargen))
+        invalid = "The general-parameter bank's checksum does not hold.";
+    std::vector<kolvex::TFile_Content> files;
+    if (!invalid.empty()) {
+        // A new converter: there is nothing to keep, and the update goes on.
+        note += "configuration: none, the converter's banks hold no valid configuration (" +
+                invalid + ")\n";
+        out_.backup = folder + " (no valid configuration)";
+    } else {
+        if (!Read_Region(TRegion_Kind::CAN, lengths.can, With_Separator(folder), can) ||
+            !Read_Region(TRegion_Kind::REG, lengths.reg, With_Separator(folder), reg))
+            return fail("The converter's banks could not be read for the backup.");
+        note += "configuration: bank_ParGen.bin, bank_CAN.bin, bank_REG.bin as read from the "
+                "converter\n";
+        files = {{dir / Bank_File_Name(TRegion_Kind::ParGen), pargen},
+                 {dir / Bank_File_Name(TRegion_Kind::CAN), can},
+                 {dir / Bank_File_Name(TRegion_Kind::REG), reg}};
+    }
+    files.push_back({dir / std::string(Backup_Note_Name), note});
+    const kolvex::Status written = kolvex::Write_Files_Together(files);
+    if (!written)
+        return fail("The backup could not be written: " + written.reason);
+    Show(status::Ok_Or_Waiting, out_.firmware, status::Ok_Or_Waiting);
+    return true;
+}
+
+void TAutomatic_Update::Record_Run(const TUpdate_Request& req,
+                                   std::chrono::steady_clock::time_point start,
+                                   const std::string& time) {
+    if (params_.program.empty())
+        return;
+    const bool fr = req.fr && req.fw, pr = req.pr && req.pw;
+    kolvex::TUpdate_Log_Entry e;
+    e.time = time;
+    e.program = params_.program;
+    e.version = KOLVEX_VERSION;
+    e.port = params_.port;
+    e.bit_rate = params_.bit_rate;
+    for (auto [asked, word] : {std::pair{req.fw, "FW"}, std::pair{fr, "FR"},
+                               std::pair{req.pw, "PW"}, std::pair{pr, "PR"}})
+        if (asked)
+            e.steps += (e.steps.empty() ? "" : " ") + std::string(word);
+    auto digest = [](const std::string& file) {
+        return kolvex::Sha256_Of_File(file).value_or("unreadable");
+    };
+    if (req.fw)
+        e.firmware_sha256 = digest(req.firmware_file);
+    if (req.pw) {
+        e.pargen_sha256 =
+            digest(req.bin_folder + std::string(Bank_File_Name(TRegion_Kind::ParGen)));
+        e.can_sha256 = digest(req.bin_folder + std::string(Bank_File_Name(TRegion_Kind::CAN)));
+        e.reg_sha256 = digest(req.bin_folder + std::string(Bank_File_Name(TRegion_Kind::REG)));
+    }
+    e.init = std::string(Status_Text(TStatus_Line::Init, out_.init));
+    e.firmware = std::string(Status_Text(TStatus_Line::Firmware, out_.firmware));
+    e.project = std::string(Status_Text(TStatus_Line::Project, out_.project));
+    e.protection = out_.protection_word;
+    e.exit = Exit_Code(out_);
+    e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    e.backup = !req.pw ? "" : !req.backup ? "off" : out_.backup.empty() ? "not made" : out_.backup;
+    // The record never fails the update; a record that cannot be kept is said.
+    const kolvex::Status logged = kolvex::Append_Update_Log(Record_Folder(req.bin_folder), e);
+    if (!logged)
+        Message(out_.message + " " + logged.reason);
 }
 
 } // namespace bootlink

@@ -8,6 +8,7 @@
 #include "BootTimeouts.h"
 #include "Status.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,6 +44,8 @@ inline constexpr int File_Too_Large = 11;
 inline constexpr int File_Empty = 12;
 // Ended by Ctrl+C or a request to end the program (all three lines).
 inline constexpr int Interrupted = 13;
+// PROJECT: the converter's banks could not be kept before the update.
+inline constexpr int Backup_Failed = 14;
 } // namespace status
 
 struct TRgb {
@@ -80,7 +83,20 @@ struct TUpdate_Request {
     bool fw = false, fr = false, pw = false, pr = false;
     std::string firmware_file; // full path
     std::string bin_folder;    // ends with a separator; bank names are appended as they are
+    // With pw: keep the converter's banks in backup/<date-time>/ of the
+    // record folder before anything is written.
+    bool backup = false;
 };
+
+// The folder that holds the bank folder: there the update log and the
+// backups are kept. A backup's own folder (.../backup/<date-time>/) counts as
+// its project's, so that restoring it logs and backs up beside the others.
+std::string Record_Folder(const std::string& bin_folder);
+inline constexpr std::string_view Backup_Folder_Name = "backup";
+inline constexpr std::string_view Backup_Note_Name = "backup.txt";
+// The backups in `record_folder`/backup that hold the three bank files (what
+// a restore can write), newest first: their folders' paths.
+std::vector<std::string> Restorable_Backups(const std::string& record_folder);
 
 // Sequence pauses; the defaults are the programs' values, tests shorten them.
 struct TSequence_Timing {
@@ -109,6 +125,11 @@ struct TUpdate_Params {
     // True once the program is asked to end (Ctrl+C, a termination signal):
     // the sequence then stops as when its window is closed.
     std::function<bool()> interrupted;
+    // Who runs the sequence, for the update log and the backup's note. An
+    // update with a program name appends its entry to the log.
+    std::string program;
+    std::string port;
+    std::string bit_rate; // CAN: the rate asked, as a person reads it
 
     static TUpdate_Params Usb(std::uint32_t expected_protection);
     static TUpdate_Params Can(std::uint32_t expected_protection);
@@ -129,6 +150,11 @@ struct TUpdate_Outcome {
     bool stopped = false;       // the user stopped the update
     bool interrupted = false;   // ... by a request to end the program
     std::string message;        // the last Show_Message text
+    // The backup could not be made (read, or written into its folder): the
+    // update stopped before anything was written.
+    bool backup_failed = false;
+    std::string backup;          // the backup's folder, or why there is none
+    std::string protection_word; // the word read, "0x93817A5C"; empty when none
 
     // Every requested step ended "OK".
     bool Succeeded() const;
@@ -147,6 +173,7 @@ inline constexpr int File_Not_Found = 7;
 inline constexpr int Port_Error = 8;
 inline constexpr int File_Refused = 9;
 inline constexpr int Interrupted = 10;
+inline constexpr int Backup_Failed = 11;
 } // namespace exit_code
 int Exit_Code(const TUpdate_Outcome& outcome);
 
@@ -223,6 +250,9 @@ inline constexpr std::string_view Port_Error = "The port could not be used. Noth
 inline constexpr std::string_view Interrupted =
     "Interrupted: the transfer was stopped, nothing more was sent and the files of this run "
     "were removed. The converter may stay in its boot loader: start again.";
+inline constexpr std::string_view Backup_Failed =
+    "The converter's configuration could not be backed up, so nothing was written. Start again, "
+    "or choose no backup.";
 } // namespace message
 
 // ---- Reading the banks back from the converter ---------------------------------------
@@ -290,6 +320,11 @@ class TAutomatic_Update {
     bool Read_Region(TRegion_Kind kind, std::uint64_t length, const std::string& folder,
                      std::string& bytes);
     int Read_Banks_Step(const std::string& folder, std::string& why);
+    // Reads the banks into a new backup folder; false when the update must stop.
+    bool Backup_Step(const TUpdate_Request& request);
+    TUpdate_Outcome Run_Update(const TUpdate_Request& request);
+    void Record_Run(const TUpdate_Request& request, std::chrono::steady_clock::time_point start,
+                    const std::string& time);
     // One protection read, waited for until the link is idle again.
     TProtection Read_Protection_Once(bool& spoiled);
     void Stop_Lines(int init);

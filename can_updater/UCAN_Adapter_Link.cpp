@@ -1,6 +1,9 @@
 // TUSB_CAN, the link to the converter's boot loader through the USB-to-CAN adapter.
 #include "UCAN_Adapter_Link.h"
 
+#include "SlcanBridge.h"
+#include "USlcan_Port.h"
+
 #include <chrono>
 #include <thread>
 
@@ -40,8 +43,26 @@ std::string Boot_Request_Text(int requested_index, int tried_index) {
                                    " after it");
 }
 
+namespace {
+
+std::string Bare_Port(const std::string& name) {
+    return Slcan_Port(name).value_or(name);
+}
+
+// An slcan adapter's port translates the link's adapter lines.
+bootlink::TLink_Engine::Port_Factory Adapter_Factory(const std::string& name,
+                                                     bootlink::TLink_Engine::Port_Factory inner) {
+    if (!Slcan_Port(name))
+        return inner;
+    return [inner = std::move(inner)] { return std::make_unique<TSlcan_Port>(inner()); };
+}
+
+} // namespace
+
 TUSB_CAN::TUSB_CAN(std::string port_name, TCan_Timing timing, Port_Factory factory)
-    : TLink_Engine(std::move(port_name), Can_Config(timing), std::move(factory)), timing_(timing) {}
+    : TLink_Engine(Bare_Port(port_name), Can_Config(timing),
+                   Adapter_Factory(port_name, std::move(factory))),
+      timing_(timing), slcan_(Slcan_Port(port_name).has_value()) {}
 
 TUSB_CAN::~TUSB_CAN() {
     Shut_Down();
@@ -217,6 +238,9 @@ TBoot_Result TUSB_CAN::Boot_At(int index) {
 TBoot_Result TUSB_CAN::Search() {
     TBoot_Result result;
     for (int i = First_Search_Index; i <= Last_Search_Index; ++i) {
+        // Rates an slcan adapter has no code for cannot be asked at.
+        if (slcan_ && !Slcan_Can_Set(Rate_Of_Index(i)))
+            continue;
         Rate_Tried = i;
         bool found = false;
         result.port = Switch_Rate(Rate_Of_Index(i), milliseconds(0));

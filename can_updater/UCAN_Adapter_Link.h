@@ -39,7 +39,8 @@ std::string Boot_Request_Text(int requested_index, int tried_index);
 
 class TUSB_CAN : public bootlink::TLink_Engine {
   public:
-    // `port_name`: COM5, \\.\COM5 or a device path.
+    // `port_name`: COM5, \\.\COM5 or a device path; with "slcan:" before it
+    // (slcan:COM7) the adapter is an slcan adapter on that port.
     explicit TUSB_CAN(std::string port_name, TCan_Timing timing = {},
                       Port_Factory factory = bootlink::Make_Serial_Port);
     ~TUSB_CAN() override;
@@ -122,6 +123,7 @@ class TUSB_CAN : public bootlink::TLink_Engine {
     void Pass_Small_Write(int command);
 
     const TCan_Timing timing_;
+    const bool slcan_; // the port was named slcan:PORT
     int small_length_ = 0;
     int small_code_ = bootlink::code::Write_Info;
     mutable std::mutex project_mutex_;

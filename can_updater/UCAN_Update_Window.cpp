@@ -298,6 +298,10 @@ void TFMain::T_Avvio_AutoTimer() {
     Link->Rate_Index = parsed_.rate_index;
     bootlink::TUpdate_Params params = bootlink::TUpdate_Params::Can(Edition.expected_protection);
     params.timing = Sequence_Timing;
+    params.program = can::Can_Program_Name;
+    params.port = parsed_.port;
+    params.bit_rate = can::Rate_Asked_Text(parsed_.rate_index);
+    parsed_.request.backup = backup_;
     search_index_ = parsed_.rate_index;
     T_Search->start();
     Outcome = run_.Run_Automatic(*Link, *Panel_Auto, params, parsed_.request);

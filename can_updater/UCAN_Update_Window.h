@@ -28,6 +28,8 @@ class TFMain : public QWidget {
   public:
     // `args`: the program's positional arguments.
     explicit TFMain(std::vector<std::string> args, QWidget* parent = nullptr);
+    // Whether an update keeps the converter's banks before writing them (on unless --no-backup).
+    void Set_Backup(bool on) { backup_ = on; }
     ~TFMain() override;
 
     // Start-up decisions (automatic or manual mode).
@@ -126,6 +128,7 @@ class TFMain : public QWidget {
 
     std::vector<std::string> args_;
     kolvex::can::TCan_Arguments parsed_;
+    bool backup_ = true;
     TUpdate_Run run_; // knows the sequence or its firmware step while it runs
     int busy_ = 0;    // manual actions waiting for the link
     // A boot request runs from "Search Device" (its button then stops it).

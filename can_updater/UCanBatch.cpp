@@ -20,8 +20,11 @@ int Run_Can_Batch(std::vector<std::string> args, std::ostream& out, std::ostream
             const TCan_Arguments a = Parse_Can_Arguments(port_and_rate);
             TUSB_CAN link(a.port, timing);
             link.Rate_Index = a.rate_index;
-            return Run_Batch_Job(link, TUpdate_Params::Can(Build_Edition().expected_protection),
-                                 job, out, err);
+            TUpdate_Params params = TUpdate_Params::Can(Build_Edition().expected_protection);
+            params.program = Can_Program_Name;
+            params.port = a.port;
+            params.bit_rate = Rate_Asked_Text(a.rate_index);
+            return Run_Batch_Job(link, std::move(params), job, out, err);
         },
         out, err);
 }
@@ -30,6 +33,7 @@ std::string Can_Usage_Text() {
     return R"(Usage:
   CAN_93817_Update <port> <rate> <fw> <fr> <pw> <pr> "<firmware file>" "<bin folder>"
   CAN_93817_Update --batch <port> <rate> <fw> <fr> <pw> <pr> "<firmware file>" "<bin folder>"
+  CAN_93817_Update [--batch] --no-backup <port> <rate> <fw> <fr> <pw> <pr> "<firmware file>" "<bin folder>"
   CAN_93817_Update --batch --json <port> <rate> <fw> <fr> <pw> <pr> "<firmware file>" "<bin folder>"
   CAN_93817_Update --read-banks [--json] <port> <rate> <folder>
   CAN_93817_Update --help
@@ -38,7 +42,9 @@ Writes the converter's firmware image and/or its three configuration banks
 (bank_ParGen.bin, bank_CAN.bin, bank_REG.bin) over its CAN bus through a
 USB-to-CAN adapter, reads them back and compares them.
 
-  port           the adapter's port: COM5, or a device path such as /dev/ttyUSB0
+  port           the adapter's port: COM5, or a device path such as /dev/ttyUSB0;
+                 slcan:PORT (slcan:COM7, slcan:/dev/ttyACM0) for an slcan adapter
+                 (it has no code for 62500 bit/s, which a search then skips)
   rate           the converter's CAN bit rate: 0 searches 20000 to 1000000 bit/s;
                  1, 2 and 8 are 250000, 3 20000, 4 50000, 5 62500, 6 100000,
                  7 125000, 9 500000, 10 800000, 11 1000000

@@ -3,8 +3,8 @@
 // --batch, without one.
 #include "BatchSink.h"
 #include "Platform.h"
-#include "UCanBatch.h"
 #include "UCAN_Update_Window.h"
+#include "UCanBatch.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,13 +18,17 @@ int main(int argc, char** argv) {
         std::cout << kolvex::can::Can_Usage_Text();
         return 0;
     }
-    if (!args.empty() && bootlink::Is_Mode_Flag(args[0])) {
+    // --no-backup alone keeps the window; the other flags run without one.
+    std::vector<std::string> words = args;
+    const bootlink::TRun_Mode mode = bootlink::Take_Mode_Flags(words);
+    if (mode.Windowless()) {
         QCoreApplication app(argc, argv);
         return kolvex::can::Run_Can_Batch(args, std::cout, std::cerr);
     }
     platform::Release_Own_Console();
     QApplication app(argc, argv);
-    TFMain window(args);
+    TFMain window(words);
+    window.Set_Backup(!mode.no_backup);
     window.FormCreate();
     window.show();
     return app.exec();

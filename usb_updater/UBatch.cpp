@@ -14,8 +14,10 @@ int Run_Batch(std::vector<std::string> args, std::ostream& out, std::ostream& er
         std::move(args), command,
         [&](const TBatch_Job& job, const std::vector<std::string>& port) {
             Tarm_SER link(port[0]);
-            return Run_Batch_Job(link, TUpdate_Params::Usb(Edition_Protection_Word()), job, out,
-                                 err);
+            TUpdate_Params params = TUpdate_Params::Usb(Edition_Protection_Word());
+            params.program = Program_Name;
+            params.port = port[0];
+            return Run_Batch_Job(link, std::move(params), job, out, err);
         },
         out, err);
 }
@@ -24,6 +26,7 @@ std::string Usage_Text() {
     return R"(Usage:
   USB_93817_Update <port> <fw> <fr> <pw> <pr> "<firmware file>" "<bin folder>"
   USB_93817_Update --batch <port> <fw> <fr> <pw> <pr> "<firmware file>" "<bin folder>"
+  USB_93817_Update [--batch] --no-backup <port> <fw> <fr> <pw> <pr> "<firmware file>" "<bin folder>"
   USB_93817_Update --batch --json <port> <fw> <fr> <pw> <pr> "<firmware file>" "<bin folder>"
   USB_93817_Update --read-banks [--json] <port> <folder>
   USB_93817_Update --help

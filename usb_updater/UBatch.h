@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
-// `args`: the mode flags (--batch, --json, --read-banks), then the seven
+// `args`: the mode flags (--batch, --json, --read-banks, --no-backup), then the seven
 // positional arguments of an update or, with --read-banks, port and folder.
 int Run_Batch(std::vector<std::string> args, std::ostream& out, std::ostream& err);
+
+// The program's name in the update log and the backup's note.
+inline constexpr const char* Program_Name = "USB_93817_Update";
 
 // The text of --help.
 std::string Usage_Text();

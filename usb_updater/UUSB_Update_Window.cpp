@@ -2,6 +2,7 @@
 #include "UUSB_Update_Window.h"
 
 #include "Platform.h"
+#include "UBatch.h"
 #include "UFixed_Colours.h"
 #include "UMessage.h"
 #include "progress.h"
@@ -146,6 +147,9 @@ void TFUpdate::T_Avvio_AutoTimer() {
     Link = std::make_unique<Tarm_SER>(parsed_.port, Link_Timing);
     TUpdate_Params params = TUpdate_Params::Usb(Edition_Protection_Word());
     params.timing = Sequence_Timing;
+    params.program = Program_Name;
+    params.port = parsed_.port;
+    parsed_.request.backup = backup_;
     Outcome = run_.Run_Automatic(*Link, *Status, params, parsed_.request);
     Sequence_Done = true;
     run_.Close_If_Asked(*this, Link.get());

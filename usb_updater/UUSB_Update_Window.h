@@ -24,6 +24,8 @@ class TFUpdate : public QWidget {
   public:
     // `args`: the program's positional arguments.
     explicit TFUpdate(std::vector<std::string> args, QWidget* parent = nullptr);
+    // Whether an update keeps the converter's banks before writing them (on unless --no-backup).
+    void Set_Backup(bool on) { backup_ = on; }
     ~TFUpdate() override;
 
     // Start-up decisions. False when the program is to end at once (the
@@ -80,6 +82,7 @@ class TFUpdate : public QWidget {
 
     std::vector<std::string> args_;
     bootlink::TUsb_Arguments parsed_;
+    bool backup_ = true;
     bool protection_ok_ = false;
     TUpdate_Run run_;
     QString start_folder_;

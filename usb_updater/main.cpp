@@ -17,13 +17,17 @@ int main(int argc, char** argv) {
         std::cout << Usage_Text();
         return 0;
     }
-    if (!args.empty() && bootlink::Is_Mode_Flag(args[0])) {
+    // --no-backup alone keeps the window; the other flags run without one.
+    std::vector<std::string> words = args;
+    const bootlink::TRun_Mode mode = bootlink::Take_Mode_Flags(words);
+    if (mode.Windowless()) {
         QCoreApplication app(argc, argv);
         return Run_Batch(args, std::cout, std::cerr);
     }
     platform::Release_Own_Console();
     QApplication app(argc, argv);
-    TFUpdate window(args);
+    TFUpdate window(words);
+    window.Set_Backup(!mode.no_backup);
     if (!window.FormCreate())
         return 0;
     window.show();

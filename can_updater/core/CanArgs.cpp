@@ -11,7 +11,13 @@
 #define KOLVEX_PROTECTION_WORD_2 KOLVEX_PROTECTION_WORD
 #endif
 
+#include "CanFraming.h"
+
 namespace kolvex::can {
+
+std::string Rate_Asked_Text(int rate_index) {
+    return rate_index == Search_Index ? "search" : std::to_string(Rate_Of_Index(rate_index));
+}
 
 TCan_Arguments Parse_Can_Arguments(const std::vector<std::string>& args) {
     TCan_Arguments a;

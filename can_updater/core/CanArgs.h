@@ -19,6 +19,12 @@ struct TCan_Arguments {
 // FR is cleared without FW and PR without PW.
 TCan_Arguments Parse_Can_Arguments(const std::vector<std::string>& args);
 
+// The program's name in the update log and the backup's note.
+inline constexpr const char* Can_Program_Name = "CAN_93817_Update";
+// The bit rate an update asked for, as the log shows it: "search" for index 0,
+// else the rate in bit/s.
+std::string Rate_Asked_Text(int rate_index);
+
 // The edition this program is built as (a build setting): its title, the
 // protection word it expects and whether the PROTECTION group shows.
 struct TCan_Edition {

@@ -240,7 +240,10 @@ TEST(StatusPanelTable, TextsAndColours) {
         {TStatus_Line::Init, 13, "Interrupted", {255, 0, 0}},
         {TStatus_Line::Firmware, 13, "Interrupted", {255, 0, 0}},
         {TStatus_Line::Project, 13, "Interrupted", {255, 0, 0}},
-        {TStatus_Line::Project, 14, "Error", {128, 128, 128}},
+        {TStatus_Line::Project, 14, "Backup Failed", {255, 0, 0}},
+        {TStatus_Line::Init, 14, "Error", {128, 128, 128}},
+        {TStatus_Line::Firmware, 14, "Error", {128, 128, 128}},
+        {TStatus_Line::Project, 15, "Error", {128, 128, 128}},
         {TStatus_Line::Project, -1, "Error", {128, 128, 128}},
     };
     for (const auto& c : cases) {
@@ -386,6 +389,12 @@ TEST(UpdateOutcome, ExitCodes) {
         {outcome(1, true, 6, true, 0), exit_code::Readback_Differs},
         {outcome(1, true, 2, true, 6), exit_code::Readback_Differs},
         {outcome(1, true, 0, true, 0), exit_code::Write_Error}, // requested, never settled
+        {[&] {
+             auto o = outcome(1, true, 0, true, 14);
+             o.backup_failed = true; // nothing written: neither step ran
+             return o;
+         }(),
+         exit_code::Backup_Failed},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Exit_Code(c.o), c.code);

@@ -66,8 +66,9 @@ class TSim_Rig {
   public:
     explicit TSim_Rig(std::uint32_t can_rate = 250000, std::vector<sim::TFault> faults = {},
                       bool foreign = false, std::uint32_t protection = Protection,
-                      bool refuse_info = false)
-        : core_(protection, std::move(faults)), server(core_, {can_rate, foreign, refuse_info}) {
+                      bool refuse_info = false, bool slcan = false)
+        : core_(protection, std::move(faults)),
+          server(core_, {can_rate, foreign, refuse_info, slcan}) {
         open_error = server.Open().reason;
         if (open_error.empty())
             thread_ = std::thread([this] { server.Serve([this] { return stop_.load(); }); });

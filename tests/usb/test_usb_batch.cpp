@@ -130,9 +130,33 @@ TEST(UsbBatch, ExitCodesAndLines) {
     }
     // The whole road: the simulator's memory equals the files.
     TBatch_Run& ok = runs[0];
+    // The banks are backed up first (a new converter has none to keep), then written.
     EXPECT_TRUE(ok.out.startsWith("INIT: Waiting...\nFIRMWARE: Waiting...\nPROJECT: Waiting...\n"
-                                  "INIT: OK\nFIRMWARE: Write in Progress...\n"))
+                                  "INIT: OK\nKeeping the converter's configuration in "))
         << ok.out.toStdString();
+    const auto read = ok.out.indexOf("before it is written.\nPROJECT: Read in Progress...\n");
+    EXPECT_GT(read, 0) << ok.out.toStdString();
+    EXPECT_GT(ok.out.indexOf("PROJECT: Waiting...\nFIRMWARE: Write in Progress...\n"), read)
+        << ok.out.toStdString();
+    // Every run that started an update left one line in the log beside the bin
+    // folder, failures included: its exit code, and the steps asked.
+    for (auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        const QStringList log =
+            QString::fromStdString(TSim::Read(r.sim->Path("updates.log"))).split('\n');
+        if (r.exit_code == 1) {
+            EXPECT_EQ(log.size(), 1); // not an update: no log
+            continue;
+        }
+        ASSERT_EQ(log.size(), 3) << log.join('\n').toStdString(); // header, entry, end
+        EXPECT_TRUE(log[0].startsWith("time\tprogram\tversion\tport\t"));
+        const QStringList f = log[1].split('\t');
+        ASSERT_EQ(f.size(), 17);
+        EXPECT_EQ(f[1], "USB_93817_Update");
+        EXPECT_EQ(f[3], r.sim->Path("port"));
+        EXPECT_EQ(f[5], r.words.join(' ').toUpper().replace("NO ", "").replace(" NO", ""));
+        EXPECT_EQ(f[14], QString::number(r.exit_code));
+    }
     ok.sim->Stop();
     EXPECT_EQ(ok.sim->Dump("firmware.bin"), Pattern(1000, 1));
     EXPECT_EQ(ok.sim->Dump("bank_REG.bin").substr(0, 200), Pattern(200, 4));

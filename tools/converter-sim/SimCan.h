@@ -7,6 +7,7 @@
 // Pure byte in, byte out: Feed() takes what the host wrote and returns what
 // the adapter answers, so the same object serves a pseudo-terminal and tests.
 #include "SimCore.h"
+#include "can/Slcan.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,8 @@ struct TCan_Options {
     std::uint32_t can_rate = 250000; // the converter application's bus rate
     bool foreign_reports = false;    // reports of other identifiers mixed into answers
     bool refuse_info_block = false;  // the information block ("0B") is not acknowledged
+    // Plays an slcan adapter instead: slcan lines in, slcan answers and frames out.
+    bool slcan = false;
 };
 
 // What happened on the bus, for tests and the simulator's log.
@@ -47,6 +50,8 @@ class TSim_Can {
 
   private:
     std::string Line(const std::string& line);
+    std::string Feed_Slcan(std::string_view bytes);
+    std::string Slcan_Command(const kolvex::slcan::TCommand& command);
     std::string Frame(std::uint32_t id, const std::string& data);
     std::string Message(const std::string& text);
     std::string Reports(const std::string& chars) const;
@@ -60,6 +65,8 @@ class TSim_Can {
     std::string pending_; // text of an incomplete line
     std::uint32_t adapter_rate_ = 250000;
     std::string message_; // characters gathered from the message frames
+    kolvex::slcan::TLine_Reader slcan_reader_;
+    bool slcan_open_ = false;
 };
 
 } // namespace sim

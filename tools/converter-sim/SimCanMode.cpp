@@ -25,6 +25,13 @@ int Run_Can(const TSim_Options& options) {
             can.foreign_reports = true;
         } else if (a == "--refuse-info-block") {
             can.refuse_info_block = true;
+        } else if (a == "--adapter" && i + 1 < options.extra.size()) {
+            const std::string& kind = options.extra[++i];
+            if (kind != "slcan" && kind != "usb-can") {
+                std::cerr << "converter-sim: --adapter takes usb-can or slcan\n";
+                return 2;
+            }
+            can.slcan = kind == "slcan";
         } else if (a == "--verbose") {
             verbose = true;
         } else {
@@ -46,7 +53,7 @@ int Run_Can(const TSim_Options& options) {
         server.Set_Log(
             [](const std::string& line) { std::cerr << "converter-sim: " << line << "\n"; });
     std::cout << options.link << " -> " << server.Slave_Name() << " (CAN at " << can.can_rate
-              << " bit/s)" << std::endl;
+              << " bit/s" << (can.slcan ? ", slcan adapter" : "") << ")" << std::endl;
     bool done = false;
     server.Serve([&] { return done || Stop_Requested(); },
                  [&] {
@@ -68,6 +75,8 @@ const TSim_Mode_Registration can_mode{{
     "    --foreign-reports    mix reports of other identifiers into every answer\n"
     "                         (also with --fault garbage)\n"
     "    --refuse-info-block  do not acknowledge the information block\n"
+    "    --adapter slcan      play an slcan adapter (the updater's port slcan:PORT)\n"
+    "                         instead of the USB-to-CAN adapter (usb-can)\n"
     "    faults: no-boot, no-ack, silent-ack, bad-checksum (a report that is not\n"
     "    hexadecimal), garbage (reports of other identifiers), readback-differs\n"
     "    --verbose            tell on stderr what the bus carries\n",
