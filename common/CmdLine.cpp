@@ -80,6 +80,36 @@ std::string Quoted(std::string_view text) {
 
 } // namespace
 
+namespace {
+
+std::string Restore_Paths(std::string_view dir_master, std::string_view bank_folder, char sep) {
+    std::string s =
+        "\"" + std::string(dir_master) + sep + "sim93817.sim\" \"" + std::string(bank_folder);
+    if (bank_folder.empty() || (bank_folder.back() != sep && bank_folder.back() != '/'))
+        s += sep;
+    return s + '"';
+}
+
+} // namespace
+
+std::string Build_Usb_Restore_Command_Line(std::string_view port_device,
+                                           std::string_view dir_master,
+                                           std::string_view bank_folder, char sep) {
+    return Port_Argument(port_device) + ' ' + Option_Words(false, false, true, true) +
+           Restore_Paths(dir_master, bank_folder, sep);
+}
+
+std::string Build_Can_Restore_Command_Line(std::string_view port, int rate_index,
+                                           std::string_view dir_master,
+                                           std::string_view bank_folder, char sep) {
+    return Port_Argument(port) + ' ' + std::to_string(rate_index) + ' ' +
+           Option_Words(false, false, true, true) + Restore_Paths(dir_master, bank_folder, sep);
+}
+
+std::string Backup_Flag(bool backup) {
+    return backup ? std::string() : std::string("--no-backup ");
+}
+
 std::string Build_Usb_Read_Banks_Command_Line(std::string_view port_device,
                                               std::string_view folder) {
     return "--read-banks " + Quoted(port_device) + ' ' + Quoted(folder);

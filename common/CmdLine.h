@@ -25,6 +25,19 @@ std::string Build_Can_Command_Line(std::string_view port, int rate_index, bool f
                                    bool pr, std::string_view dir_master,
                                    std::string_view dir_project, char sep);
 
+// The update command lines that write back the banks kept in `bank_folder`
+// (a backup): NO NO PW PR, the firmware path as in an update, the folder
+// quoted and ending with `sep`.
+std::string Build_Usb_Restore_Command_Line(std::string_view port_device,
+                                           std::string_view dir_master,
+                                           std::string_view bank_folder, char sep);
+std::string Build_Can_Restore_Command_Line(std::string_view port, int rate_index,
+                                           std::string_view dir_master,
+                                           std::string_view bank_folder, char sep);
+// What goes before the port when the user chose no backup before the banks
+// are written: "--no-backup ", else nothing.
+std::string Backup_Flag(bool backup);
+
 // The updaters' command lines that read a converter's banks into `folder`:
 // the USB one takes the port in its device form, the CAN one the bare port
 // and the bit-rate index. Port and folder are quoted.

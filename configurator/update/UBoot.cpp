@@ -21,7 +21,7 @@ bool Last_Read_Back = false;
 
 namespace {
 constexpr int Width = 449;
-constexpr int Title_H = 69, Com_H = 51, Options_H = 72, Buttons_H = 40;
+constexpr int Title_H = 69, Com_H = 51, Options_H = 128, Buttons_H = 40;
 } // namespace
 
 TFBoot::TFBoot(QWidget* parent) : QDialog(parent) {
@@ -49,6 +49,8 @@ TFBoot::TFBoot(QWidget* parent) : QDialog(parent) {
     CB_Update_Option_Read_Back->setGeometry(36, opt_top + 49, 300, 18);
     Btn_Compare = new QPushButton(this);
     Btn_Compare->setGeometry(344, opt_top + 19, Width - 16 - 344, 28);
+    Backup.Box->setGeometry(36, opt_top + 72, 300, 18);
+    Backup.Restore->setGeometry(36, opt_top + 96, 200, 26);
 
     const int bar_top = opt_top + Options_H;
     Btn_Cancel = new TPicture_Button(this, QStringLiteral("cancel"));
@@ -60,13 +62,16 @@ TFBoot::TFBoot(QWidget* parent) : QDialog(parent) {
     setTabOrder(Btn_COM_List, CB_Update_Options);
     setTabOrder(CB_Update_Options, CB_Update_Option_Read_Back);
     setTabOrder(CB_Update_Option_Read_Back, Btn_Compare);
-    setTabOrder(Btn_Compare, Btn_Cancel);
+    setTabOrder(Btn_Compare, Backup.Box);
+    setTabOrder(Backup.Box, Backup.Restore);
+    setTabOrder(Backup.Restore, Btn_Cancel);
     setTabOrder(Btn_Cancel, Btn_Update);
 
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Btn_Update, &QPushButton::clicked, this, &TFBoot::Btn_UpdateClick);
     connect(Btn_COM_List, &QPushButton::clicked, this, &TFBoot::Btn_COM_ListClick);
     connect(Btn_Compare, &QPushButton::clicked, this, &TFBoot::Btn_CompareClick);
+    connect(Backup.Restore, &QPushButton::clicked, this, &TFBoot::Btn_RestoreClick);
 }
 
 void TFBoot::Set_Lang() {
@@ -87,6 +92,7 @@ void TFBoot::Set_Lang() {
     Btn_Update->setToolTip(Txt(835));
     Btn_Compare->setText(Txt(750));
     Btn_Compare->setToolTip(Txt(751));
+    Backup.Set_Lang();
 }
 
 void TFBoot::showEvent(QShowEvent* event) {
@@ -142,5 +148,19 @@ void TFBoot::Btn_UpdateClick() {
     Remember_Choice(CB_COM_Port);
     if (Start_Program)
         Run_Updater(*this, P_Title->L_SW_Desc, Start_Program, Updater_Path("USB_93817_Update"),
-                    Command_Line());
+                    Backup.Flag() + Command_Line());
+}
+
+void TFBoot::Btn_RestoreClick() {
+    const std::string program = Updater_Path("USB_93817_Update");
+    const std::string folder = Choose_Backup_To_Restore(
+        *this, P_Title->L_SW_Desc, Start_Program, program,
+        [this](const std::string& f) { return Read_Banks_Command_Line(f); });
+    if (folder.empty() || !Start_Program)
+        return;
+    Run_Updater(*this, P_Title->L_SW_Desc, Start_Program, program,
+                Backup.Flag() +
+                    kolvex::Build_Usb_Restore_Command_Line(
+                        platform::Port_Device_Form(Chosen_Port(CB_COM_Port).toStdString()),
+                        Kolvex.Dir_Master, folder, platform::Path_Sep));
 }

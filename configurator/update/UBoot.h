@@ -1,5 +1,6 @@
 #pragma once
 // The USB update dialog: port, what to update, then the USB updater is started.
+#include "UBackup_Restore.h"
 #include "ULocalized.h"
 #include "UUpdate_Common.h"
 
@@ -37,6 +38,7 @@ class TFBoot : public QDialog, public TLocalized {
     QPushButton* Btn_Compare;
     QPushButton* Btn_Cancel;
     QPushButton* Btn_Update;
+    TBackup_Controls Backup{this};
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -46,6 +48,7 @@ class TFBoot : public QDialog, public TLocalized {
     void Btn_UpdateClick();
     void Btn_COM_ListClick();
     void Btn_CompareClick();
+    void Btn_RestoreClick();
 };
 
 // Process-wide memory of the last started update's choices (not saved).

@@ -19,7 +19,7 @@
 #include <algorithm>
 
 namespace {
-constexpr int Width = 350, Height = 233;
+constexpr int Width = 350, Height = 285;
 constexpr int Bar_Top = Height - 40;
 constexpr int Page_Top = 69;
 constexpr int First_Rate_Text = 1005, Rate_Count = 12;
@@ -52,6 +52,8 @@ void TFBootCAN::FormCreate() {
     L_CAN_Search->setGeometry(16, 136 - Page_Top, Width - 32, 16);
     CB_CAN_Search = new QComboBox(Page_1);
     CB_CAN_Search->setGeometry(36, 158 - Page_Top, 145, 24);
+    CB_Adapter = new QComboBox(Page_1);
+    CB_Adapter->setGeometry(189, 158 - Page_Top, Width - 16 - 189, 24);
 
     Page_2 = new QWidget(this);
     Page_2->setGeometry(0, Page_Top, Width, Bar_Top - Page_Top);
@@ -65,6 +67,9 @@ void TFBootCAN::FormCreate() {
     CB_Conf->setGeometry(36, 142 - Page_Top, Width - 52, 18);
     CB_Read_Conf = new QCheckBox(Page_2);
     CB_Read_Conf->setGeometry(56, 165 - Page_Top, Width - 72, 18);
+    Backup = new TBackup_Controls(Page_2);
+    Backup->Box->setGeometry(36, 192 - Page_Top, Width - 52, 18);
+    Backup->Restore->setGeometry(36, 214 - Page_Top, 200, 26);
     for (QCheckBox* box : {CB_Firmware, CB_Read_Firm, CB_Conf, CB_Read_Conf})
         box->setChecked(true);
 
@@ -82,6 +87,7 @@ void TFBootCAN::FormCreate() {
     connect(Btn_Update, &QPushButton::clicked, this, &TFBootCAN::Btn_UpdateClick);
     connect(Btn_COM_List, &QPushButton::clicked, this, &TFBootCAN::Btn_COM_ListClick);
     connect(Btn_Compare, &QPushButton::clicked, this, &TFBootCAN::Btn_CompareClick);
+    connect(Backup->Restore, &QPushButton::clicked, this, &TFBootCAN::Btn_RestoreClick);
 
     Set_Lang();
 }
@@ -109,6 +115,17 @@ void TFBootCAN::Set_Lang() {
     Btn_Update->setText(Txt(1024));
     Btn_Compare->setText(Txt(750));
     Btn_Compare->setToolTip(Txt(751));
+    const int adapter = std::max(CB_Adapter->currentIndex(), 0);
+    CB_Adapter->clear();
+    CB_Adapter->addItems({Txt(1080), Txt(1081)});
+    CB_Adapter->setCurrentIndex(adapter);
+    CB_Adapter->setToolTip(Txt(1082));
+    Backup->Set_Lang();
+}
+
+std::string TFBootCAN::Port_Text() const {
+    const std::string port = Chosen_Port(CB_Com).toStdString();
+    return CB_Adapter->currentIndex() == 1 ? "slcan:" + port : port;
 }
 
 QStringList TFBootCAN::EnumPorts() const {
@@ -163,13 +180,13 @@ void TFBootCAN::Btn_COM_ListClick() {
 
 std::string TFBootCAN::Command_Line() const {
     return kolvex::Build_Can_Command_Line(
-        Chosen_Port(CB_Com).toStdString(), CB_CAN_Search->currentData().toInt(),
-        CB_Firmware->isChecked(), CB_Read_Firm->isChecked(), CB_Conf->isChecked(),
-        CB_Read_Conf->isChecked(), Kolvex.Dir_Master, Kolvex.Dir_Project, platform::Path_Sep);
+        Port_Text(), CB_CAN_Search->currentData().toInt(), CB_Firmware->isChecked(),
+        CB_Read_Firm->isChecked(), CB_Conf->isChecked(), CB_Read_Conf->isChecked(),
+        Kolvex.Dir_Master, Kolvex.Dir_Project, platform::Path_Sep);
 }
 
 std::string TFBootCAN::Read_Banks_Command_Line(const std::string& folder) const {
-    return kolvex::Build_Can_Read_Banks_Command_Line(Chosen_Port(CB_Com).toStdString(),
+    return kolvex::Build_Can_Read_Banks_Command_Line(Port_Text(),
                                                      CB_CAN_Search->currentData().toInt(), folder);
 }
 
@@ -184,5 +201,18 @@ void TFBootCAN::Btn_UpdateClick() {
     Remember_Choice(CB_Com, CB_CAN_Search);
     if (Start_Program)
         Run_Updater(*this, P_Title->L_SW_Desc, Start_Program, Updater_Path("CAN_93817_Update"),
-                    Command_Line());
+                    Backup->Flag() + Command_Line());
+}
+
+void TFBootCAN::Btn_RestoreClick() {
+    const std::string program = Updater_Path("CAN_93817_Update");
+    const std::string folder = Choose_Backup_To_Restore(
+        *this, P_Title->L_SW_Desc, Start_Program, program,
+        [this](const std::string& f) { return Read_Banks_Command_Line(f); });
+    if (folder.empty() || !Start_Program)
+        return;
+    Run_Updater(*this, P_Title->L_SW_Desc, Start_Program, program,
+                Backup->Flag() + kolvex::Build_Can_Restore_Command_Line(
+                                     Port_Text(), CB_CAN_Search->currentData().toInt(),
+                                     Kolvex.Dir_Master, folder, platform::Path_Sep));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The CAN update dialog: page 1 picks the adapter's port and the CAN bit rate,
 // page 2 what to update; then the CAN updater is started.
+#include "UBackup_Restore.h"
 #include "ULocalized.h"
 #include "UUpdate_Common.h"
 
@@ -46,6 +47,11 @@ class TFBootCAN : public QDialog, public TLocalized {
     QPushButton* Btn_Next;
     QPushButton* Btn_Update;
     QPushButton* Btn_Compare; // page 2
+    // Beside the rate: the kind of adapter on the port (USB-to-CAN or slcan).
+    QComboBox* CB_Adapter;
+    TBackup_Controls* Backup; // page 2
+    // The port as the CAN updater takes it: slcan:PORT for an slcan adapter.
+    std::string Port_Text() const;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -57,4 +63,5 @@ class TFBootCAN : public QDialog, public TLocalized {
     void Btn_UpdateClick();
     void Btn_COM_ListClick();
     void Btn_CompareClick();
+    void Btn_RestoreClick();
 };

@@ -95,3 +95,28 @@ TEST(CmdLine, ReadBanksLinesKeepPortAndFolderWhole) {
     EXPECT_EQ(Split_Command_Line(Build_Usb_Read_Banks_Command_Line("", "/f")),
               (std::vector<std::string>{"--read-banks", "", "/f"}));
 }
+
+// Restoring a backup is an update of its banks alone: the same words and
+// quoting as an update, the backup folder in the bin folder's place; a
+// backup left out puts --no-backup before the port.
+TEST(CmdLine, RestoreCommandLinesSplitIntoTheUpdatersArguments) {
+    using namespace kolvex;
+    const struct {
+        std::string line;
+        std::vector<std::string> args;
+    } cases[] = {
+        {Build_Usb_Restore_Command_Line(R"(\\.\COM3)", R"(C:\K\MASTER)",
+                                        R"(C:\K\PROJECTS\P 1\backup\2026-12-17_164305)", '\\'),
+         {R"(\\.\COM3)", "NO", "NO", "PW", "PR", R"(C:\K\MASTER\sim93817.sim)",
+          R"(C:\K\PROJECTS\P 1\backup\2026-12-17_164305\)"}},
+        {Build_Can_Restore_Command_Line("slcan:COM7", 8, "/k/MASTER", "/k/P/backup/b/", '/'),
+         {"slcan:COM7", "8", "NO", "NO", "PW", "PR", "/k/MASTER/sim93817.sim", "/k/P/backup/b/"}},
+        {Backup_Flag(false) + Build_Usb_Restore_Command_Line("/dev/ttyACM0", "/m", "/p/backup/b",
+                                                             '/'),
+         {"--no-backup", "/dev/ttyACM0", "NO", "NO", "PW", "PR", "/m/sim93817.sim",
+          "/p/backup/b/"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Split_Command_Line(c.line), c.args) << c.line;
+    EXPECT_EQ(Backup_Flag(true), "");
+}

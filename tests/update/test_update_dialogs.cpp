@@ -103,7 +103,7 @@ TEST_F(UpdateDialogs, UsbFirstOpeningAndEveryOptionCombination) {
     Last_Update_Option = 0;
     Last_Read_Back = false;
     boot.show();
-    EXPECT_EQ(boot.size(), QSize(449, 69 + 51 + 72 + 40));
+    EXPECT_EQ(boot.size(), QSize(449, 69 + 51 + 128 + 40));
     EXPECT_EQ(boot.CB_Update_Options->currentText().toStdString(), "Firmware + Configuration");
     EXPECT_FALSE(boot.CB_Update_Option_Read_Back->isChecked());
     EXPECT_EQ(boot.windowTitle().toStdString(), "Update Device by USB");
@@ -378,7 +378,7 @@ TEST(Run_Program, ReadBanksFailuresAreExplainedByTheUpdatersExitCodes) {
 TEST_F(UpdateDialogs, CanCommandLines) {
     TFBootCAN can;
     Record(can);
-    EXPECT_EQ(can.size(), QSize(350, 233));
+    EXPECT_EQ(can.size(), QSize(350, 285));
     for (QCheckBox* b : {can.CB_Firmware, can.CB_Read_Firm, can.CB_Conf, can.CB_Read_Conf})
         EXPECT_TRUE(b->isChecked());
     can.show();
