@@ -2,12 +2,16 @@
 //  1. the whole automatic sequence (FW FR PW PR) with a 64 KiB firmware image
 //     and the three largest bank files, against the floor the protocol's and
 //     the sequence's own waits set when the converter answers at once;
-//  2. the CPU the updater uses while a transfer runs and while it waits.
+//  2. the same with the banks backed up first (a converter that holds the
+//     banks of an earlier update), its added time against one read pass;
+//  3. the CPU the updater uses while a transfer runs and while it waits.
 #include "../../tests/usb/SimHarness.h"
 #include "../SequenceFloor.h"
+#include "BankLayout.h"
+#include "LittleEndian.h"
 #include "UBatch.h"
-#include "UpdateArgs.h"
 #include "USerial_Link.h"
+#include "UpdateArgs.h"
 
 #include <sys/resource.h>
 
@@ -43,8 +47,18 @@ std::size_t Blocks(std::size_t bytes) {
     return (bytes + Block_Size - 1) / Block_Size;
 }
 
-int Whole_Sequence() {
-    TSim sim({"--once"}, 1000);
+// A general-parameter bank that counts the other two banks' records, so that
+// a backup reads all three.
+std::string ParGen_Bank() {
+    std::string b = Pattern(Bank_Bytes[0], 2);
+    kolvex::Put_U32_LE(b, pargen_at::Frame_Count, std::uint32_t(Bank_Bytes[1] / Record_Size));
+    kolvex::Put_U32_LE(b, pargen_at::Register_Count, std::uint32_t(Bank_Bytes[2] / Record_Size));
+    kolvex::Put_U32_LE(b, pargen_at::Checksum, ParGen_Checksum(b));
+    return b;
+}
+
+int Whole_Sequence(bool backup) {
+    TSim sim(backup ? QStringList{} : QStringList{"--once"}, 1000);
     if (!sim.Ready()) {
         std::printf("converter-sim did not start\n");
         return 1;
@@ -52,8 +66,18 @@ int Whole_Sequence() {
     sim.Put("MASTER/sim93817.sim", Pattern(Firmware_Bytes, 1));
     for (std::size_t i = 0; i < 3; ++i)
         sim.Put(("bin/" + std::string(Bank_File_Name(Bank_Order[i]))).c_str(),
-                Pattern(Bank_Bytes[i], unsigned(i + 2)));
+                i == 0 ? ParGen_Bank() : Pattern(Bank_Bytes[i], unsigned(i + 2)));
+    if (backup) { // the banks of an earlier update, for the backup to keep
+        TUpdate_Request first;
+        first.pw = true;
+        first.bin_folder = sim.File("bin") + "/";
+        Tarm_SER link(sim.Port());
+        TQuiet_Sink sink;
+        TAutomatic_Update(link, sink, TUpdate_Params::Usb(Edition_Protection_Word()))
+            .Run_Automatic_Update(first);
+    }
     TUpdate_Request req;
+    req.backup = backup;
     req.fw = req.fr = req.pw = req.pr = true;
     req.firmware_file = sim.File("MASTER/sim93817.sim");
     req.bin_folder = sim.File("bin") + "/";
@@ -86,8 +110,17 @@ int Whole_Sequence() {
         Boot_Entry_Step * (Boot_Entry_Pumped_Steps + Boot_Entry_Quiet_Steps);
     const bench::TLink_Floor link_floor{bench::Seconds(Usb_Open_Settle + boot_entry), per_block, 0,
                                         0};
-    const bench::TFloor floor = bench::Whole_Update_Floor(params, link_floor, regions);
-    std::printf("Whole sequence FW FR PW PR: 64 KiB firmware + banks of 2048, 4096, 32768 bytes\n");
+    bench::TFloor floor = bench::Whole_Update_Floor(params, link_floor, regions);
+    std::size_t bank_blocks = 0;
+    for (std::size_t bytes : Bank_Bytes)
+        bank_blocks += Blocks(bytes);
+    if (backup)
+        floor.Add("the backup: one read pass over the three banks (" + std::to_string(bank_blocks) +
+                      " blocks)",
+                  double(bank_blocks) * per_block);
+    std::printf("Whole sequence FW FR PW PR%s: 64 KiB firmware + banks of 2048, 4096, 32768 "
+                "bytes\n",
+                backup ? ", the converter's banks backed up first" : "");
     std::printf("  outcome: INIT %d FIRMWARE %d PROJECT %d (exit code %d)\n", o.init, o.firmware,
                 o.project, Exit_Code(o));
     std::printf("  a block (128 bytes, written or read back) costs at least one %lld ms poll\n",
@@ -136,6 +169,7 @@ int Link_Cpu() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int rc = Link_Cpu();
-    rc |= Whole_Sequence();
+    rc |= Whole_Sequence(false);
+    rc |= Whole_Sequence(true);
     return rc;
 }
