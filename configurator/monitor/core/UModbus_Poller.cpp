@@ -179,13 +179,13 @@ void TModbus_Poller::Run() {
                 continue;
             }
         }
-        bool link_ok = true;
-        for (std::size_t b = 0; b < blocks.size() && link_ok; ++b) {
+        // A write waits at most for the read in progress.
+        auto write_if_asked = [&] {
             std::optional<std::pair<std::uint16_t, std::uint16_t>> write;
             {
                 std::lock_guard lock(mutex_);
                 if (stop_)
-                    return;
+                    return false;
                 write.swap(write_);
             }
             if (write) {
@@ -194,6 +194,14 @@ void TModbus_Poller::Run() {
                 std::lock_guard lock(mutex_);
                 write_result_ = why;
             }
+            return true;
+        };
+        bool link_ok = write_if_asked();
+        if (!link_ok)
+            return;
+        for (std::size_t b = 0; b < blocks.size() && link_ok; ++b) {
+            if (!write_if_asked())
+                return;
             const auto [first, count] = blocks[b];
             bool refused = false;
             if (!single[b]) {
