@@ -6,7 +6,8 @@
 
 kolvex::Status Compare_Project_With_Banks(const std::string& dir_project,
                                           const std::string& bin_dir,
-                                          std::vector<std::string>& differences) {
+                                          std::vector<std::string>& differences,
+                                          const std::vector<std::string>* texts, int first_word) {
     differences.clear();
     TBank_Images compiled;
     TBank_Content project, banks;
@@ -16,6 +17,6 @@ kolvex::Status Compare_Project_With_Banks(const std::string& dir_project,
     if (s)
         s = Load_Banks(bin_dir, banks);
     if (s)
-        differences = Describe_Differences(project, banks);
+        differences = Describe_Differences(project, banks, texts, first_word);
     return s;
 }

@@ -10,6 +10,9 @@
 // `differences` stays empty when both hold the same configuration. Fails,
 // saying why, when the project does not compile or the bank set is unreadable
 // or inconsistent.
+// `texts` and `first_word` give the words as for Describe_Differences.
 kolvex::Status Compare_Project_With_Banks(const std::string& dir_project,
                                           const std::string& bin_dir,
-                                          std::vector<std::string>& differences);
+                                          std::vector<std::string>& differences,
+                                          const std::vector<std::string>* texts = nullptr,
+                                          int first_word = 0);

@@ -1,6 +1,7 @@
 #include "UCompare_With_Converter.h"
 
 #include "UBank_Differences.h"
+#include "ULanguage.h"
 #include "UMessage.h"
 #include "UState.h"
 #include "UText.h"
@@ -14,8 +15,8 @@ void Compare_With_Converter(QWidget& dialog, QLabel* note, const TStart_Program&
         return;
     }
     std::vector<std::string> differences;
-    const kolvex::Status s =
-        Compare_Project_With_Banks(Kolvex.Dir_Project, banks.Folder(), differences);
+    const kolvex::Status s = Compare_Project_With_Banks(
+        Kolvex.Dir_Project, banks.Folder(), differences, &Text_Table, Text_Compare_Words);
     if (!s) {
         Show_Error(&dialog, Txt(753) + QStringLiteral("\n") + QString::fromStdString(s.reason));
         return;

@@ -7,6 +7,10 @@
 class QLabel;
 class QWidget;
 
+// The first of the words a comparison is said in (in the order of TDiff_Word),
+// as the editors say them: "the converter", not "the banks".
+inline constexpr int Text_Compare_Words = 840;
+
 // Reads the converter's banks through `program` (its --read-banks command
 // line built by `command`) while `dialog` waits, and shows in a message box
 // what differs from the open project, that both hold the same configuration,

@@ -239,3 +239,24 @@ TEST(Diff, SameContentIsEqualAndAnotherOrderIsSaid) {
         Describe_Differences(Decode(Compile(a)), Decode(Compile(b))),
         std::vector<std::string>{"order: the same frames and registers stand in another order"});
 }
+
+// A window gives the words from its text table; without one they are English.
+TEST(Diff, WordsComeFromTheTextTableWhenGiven) {
+    TTemp_Project a, b;
+    a.Put(Name_ParGen, "<GeneralParameter><BaudRateCAN>6</BaudRateCAN></GeneralParameter>");
+    b.Put(Name_ParGen, "<GeneralParameter><BaudRateCAN>5</BaudRateCAN></GeneralParameter>");
+    b.Put(Name_RCobDef, "<COBID><row CobID=\"0x281\" Dimensin=\"8\" Type=\"CAN 2.0A 11bits\"/>"
+                        "</COBID>");
+    std::vector<std::string> table(10, "?");
+    for (int w = 0; w < int(TDiff_Word::Count); ++w)
+        table.push_back("<" + std::to_string(w) + ":%1:%2:%3>");
+    const std::vector<std::string> lines =
+        Describe_Differences(Decode(Compile(a)), Decode(Compile(b)), &table, 10);
+    const std::vector<std::string> expected = {
+        "<0:%1:%2:%3>:",
+        "  <3:<8:%1:%2:%3>:<17:250000:%2:%3>:<17:125000:%2:%3>>",
+        "<1:%1:%2:%3>:",
+        "  <36:<25:0x281:%2:%3>:<5:%1:%2:%3>:<6:<27:8:%2:%3><29:%1:%2:%3>:%2:%3>>",
+    };
+    EXPECT_EQ(lines, expected);
+}

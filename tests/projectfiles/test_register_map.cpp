@@ -375,3 +375,22 @@ TEST(RegisterMap, NextFreeBytesFollowTheFrame) {
     f.Lista_Mod_Reg = {{"1", 1, 2, 0}};
     EXPECT_EQ(Next_Free_Bytes(f, 1, 2), std::make_pair(0, 0));
 }
+
+// Values are filled in once: one that holds a mark of its own stays as it is.
+TEST(RegisterMap, FillTextFillsEachMarkOnce) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> args;
+        const char* filled;
+    };
+    const Case cases[] = {
+        {"%1 and %2", {"a%2", "b"}, "a%2 and b"},
+        {"%2%1", {"x", "y"}, "yx"},
+        {"%10 of %1", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, "j of a"},
+        {"%10", {"a"}, "a0"},
+        {"100% %3 %", {"a"}, "100% %3 %"},
+        {"%", {}, "%"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Fill_Text(c.text, c.args), c.filled) << c.text;
+}

@@ -346,6 +346,12 @@ TEST_F(UpdateDialogs, CompareReadsTheConverterIntoAFolderOfItsOwnAndShowsTheDiff
                     << messages[0];
             }
             EXPECT_EQ(messages[0].find("0x181") != std::string::npos, c.more_lines) << messages[0];
+            if (c.more_lines) { // in the user's language and the editors' words
+                EXPECT_NE(messages[0].find("receive:\n  frame 0x181: not in the project, length 8, "
+                                           "11-bit in the converter"),
+                          std::string::npos)
+                    << messages[0];
+            }
         }
     }
     // The project's own bank files are untouched by a comparison.
