@@ -1,6 +1,6 @@
 #include <filesystem>
-#include <functional>
 #include <optional>
+#include <random>
 
 #include "AtomicFile.h"
 #include "Cmd_Args.h"
@@ -75,8 +75,10 @@ int Print_Pdf(const std::string& project, const TOptions& o, const std::string& 
     if (!o.language.empty())
         args.insert(args.end(), {"--language", o.language});
     const fs::path tmp = fs::temp_directory_path(ec);
-    const std::string stem = kolvex::Utf8_From_Path(
-        tmp / ("kolvex-pdf-" + std::to_string(std::hash<std::string>{}(o.pdf + date))));
+    // The printer's own messages, in files no other run uses.
+    std::random_device rd;
+    const std::string stem =
+        kolvex::Utf8_From_Path(tmp / ("kolvex-pdf-" + std::to_string(rd()) + std::to_string(rd())));
     const int code =
         platform::Run_Captured(kolvex::Utf8_From_Path(program), args, stem + ".out", stem + ".err");
     std::string said;
