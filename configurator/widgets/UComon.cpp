@@ -89,6 +89,8 @@ void TCheck_Box_Delegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, option.widget);
 
     QStyleOptionButton box;
+    // The table's colours, not the theme's: a dark theme's box on a light cell.
+    box.palette = option.palette;
     box.rect = Box_Rect(option);
     box.state =
         QStyle::State_Enabled |
