@@ -3,8 +3,10 @@
 // on it (the theme's light text on a light field would not).
 #include "../editors/Editor_Fixture.h"
 
+#include "UCAN_Update_Window.h"
 #include "UCreate_Windows.h"
 #include "UFixed_Colours.h"
+#include "UUSB_Update_Window.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -102,6 +104,11 @@ TEST_F(Dark_Palette_Test, Coloured_Fields_Keep_Readable_Text) {
           TWindow_Id::Receive_Frames, TWindow_Id::Transmit_Frames, TWindow_Id::Define_Rec,
           TWindow_Id::Define_Tra})
         windows.push_back(main_window->Window(id));
+    // The update programs' windows as they open without a command line.
+    TFUpdate usb({});
+    TFMain can({});
+    windows.push_back(&usb);
+    windows.push_back(&can);
     for (QWidget* w : windows) {
         ASSERT_NE(w, nullptr);
         w->show();
