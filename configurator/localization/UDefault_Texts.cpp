@@ -92,6 +92,16 @@ const TDefault_Text Default_Texts[] = {
     {113, "The name may not end with a blank or a point."},
     {114, "The name may not be \".\" or \"..\"."},
     {115, "The folder of this name could not be made: the name may be too long for the system."},
+    {116, "The folder of the new configuration cannot be created, because this folder cannot be "
+          "written to:"},
+    {117, "Start from the configuration of a converter"},
+    {118, "Read the configuration from the converter on the chosen USB port and create the new "
+          "configuration from it"},
+    {119, "Select the COM Port (USB) of the converter"},
+    {120, "Update COM Ports (USB) List"},
+    {121, "Error! The converter's banks cannot be turned into a configuration:"},
+    {122, "Error! The new configuration could not be written:"},
+    {123, "Error! Select the COM port (USB) of the converter"},
     {200, "Open Configuration"},
     {201, "Open an Existing Configuration"},
     {202, "List of Avaliable Configurations"},
@@ -240,8 +250,6 @@ const TDefault_Text Default_Texts[] = {
     {614, "The settings cannot be saved in:"},
     {615, "The program's folder cannot be written to. Your configurations and settings are kept in "
           "this folder:"},
-    {616, "The folder of the new configuration cannot be created, because this folder cannot be "
-          "written to:"},
     {701, "Checking for a newer version..."},
     {750, "Compare"},
     {751, "Read the configuration from the converter on the chosen port and compare it with the "
@@ -263,14 +271,6 @@ const TDefault_Text Default_Texts[] = {
     {765, "The folder for the bank files could not be made."},
     {766, "The port cannot be opened or written."},
     {767, "The update program ended with code %1."},
-    {768, "Start from the configuration of a converter"},
-    {769, "Read the configuration from the converter on the chosen USB port and create the new "
-          "configuration from it"},
-    {770, "Select the COM Port (USB) of the converter"},
-    {771, "Update COM Ports (USB) List"},
-    {772, "Error! The converter's banks cannot be turned into a configuration:"},
-    {773, "Error! The new configuration could not be written:"},
-    {774, "Error! Select the COM port (USB) of the converter"},
     {804, "Update Device by USB"},
     {805, "Update Device Using the USB Port"},
     {814, "Select Update Options"},

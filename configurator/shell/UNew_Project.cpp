@@ -66,10 +66,10 @@ void TFNew_Project::Set_Lang() {
     Btn_Cancel->setText(Txt(104));
     Btn_Cancel->setToolTip(Txt(110));
     E_New_Proj->setToolTip(Txt(108));
-    CB_From_Converter->setText(Txt(768));
-    CB_From_Converter->setToolTip(Txt(769));
-    L_COM_Port->setText(Txt(770));
-    Btn_COM_List->setToolTip(Txt(771));
+    CB_From_Converter->setText(Txt(117));
+    CB_From_Converter->setToolTip(Txt(118));
+    L_COM_Port->setText(Txt(119));
+    Btn_COM_List->setToolTip(Txt(120));
 }
 
 void TFNew_Project::showEvent(QShowEvent* event) {
@@ -139,7 +139,7 @@ void TFNew_Project::Create_From_Converter(const std::string& name) {
         return;
     }
     if (Chosen_Port(CB_COM_Port).isEmpty()) {
-        Show_Error(this, Txt(774));
+        Show_Error(this, Txt(123));
         return;
     }
     TConverter_Banks banks;
@@ -152,7 +152,7 @@ void TFNew_Project::Create_From_Converter(const std::string& name) {
     TProject_Content content;
     const kolvex::Status decoded = Decompile_Bank_Folder(banks.Folder(), content);
     if (!decoded) {
-        Show_Error(this, Txt(772) + QStringLiteral("\n") + QString::fromStdString(decoded.reason));
+        Show_Error(this, Txt(121) + QStringLiteral("\n") + QString::fromStdString(decoded.reason));
         return;
     }
     std::string why;

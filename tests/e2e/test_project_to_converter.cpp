@@ -344,7 +344,7 @@ TEST_F(Road, NewConfigurationFromAConverterThatGivesNone) {
         int text, reason;
     } cases[] = {
         {"not there", {"usb", "--fault", "no-boot"}, false, 752, 761},
-        {"inconsistent banks", {"usb"}, true, 772, 0},
+        {"inconsistent banks", {"usb"}, true, 121, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -132,7 +132,7 @@ TEST_F(New_From_Converter, EveryFailureIsToldAndLeavesNoProject) {
              spoilt.ParGen[100] = 1; // the checksum no longer fits
              ASSERT_TRUE(Write_Bank_Files(site.Folder(), spoilt));
          },
-         772, 0},
+         121, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,7 +166,7 @@ TEST_F(New_From_Converter, ARefusedNameOrNoPortReadsNothing) {
         const char* name;
         bool pick_port;
         int text;
-    } cases[] = {{"", true, 107}, {"Old", true, 106}, {"a:b", true, 105}, {"New", false, 774}};
+    } cases[] = {{"", true, 107}, {"Old", true, 106}, {"a:b", true, 105}, {"New", false, 123}};
     for (const auto& c : cases) {
         TFNew_Project& d = Dialog_Ready();
         messages.clear();

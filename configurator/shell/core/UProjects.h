@@ -24,7 +24,7 @@ inline constexpr int Text_Name_File_System = 115; // valid, yet the folder could
 int Project_Name_Rule(std::string_view name, std::string* detail = nullptr);
 
 // The refusal of Create_Project when Dir_Projects takes no new folder at all.
-inline constexpr int Text_Projects_Not_Writable = 616;
+inline constexpr int Text_Projects_Not_Writable = 116;
 
 // Creates Dir_Projects/<name> and its "bin" folder and makes it the active
 // project. Returns 0 on success, else the index of the text that explains the
@@ -39,7 +39,7 @@ int Create_Project(TKolvex_State& s, const std::string& name);
 int New_Project_Refusal(const TKolvex_State& s, const std::string& name);
 
 // The refusal of Create_Project when the new project's files could not be written.
-inline constexpr int Text_Project_Not_Filled = 773;
+inline constexpr int Text_Project_Not_Filled = 122;
 
 // Create_Project, with `fill` writing the new project's files into its folder
 // before it becomes the active project. When `fill` fails, the folder made
