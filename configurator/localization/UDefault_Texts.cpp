@@ -37,6 +37,7 @@ const TDefault_Text Default_Texts[] = {
     {40, "Update the actual Firmware and/or Configuration in the device using the USB port"},
     {41, "Update Device CAN"},
     {42, "Update the actual Firmware and/or Configuration in the device using the CAN port"},
+    {43, "Checking for a newer version..."},
     {63, "Report"},
     {64,
      "Write a commissioning report of the configuration (HTML and PDF) into the project folder"},
@@ -132,6 +133,7 @@ const TDefault_Text Default_Texts[] = {
     {319, "Software Settings"},
     {320, "Jump into next field in the tables by pressing the Enter Key"},
     {321, "Enable Auto Size of Table Columns by Double Click"},
+    {322, "Checking for a newer version..."},
     {400, "Set Communication"},
     {401, "Set Communication Setting"},
     {402, "OK"},
@@ -250,7 +252,6 @@ const TDefault_Text Default_Texts[] = {
     {614, "The settings cannot be saved in:"},
     {615, "The program's folder cannot be written to. Your configurations and settings are kept in "
           "this folder:"},
-    {701, "Checking for a newer version..."},
     {750, "Compare"},
     {751, "Read the configuration from the converter on the chosen port and compare it with the "
           "project"},

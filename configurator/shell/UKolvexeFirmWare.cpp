@@ -437,7 +437,7 @@ void TFKolvexeFirmWare::Timer_UpdateTimer() {
     Timer_Update->stop();
     bool newer = false;
     {
-        TWait_State wait(LL_Update, Txt(701));
+        TWait_State wait(LL_Update, Txt(43));
         newer = Check_Version(Web_Base_Url);
     }
     // The wait put the label back as it was; the answer decides it now.

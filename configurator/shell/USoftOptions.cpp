@@ -246,7 +246,7 @@ bool TFSoftOptions::Check_Version() const {
 void TFSoftOptions::Btn_Check_UpdateClick() {
     bool newer = false;
     {
-        TWait_State wait(LL_Check_Update, Txt(701));
+        TWait_State wait(LL_Check_Update, Txt(322));
         newer = Check_Version();
     }
     // The wait put the label back as it was; the answer decides it now.

@@ -185,7 +185,7 @@ TEST_F(Shell_Test, DISABLED_Screenshots_Of_Languages_And_Messages) {
             o->PC_Options->setCurrentIndex(1);
             o->CB_En_Con->setChecked(true);
             o->CB_Update->setChecked(true);
-            o->LL_Check_Update->setText(Txt(701));
+            o->LL_Check_Update->setText(Txt(322));
             o->LL_Check_Update->show();
             QTest::qWait(30);
             d->grab().save(out + "/options_asking_" + tag + ".png");
