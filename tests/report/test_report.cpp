@@ -86,6 +86,8 @@ TEST_F(Report_Test, Worked_Example_Holds_What_Was_Configured) {
     ASSERT_EQ(r.Receive.Frames.size(), 1u);
     ASSERT_EQ(r.Transmit.Frames.size(), 1u);
     EXPECT_EQ(r.Receive.Frames[0].Bits, "11");
+    EXPECT_EQ(r.Receive.Frames[0].CobID, "0x181");
+    EXPECT_EQ(r.Transmit.Frames[0].CobID, "0x00000201"); // 29-bit: eight digits
     EXPECT_EQ(r.Transmit.Frames[0].Bits, "29");
     EXPECT_EQ(r.Receive.Frames[0].Flag, "True"); // Cancel="Y"
     EXPECT_EQ(r.Transmit.Frames[0].Flag, "False");
@@ -162,6 +164,9 @@ TEST_F(Report_Test, Large_Project_Holds_Every_Register_Once) {
     Put_Largest_Project(P);
     const TReport r = Make();
     EXPECT_EQ(r.Receive.Frames.size() + r.Transmit.Frames.size(), 500u);
+    // Stored in decimal, shown in hex.
+    EXPECT_EQ(r.Receive.Frames[0].CobID, "0x18FF0000");
+    EXPECT_EQ(r.Receive.Frames[1].CobID, "0x101");
     EXPECT_EQ(r.Receive.Registers + r.Transmit.Registers, 4096u);
     const std::string text = Html_Text(Report_Html(r));
     // Addresses 0..4095: 40001..44096 in the register notation.

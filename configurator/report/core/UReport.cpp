@@ -1,5 +1,6 @@
 #include "UReport.h"
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +62,17 @@ void Add_Settings(TReport& r, const TParGen& p) {
     r.Settings.push_back(std::move(mod));
 }
 
+// A CobID as the bus tools write it: hex, three digits for 11-bit, eight for 29-bit.
+std::string CobID_Hex(const std::string& stored, int bits) {
+    const auto v = kolvex::Parse_Int64(Trim_Blanks(stored));
+    if (!v || *v < 0)
+        return stored;
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "0x%0*llX", bits == 29 ? 8 : 3,
+                  static_cast<unsigned long long>(*v));
+    return buf;
+}
+
 void Add_Direction(TReport& r, TReport_Direction& d, const std::string& cob_path,
                    const std::string& info_path) {
     std::vector<TCob_Row> rows;
@@ -77,6 +89,7 @@ void Add_Direction(TReport& r, TReport_Direction& d, const std::string& cob_path
         f.Number = int(i + 1);
         int bits = Frame_Id_Bits(rows[i]);
         f.Bits = bits ? std::to_string(bits) : std::string();
+        f.CobID = CobID_Hex(rows[i].CobID, bits);
         const std::string& flag = d.Dir == TDirection::Receive ? rows[i].Cancel : rows[i].RTR;
         f.Flag = Yes_No(r, Upper_Ascii(Trim_Blanks(flag)) == "Y");
         f.Strip = Make_Byte_Strip(frames[i]);

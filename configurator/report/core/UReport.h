@@ -56,10 +56,11 @@ struct TReport_Group {
 };
 
 struct TReport_Frame {
-    int Number = 0;   // 1-based row of the frame table
-    std::string Bits; // "11" / "29", empty when the type is neither
-    std::string Flag; // receive: time-out (Cancel), transmit: RTR, as True/False
-    TCAN_Frame Frame; // CobID, type, length, mnemonic, registers
+    int Number = 0;    // 1-based row of the frame table
+    std::string Bits;  // "11" / "29", empty when the type is neither
+    std::string CobID; // in hex ("0x181", "0x18FF0000"); as stored when not a number
+    std::string Flag;  // receive: time-out (Cancel), transmit: RTR, as True/False
+    TCAN_Frame Frame;  // CobID, type, length, mnemonic, registers
     TByte_Strip Strip;
 };
 

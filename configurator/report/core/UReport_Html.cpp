@@ -183,7 +183,7 @@ void THtml::Frame(const TReport_Frame& f, TDirection dir) {
     *this << "</h3>\n<p>";
     const int flag = dir == TDirection::Receive ? Text_Col_TimeOut : Text_Col_RTR;
     const std::pair<int, std::string> fields[] = {
-        {Text_Col_CobID, f.Frame.Cob_ID},
+        {Text_Col_CobID, f.CobID},
         {Text_Report_Bits,
          f.Bits.empty() ? std::string("?") : Fill_Text(T(Text_Report_Id_Bits), {f.Bits})},
         {Text_Col_Dimension, std::to_string(f.Frame.Num_Byte)},
