@@ -175,6 +175,13 @@ TCAN_Map_Editor::TCAN_Map_Editor(const TMap_Editor_Params& params, QWidget* pare
     Set_Lang();
 }
 
+TCAN_Map_Editor::~TCAN_Map_Editor() {
+    // The strip reads the lists on their signals; the lists, deleted before
+    // it, still signal while they go.
+    delete Strip_View;
+    Strip_View = nullptr;
+}
+
 void TCAN_Map_Editor::Set_Lang() {
     const TMap_Texts& t = Params.Texts;
     setWindowTitle(Txt(t.Title));

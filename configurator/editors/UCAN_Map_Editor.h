@@ -40,6 +40,7 @@ class TCAN_Map_Editor : public TEditor_Dialog, public TLocalized {
     Q_OBJECT
   public:
     TCAN_Map_Editor(const TMap_Editor_Params& params, QWidget* parent);
+    ~TCAN_Map_Editor() override;
     void Set_Lang() override;
 
     bool Is_Transmit() const { return Params.Direction == TDirection::Transmit; }
