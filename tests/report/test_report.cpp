@@ -4,28 +4,11 @@
 #include <regex>
 
 #include "../projectfiles/WorkedExample.h"
+#include "Sha256.h"
 #include "ULanguage.h"
 #include "UReport.h"
-#include "USha256.h"
 
 namespace {
-
-TEST(Sha256, Known_Digests) {
-    const std::pair<std::string, const char*> cases[] = {
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        // 56 bytes: the length no longer fits the first block.
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqr"
-         "lmnopqrsmnopqrstnopqrstu",
-         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
-        {std::string(1000000, 'a'),
-         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-    };
-    for (const auto& [text, digest] : cases)
-        EXPECT_EQ(Sha256_Hex(text), digest) << text.size() << " bytes";
-}
 
 TEST(Report, Register_Notation) {
     const struct {
@@ -115,7 +98,7 @@ TEST_F(Report_Test, Bank_Files_Are_Named_By_Checksum_And_Compared) {
     ASSERT_EQ(r.Banks.size(), 3u);
     for (const TReport_Bank& b : r.Banks) {
         EXPECT_TRUE(b.Present && b.Matches) << b.File;
-        EXPECT_EQ(b.Sha256, Sha256_Hex(P.Get("bin/" + b.File))) << b.File;
+        EXPECT_EQ(b.Sha256, kolvex::Sha256_Hex(P.Get("bin/" + b.File))) << b.File;
     }
     // A map changed after the compilation: the register bank no longer matches.
     P.Put(Name_TInfoCob, "<TInfoCob><row Index=\"21\" NrPdo=\"1\" PosComp=\"3\" "

@@ -8,7 +8,7 @@
 
 #include "IntText.h"
 #include "LocalTime.h"
-#include "USha256.h"
+#include "Sha256.h"
 #include "Utf8Path.h"
 
 namespace fs = std::filesystem;
@@ -122,7 +122,7 @@ void Add_Banks(TReport& r, const std::string& dir_project, const TBank_Images& i
         std::error_code ec;
         if (fs::is_regular_file(bin / name, ec) && Read_Whole(bin / name, bytes)) {
             b.Present = any = true;
-            b.Sha256 = Sha256_Hex(bytes);
+            b.Sha256 = kolvex::Sha256_Hex(bytes);
             // An uncompilable project matches nothing.
             b.Matches = r.Compile_Failure.empty() &&
                         std::equal(bytes.begin(), bytes.end(), image->begin(), image->end(),
