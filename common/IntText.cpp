@@ -17,6 +17,23 @@ int Digit_Value(char c, int base) {
 
 } // namespace
 
+int Hex_Digit_Value(char c) {
+    return Digit_Value(c, 16);
+}
+
+std::optional<std::uint32_t> Parse_Hex_Digits(std::string_view digits) {
+    if (digits.empty() || digits.size() > 8)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : digits) {
+        const int v = Hex_Digit_Value(c);
+        if (v < 0)
+            return std::nullopt;
+        value = (value << 4) | static_cast<std::uint32_t>(v);
+    }
+    return value;
+}
+
 std::optional<std::int64_t> Parse_Int64(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')

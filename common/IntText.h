@@ -17,6 +17,13 @@ std::optional<std::int64_t> Parse_Int64(std::string_view text);
 // 32-bit reading; nullopt when not an integer or outside the int32 range.
 std::optional<std::int32_t> Parse_Int(std::string_view text);
 
+// The value of one hexadecimal digit (either case), or -1.
+int Hex_Digit_Value(char c);
+
+// Exactly the given hexadecimal digits (1 to 8, no prefix, no blanks), as the
+// device lines carry them; nullopt otherwise.
+std::optional<std::uint32_t> Parse_Hex_Digits(std::string_view digits);
+
 // The caller's default stands in for text that is not an integer.
 inline std::int64_t Str_To_Int64_Def(std::string_view text, std::int64_t def) {
     return Parse_Int64(text).value_or(def);

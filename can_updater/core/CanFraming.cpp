@@ -1,5 +1,7 @@
 #include "CanFraming.h"
 
+#include "IntText.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -13,26 +15,13 @@ constexpr std::size_t Data_Digits = 16;
 constexpr std::size_t Frame_Chars = 8;
 
 int Hex_Value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return kolvex::Hex_Digit_Value(c);
 }
 
 std::optional<std::uint32_t> Parse_Hex8(std::string_view digits) {
     if (digits.size() != Id_Digits)
         return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : digits) {
-        const int v = Hex_Value(c);
-        if (v < 0)
-            return std::nullopt;
-        value = (value << 4) | static_cast<std::uint32_t>(v);
-    }
-    return value;
+    return kolvex::Parse_Hex_Digits(digits);
 }
 
 const char* const Hex_Digits = "0123456789ABCDEF";

@@ -1,5 +1,7 @@
 #include "SlcanBridge.h"
 
+#include "IntText.h"
+
 namespace kolvex::can {
 
 namespace {
@@ -11,20 +13,7 @@ constexpr std::size_t Packet_Length = Packet_Tag.size() + 8 + 16 + 2;
 std::optional<std::uint32_t> Hex_Word(std::string_view digits) {
     if (digits.size() != 8)
         return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : digits) {
-        int v = -1;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            v = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            v = c - 'a' + 10;
-        if (v < 0)
-            return std::nullopt;
-        value = value << 4 | static_cast<std::uint32_t>(v);
-    }
-    return value;
+    return kolvex::Parse_Hex_Digits(digits);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Slcan.h"
 
+#include "IntText.h"
+
 namespace kolvex::slcan {
 
 namespace {
@@ -8,30 +10,6 @@ constexpr std::array<std::uint32_t, 9> Code_Rates = {10000,  20000,  50000,  100
                                                      250000, 500000, 800000, 1000000};
 
 const char* const Hex_Digits = "0123456789ABCDEF";
-
-int Hex_Value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-// Exactly digits.size() hex digits (at most 8), else nullopt.
-std::optional<std::uint32_t> Parse_Hex(std::string_view digits) {
-    if (digits.empty() || digits.size() > 8)
-        return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : digits) {
-        const int v = Hex_Value(c);
-        if (v < 0)
-            return std::nullopt;
-        value = (value << 4) | static_cast<std::uint32_t>(v);
-    }
-    return value;
-}
 
 void Append_Hex(std::string& out, std::uint32_t value, int digits) {
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
@@ -102,7 +80,7 @@ std::optional<TFrame_Text> Parse_Frame(std::string_view text) {
     const std::size_t id_digits = frame.extended ? 8 : 3;
     if (text.size() < 1 + id_digits + 1)
         return std::nullopt;
-    const auto id = Parse_Hex(text.substr(1, id_digits));
+    const auto id = kolvex::Parse_Hex_Digits(text.substr(1, id_digits));
     if (!id || *id > (frame.extended ? Max_Extended_Id : Max_Standard_Id))
         return std::nullopt;
     frame.id = *id;
@@ -115,7 +93,7 @@ std::optional<TFrame_Text> Parse_Frame(std::string_view text) {
         if (text.size() < at + 2u * frame.length)
             return std::nullopt;
         for (std::size_t i = 0; i < frame.length; ++i, at += 2) {
-            const auto byte = Parse_Hex(text.substr(at, 2));
+            const auto byte = kolvex::Parse_Hex_Digits(text.substr(at, 2));
             if (!byte)
                 return std::nullopt;
             frame.data[i] = static_cast<std::uint8_t>(*byte);
@@ -127,7 +105,7 @@ std::optional<TFrame_Text> Parse_Frame(std::string_view text) {
         return result;
     if (rest.size() != 4)
         return std::nullopt;
-    const auto stamp = Parse_Hex(rest);
+    const auto stamp = kolvex::Parse_Hex_Digits(rest);
     if (!stamp)
         return std::nullopt;
     result.timestamp = static_cast<std::uint16_t>(*stamp);
@@ -188,7 +166,7 @@ TCommand Parse_Command(std::string_view line) {
         return command;
     case 's':
         if (rest.size() == 4) {
-            const auto btr = Parse_Hex(rest);
+            const auto btr = kolvex::Parse_Hex_Digits(rest);
             if (btr) {
                 command.kind = K::Set_Timing;
                 command.btr0 = static_cast<std::uint8_t>(*btr >> 8);
@@ -298,7 +276,7 @@ TAnswer Parse_Answer(std::string_view line, char end) {
         }
         return answer;
     case 'F':
-        if (rest.size() == 2 && Parse_Hex(rest)) {
+        if (rest.size() == 2 && kolvex::Parse_Hex_Digits(rest)) {
             answer.kind = K::Status;
             answer.text = std::string(rest);
         }

@@ -10,11 +10,22 @@ TEST(IntText, AcceptsTheDocumentedForms) {
         const char* text;
         std::int64_t value;
     } cases[] = {
-        {"0", 0},          {"123", 123},       {"  42", 42},         {"+7", 7},
-        {"-3", -3},        {"$1F", 31},        {"x1f", 31},          {"X1F", 31},
-        {"0x64", 100},     {"0X64", 100},      {"-$10", -16},        {"  -0x7FF", -2047},
-        {"0x1FFFFFFF", 536870911}, {"007", 7},
-        {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
+        {"0", 0},
+        {"123", 123},
+        {"  42", 42},
+        {"+7", 7},
+        {"-3", -3},
+        {"$1F", 31},
+        {"x1f", 31},
+        {"X1F", 31},
+        {"0x64", 100},
+        {"0X64", 100},
+        {"-$10", -16},
+        {"  -0x7FF", -2047},
+        {"0x1FFFFFFF", 536870911},
+        {"007", 7},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
     };
     for (const auto& c : cases) {
         auto v = Parse_Int64(c.text);
@@ -24,9 +35,25 @@ TEST(IntText, AcceptsTheDocumentedForms) {
 }
 
 TEST(IntText, RefusesEverythingElse) {
-    const char* bad[] = {"",     " ",     "12 ",  "1 2",  "A",    "0x",   "$",   "x",
-                         "--1",  "+-1",   "1.5",  "\t1",  "0xG",  "12a",  "- 1", "1e3",
-                         "9223372036854775808", "0x10000000000000000", "$ 1"};
+    const char* bad[] = {"",
+                         " ",
+                         "12 ",
+                         "1 2",
+                         "A",
+                         "0x",
+                         "$",
+                         "x",
+                         "--1",
+                         "+-1",
+                         "1.5",
+                         "\t1",
+                         "0xG",
+                         "12a",
+                         "- 1",
+                         "1e3",
+                         "9223372036854775808",
+                         "0x10000000000000000",
+                         "$ 1"};
     for (const char* t : bad)
         EXPECT_FALSE(Parse_Int64(t).has_value()) << '"' << t << '"';
 }
@@ -38,4 +65,25 @@ TEST(IntText, ThirtyTwoBitReadingRefusesWhatDoesNotFit) {
     EXPECT_FALSE(Parse_Int("0xFFFFFFFF").has_value());
     EXPECT_EQ(kolvex::Str_To_Int_Def("junk", -1), -1);
     EXPECT_EQ(kolvex::Str_To_Int_Def(" 0x64", -1), 100);
+}
+
+TEST(IntText, DeviceHexDigitsAreExactlyTheDigitsGiven) {
+    const struct {
+        const char* text;
+        std::optional<std::uint32_t> value;
+    } cases[] = {
+        {"0", 0u},
+        {"7ff", 0x7FFu},
+        {"1FfFfFfF", 0x1FFFFFFFu},
+        {"FFFFFFFF", 0xFFFFFFFFu},
+        {"", std::nullopt},
+        {"123456789", std::nullopt},
+        {"0x1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"-1", std::nullopt},
+        {"G", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kolvex::Parse_Hex_Digits(c.text), c.value) << '"' << c.text << '"';
 }

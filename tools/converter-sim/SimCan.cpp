@@ -2,6 +2,7 @@
 
 #include "BootProtocol.h"
 #include "CanFraming.h"
+#include "IntText.h"
 #include "SlcanBridge.h"
 
 #include <algorithm>
@@ -31,25 +32,6 @@ std::string Hex_Text(const std::vector<std::uint8_t>& bytes) {
         text += digits[b & 0x0F];
     }
     return text;
-}
-
-std::optional<std::uint32_t> Hex_Number(std::string_view digits) {
-    if (digits.empty() || digits.size() > 8)
-        return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : digits) {
-        int v = -1;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            v = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            v = c - 'a' + 10;
-        if (v < 0)
-            return std::nullopt;
-        value = value * 16 + static_cast<std::uint32_t>(v);
-    }
-    return value;
 }
 
 } // namespace
@@ -137,7 +119,7 @@ std::string TSim_Can::Slcan_Command(const kolvex::slcan::TCommand& c) {
 
 std::string TSim_Can::Line(const std::string& line) {
     if (line.starts_with(Rate_Tag)) {
-        if (auto rate = Hex_Number(std::string_view(line).substr(Rate_Tag.size()))) {
+        if (auto rate = kolvex::Parse_Hex_Digits(std::string_view(line).substr(Rate_Tag.size()))) {
             adapter_rate_ = *rate;
             trace_.adapter_rates.push_back(*rate);
             Note("adapter at " + std::to_string(*rate) + " bit/s");
@@ -148,7 +130,7 @@ std::string TSim_Can::Line(const std::string& line) {
         ++trace_.packets;
         // identifier (8), data (16), length "08"
         const std::string_view body = std::string_view(line).substr(Packet_Tag.size());
-        const auto id = Hex_Number(body.substr(0, 8));
+        const auto id = kolvex::Parse_Hex_Digits(body.substr(0, 8));
         if (!id || body.size() < 24)
             return {};
         const std::string data(body.substr(8, 16));
