@@ -30,8 +30,16 @@ TRun Kolvex(const std::vector<std::string>& args) {
     TRun r;
     r.code = platform::Run_Captured(Program_Dir() + "/" + platform::Program_File_Name("kolvex"),
                                     args, scratch.Path("out"), scratch.Path("err"));
-    r.out = scratch.Get("out");
-    r.err = scratch.Get("err");
+    // Text output ends its lines the system's way (CR LF on Windows).
+    auto lines = [](const std::string& text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n')
+                out += text[i];
+        return out;
+    };
+    r.out = lines(scratch.Get("out"));
+    r.err = lines(scratch.Get("err"));
     return r;
 }
 
