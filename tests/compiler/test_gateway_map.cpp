@@ -102,7 +102,9 @@ TEST(GatewayMap, ReceivedFrameFillsItsRegisters) {
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events[0].Kind, K::Frame_In);
         EXPECT_EQ(events[0].Cause.empty(), !c.expected.empty());
-        for (auto [address, value] : c.expected) {
+        for (const auto& expected : c.expected) {
+            const auto address = expected.first;
+            const auto value = expected.second;
             EXPECT_EQ(Read(m, address, 1)[0], value) << address;
             const bool reported =
                 std::any_of(events.begin(), events.end(), [&](const TGateway_Event& e) {
