@@ -67,7 +67,7 @@ void TFBootCAN::FormCreate() {
     CB_Conf->setGeometry(36, 142 - Page_Top, Width - 52, 18);
     CB_Read_Conf = new QCheckBox(Page_2);
     CB_Read_Conf->setGeometry(56, 165 - Page_Top, Width - 72, 18);
-    Backup = new TBackup_Controls(Page_2);
+    Backup = std::make_unique<TBackup_Controls>(Page_2);
     Backup->Box->setGeometry(36, 192 - Page_Top, Width - 52, 18);
     Backup->Restore->setGeometry(36, 214 - Page_Top, 200, 26);
     for (QCheckBox* box : {CB_Firmware, CB_Read_Firm, CB_Conf, CB_Read_Conf})

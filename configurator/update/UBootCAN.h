@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -49,7 +51,7 @@ class TFBootCAN : public QDialog, public TLocalized {
     QPushButton* Btn_Compare; // page 2
     // Beside the rate: the kind of adapter on the port (USB-to-CAN or slcan).
     QComboBox* CB_Adapter;
-    TBackup_Controls* Backup; // page 2
+    std::unique_ptr<TBackup_Controls> Backup; // page 2
     // The port as the CAN updater takes it: slcan:PORT for an slcan adapter.
     std::string Port_Text() const;
 
