@@ -32,6 +32,9 @@ void TLink_Engine::Shut_Down() {
         quitting_ = true;
         wake_.notify_all();
         worker_->wait();
+        // Orders the worker's last writes before what follows for checkers
+        // that cannot see inside QThread::wait (the worker takes it last).
+        { std::lock_guard lk(wake_mutex_); }
         worker_.reset();
     }
     claim_.Release();
@@ -463,6 +466,7 @@ void TLink_Engine::Worker_Main() {
     }
     Close_On_Worker();
     port_.reset();
+    std::lock_guard last(wake_mutex_); // see Shut_Down
 }
 
 void TLink_Engine::One_Pass(int command) {
