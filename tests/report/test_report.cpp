@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "../projectfiles/WorkedExample.h"
+#include "Count_Word.h"
 #include "Sha256.h"
 #include "ULanguage.h"
 #include "UReport.h"
@@ -37,19 +38,6 @@ std::string Html_Text(const std::string& html) {
          {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&nbsp;", " "}, {"&amp;", "&"}})
         text = std::regex_replace(text, std::regex(entity), c);
     return text;
-}
-
-// How often `word` stands alone in `text` (not inside a longer number).
-std::size_t Count_Word(const std::string& text, const std::string& word) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-        auto alnum = [&](std::size_t i) {
-            return i < text.size() && std::isalnum(static_cast<unsigned char>(text[i]));
-        };
-        if ((at == 0 || !alnum(at - 1)) && !alnum(at + word.size()))
-            ++n;
-    }
-    return n;
 }
 
 class Report_Test : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "../projectfiles/WorkedExample.h"
+#include "Count_Word.h"
 #include "Pictures.h"
 #include "Platform.h"
 #include "USavebincc.h"
@@ -49,18 +50,6 @@ TRun Run_Program(const std::string& program, const std::vector<std::string>& arg
 
 std::string Kolvex() {
     return KOLVEX_OUTPUT_DIR "/" + platform::Program_File_Name("kolvex");
-}
-
-std::size_t Count_Word(const std::string& text, const std::string& word) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-        auto alnum = [&](std::size_t i) {
-            return i < text.size() && std::isalnum(static_cast<unsigned char>(text[i]));
-        };
-        if ((at == 0 || !alnum(at - 1)) && !alnum(at + word.size()))
-            ++n;
-    }
-    return n;
 }
 
 std::string Notation(int address) {
