@@ -1,7 +1,11 @@
+#include "UDefault_Texts.h"
 #include "ULanguage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -76,6 +80,48 @@ TEST(Builtin_Texts, Uncited_Entries_Hold_One_Blank) {
         ASSERT_EQ(Builtin_Text(i), " ") << "text " << i;
     for (int i = 768; i < 800; ++i)
         ASSERT_EQ(Builtin_Text(i), " ") << "text " << i;
+}
+
+TEST(Builtin_Texts, Each_Index_Once_In_Ascending_Order) {
+    // A text moved onto an index already taken would silently replace it.
+    for (std::size_t k = 1; k < Default_Text_Entries; ++k)
+        ASSERT_LT(Default_Texts[k - 1].index, Default_Texts[k].index) << "entry " << k;
+}
+
+// The shipped Italian file follows the built-in table: a line for every text
+// with a letter to translate, none for an entry the table leaves blank (a
+// stale line after a text moved, or one in another product's block), and its
+// lines in the table's order.
+TEST(Builtin_Texts, Italian_File_Follows_The_Table) {
+    const char* path = KOLVEX_SOURCE_DIR "/configurator/LANGUAGE/Italiano.lng";
+    const std::string unset = "\x01";
+    Load_Default_Texts();
+    std::fill(Text_Table.begin(), Text_Table.end(), unset);
+    TLanguage_Report report;
+    ASSERT_TRUE(Load_Language_File(path, &report));
+    EXPECT_TRUE(report.ignored.empty() && report.warning.empty());
+    for (int i = 0; i < Text_Count; ++i) {
+        const std::string& english = Builtin_Text(i);
+        const bool given = Text_Table[std::size_t(i)] != unset;
+        const bool words = std::any_of(english.begin(), english.end(),
+                                       [](unsigned char c) { return std::isalpha(c); });
+        if (english == " ") {
+            EXPECT_FALSE(given) << "text " << i << " is blank in the built-in table";
+        } else if (words) {
+            EXPECT_TRUE(given) << "text " << i << " has no Italian line";
+        }
+    }
+
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    int last = -1;
+    while (std::getline(in, line)) {
+        if (line.starts_with("\xEF\xBB\xBF"))
+            line.erase(0, 3);
+        const int index = Parse_Language_Line(line).index;
+        EXPECT_GT(index, last) << line;
+        last = index;
+    }
 }
 
 TEST(Builtin_Texts, Cited_Hints_Have_Wording) {
