@@ -225,7 +225,7 @@ void TCAN_Frames_Table::FormShow() {
     Report_Read_Failure(
         this, r, r.State == TFile_State::Not_Well_Formed ? Kolvex.*Params.File : std::string());
     if (rows.size() > std::size_t(Row_Count))
-        Show_Info(this, Txt(Text_File_Too_Many_Frames)
+        Show_Info(this, Txt(Txt_Index(Frame_Text_File_Too_Many_Frames))
                             .arg(QString::fromStdString(Kolvex.*Params.File))
                             .arg(rows.size()));
 }
@@ -411,7 +411,8 @@ bool TCAN_Frames_Table::Close_Gap_Rows() {
     std::vector<int> below = Rows_Below_Gap(rows);
     if (below.empty())
         return true;
-    if (!Ask_Yes(this, Txt(Text_Rows_Below_Gap).arg(QString::fromStdString(Row_List_Text(below)))))
+    if (!Ask_Yes(this, Txt(Txt_Index(Frame_Text_Rows_Below_Gap))
+                           .arg(QString::fromStdString(Row_List_Text(below)))))
         return false;
     std::vector<int> origins = Row_Origins.Of_Rows();
     Close_Gaps(rows, origins);
@@ -423,7 +424,7 @@ bool TCAN_Frames_Table::Close_Gap_Rows() {
 bool TCAN_Frames_Table::Accept_Dropped_File_Rows() {
     if (Row_Origins.File_Rows() <= Row_Count)
         return true;
-    return Ask_Yes(this, Txt(Text_Ok_Drops_Frames).arg(Row_Origins.File_Rows()));
+    return Ask_Yes(this, Txt(Txt_Index(Frame_Text_Ok_Drops_Frames)).arg(Row_Origins.File_Rows()));
 }
 
 bool TCAN_Frames_Table::Save_With_Map() {
@@ -434,11 +435,11 @@ bool TCAN_Frames_Table::Save_With_Map() {
     const std::string& map_path = Kolvex.*Params.Map_File;
     TMap_Follow map = Follow_Frames(map_path, Frame_Renumbering(saved, Row_Origins.File_Rows()));
     if (map.Map_File.Failed()) {
-        Show_Error(this, Txt(Text_Map_Cannot_Follow) + QLatin1Char('\n') +
+        Show_Error(this, Txt(Txt_Index(Frame_Text_Map_Cannot_Follow)) + QLatin1Char('\n') +
                              QString::fromStdString(map.Map_File.Reason));
         return false;
     }
-    if (map.Dropped > 0 && !Ask_Yes(this, Txt(Text_Registers_Of_Deleted_Frames)
+    if (map.Dropped > 0 && !Ask_Yes(this, Txt(Txt_Index(Frame_Text_Registers_Of_Deleted_Frames))
                                               .arg(map.Dropped)
                                               .arg(QString::fromStdString(map_path))))
         return false;

@@ -52,7 +52,8 @@ const TDefault_Text Default_Texts[] = {
     {73, "The check finds no problems."},
     {74, "Page %1 of %2"},
     {75, "Modbus Monitor"},
-    {76, "Read every mapped register of the project from a converter or from the virtual converter, and write transmit registers"},
+    {76, "Read every mapped register of the project from a converter or from the virtual "
+         "converter, and write transmit registers"},
     {77, "Serial port"},
     {78, "Baud rate"},
     {79, "Parity"},
@@ -168,17 +169,6 @@ const TDefault_Text Default_Texts[] = {
     {450, "Error Modbus Slave!! ID Device must be between 1 and 247"},
     {451, "Send CAN Frame on RTR"},
     {452, "Send the Transmit CAN frame also when its RTR frame is received"},
-    {500, "These rows have a CobID but stand below an empty CobID, where the list ends, so they "
-          "would not be saved: rows %1. Do you want to move them up to close the gap? (No goes "
-          "back to the table.)"},
-    {501, "The file %1 holds %2 frames, but the table shows only the first 250. OK will ask before "
-          "the others are dropped."},
-    {502, "The file holds %1 frames and the table keeps only 250: OK drops the frames 251 to %1 "
-          "and their Modbus registers. Do you want to save anyway?"},
-    {503, "%1 Modbus registers are mapped on CAN frames that are no longer in the table; saving "
-          "deletes them from %2. Do you want to save anyway?"},
-    {504,
-     "The Modbus registers cannot follow their CAN frames to the new rows, so nothing was saved:"},
     {505, "Do you want to exit without saving changes?"},
     {506, "Error!! Byte %1 is beyond the %2 data bytes of the selected CAN frame"},
     {507, " (beyond)"},
@@ -327,13 +317,16 @@ const TDefault_Text Default_Texts[] = {
     {875, "order: the same frames and registers stand in another order"},
     {876, "%1: %2, %3"},
     {888, "Back up the converter first"},
-    {889, "Before the configuration is written, read the converter's configuration and keep it in the project's backup folder"},
+    {889, "Before the configuration is written, read the converter's configuration and keep it in "
+          "the project's backup folder"},
     {890, "Restore a backup..."},
-    {891, "Write back a configuration kept before an earlier update, after showing what it changes"},
+    {891,
+     "Write back a configuration kept before an earlier update, after showing what it changes"},
     {892, "Backup to restore (newest first):"},
     {893, "This project has no backup with a configuration to restore."},
     {894, "The backup and the converter hold the same configuration: nothing to restore."},
-    {895, "Restoring the backup of %1 changes the converter back (project: the backup; banks: the converter):"},
+    {895, "Restoring the backup of %1 changes the converter back (project: the backup; banks: the "
+          "converter):"},
     {896, "Write this backup into the converter now?"},
     {897, "The backup cannot be compared with the converter:"},
     {898, "... and %1 more differences"},
@@ -409,6 +402,18 @@ const TDefault_Text Default_Texts[] = {
     {1143, "%1 pasted cells lie below row 250 or right of the last column and were not pasted."},
     {1144, "This CobID is also in row %1"},
     {1145, "Undo also takes back what was typed after that operation. Do you want to undo?"},
+    {1146, "These rows have a CobID but stand below an empty CobID, where the list ends, so they "
+           "would not be saved: rows %1. Do you want to move them up to close the gap? (No goes "
+           "back to the table.)"},
+    {1147,
+     "The file %1 holds %2 frames, but the table shows only the first 250. OK will ask before "
+     "the others are dropped."},
+    {1148, "The file holds %1 frames and the table keeps only 250: OK drops the frames 251 to %1 "
+           "and their Modbus registers. Do you want to save anyway?"},
+    {1149, "%1 Modbus registers are mapped on CAN frames that are no longer in the table; saving "
+           "deletes them from %2. Do you want to save anyway?"},
+    {1150,
+     "The Modbus registers cannot follow their CAN frames to the new rows, so nothing was saved:"},
     {1181, "%1-bit"},
     {1182, "Address"},
     {1183, "Register notation"},
@@ -468,6 +473,18 @@ const TDefault_Text Default_Texts[] = {
     {1243, "%1 pasted cells lie below row 250 or right of the last column and were not pasted."},
     {1244, "This CobID is also in row %1"},
     {1245, "Undo also takes back what was typed after that operation. Do you want to undo?"},
+    {1246, "These rows have a CobID but stand below an empty CobID, where the list ends, so they "
+           "would not be saved: rows %1. Do you want to move them up to close the gap? (No goes "
+           "back to the table.)"},
+    {1247,
+     "The file %1 holds %2 frames, but the table shows only the first 250. OK will ask before "
+     "the others are dropped."},
+    {1248, "The file holds %1 frames and the table keeps only 250: OK drops the frames 251 to %1 "
+           "and their Modbus registers. Do you want to save anyway?"},
+    {1249, "%1 Modbus registers are mapped on CAN frames that are no longer in the table; saving "
+           "deletes them from %2. Do you want to save anyway?"},
+    {1250,
+     "The Modbus registers cannot follow their CAN frames to the new rows, so nothing was saved:"},
     {1300, "Define Receive CAN Frames"},
     {1301, "Define the Modbus Registers of Receive CAN Frames"},
     {1302, "List of Receive CAN Frames"},

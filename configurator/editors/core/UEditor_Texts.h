@@ -4,11 +4,6 @@
 // Text-table indexes of what the editors say to protect a technician's work:
 // questions before anything is dropped or moved, and reports of imports,
 // exports and checks. Texts with %1, %2 ... get their values filled in.
-inline constexpr int Text_Rows_Below_Gap = 500;
-inline constexpr int Text_File_Too_Many_Frames = 501;
-inline constexpr int Text_Ok_Drops_Frames = 502;
-inline constexpr int Text_Registers_Of_Deleted_Frames = 503;
-inline constexpr int Text_Map_Cannot_Follow = 504;
 inline constexpr int Text_Leave_Unsaved = 505;
 inline constexpr int Text_Byte_Beyond = 506;
 inline constexpr int Text_Beyond_Mark = 507;
@@ -75,6 +70,11 @@ inline constexpr int Frame_Text_Cells_Refused = 42;
 inline constexpr int Frame_Text_Outside = 43;
 inline constexpr int Frame_Text_CobID_Twice = 44;
 inline constexpr int Frame_Text_Undo_Drops_Typing = 45;
+inline constexpr int Frame_Text_Rows_Below_Gap = 46;
+inline constexpr int Frame_Text_File_Too_Many_Frames = 47;
+inline constexpr int Frame_Text_Ok_Drops_Frames = 48;
+inline constexpr int Frame_Text_Registers_Of_Deleted_Frames = 49;
+inline constexpr int Frame_Text_Map_Cannot_Follow = 50;
 inline constexpr int Frame_Text_Delete_Row_Frame = 31;    // " (CobID %1)"
 inline constexpr int Frame_Text_Delete_Row_Mnemonic = 32; // " (CobID %1, %2)"
 
