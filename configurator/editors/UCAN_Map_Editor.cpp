@@ -373,10 +373,11 @@ void TCAN_Map_Editor::Aggiorna_Lista_ModReg() {
         item->setToolTip(entry);
         // Kept as loaded, but never silently: such bytes do not exist.
         if (Beyond_Frame(reg, frame)) {
-            item->setText(entry + Txt(Text_Beyond_Mark));
+            item->setText(entry + Txt(Txt_Map(Map_Text_Beyond_Mark)));
             item->setForeground(Qt::red);
-            item->setToolTip(
-                Txt(Text_Byte_Beyond).arg(std::max(reg.HiPart, reg.LoPart)).arg(frame.Num_Byte));
+            item->setToolTip(Txt(Txt_Map(Map_Text_Byte_Beyond))
+                                 .arg(std::max(reg.HiPart, reg.LoPart))
+                                 .arg(frame.Num_Byte));
         }
     }
     LB_Modbus_Regs->setCurrentRow(-1);
@@ -462,7 +463,7 @@ std::int64_t TCAN_Map_Editor::Checked_Address(int frame_pos, int reg_pos) {
     int holder = Frame_Using_Address(Lista_CAN_Frame, address, frame_pos, reg_pos);
     if (holder >= 0) {
         Show_Error(this, Txt(Params.Texts.Used_Error) + QLatin1Char('\n') +
-                             Txt(Text_Address_Used_By)
+                             Txt(Txt_Map(Map_Text_Address_Used_By))
                                  .arg(QString::fromStdString(
                                      Frame_Label(Lista_CAN_Frame[std::size_t(holder)]))));
         return -1;
@@ -475,7 +476,7 @@ bool TCAN_Map_Editor::Checked_Bytes() {
     for (QComboBox* list : {CB_Byte_High_Part, CB_Byte_Low_Part}) {
         int byte = Byte_Of(list);
         if (byte > num_byte) {
-            Show_Error(this, Txt(Text_Byte_Beyond).arg(byte).arg(num_byte));
+            Show_Error(this, Txt(Txt_Map(Map_Text_Byte_Beyond)).arg(byte).arg(num_byte));
             return false;
         }
     }
@@ -625,7 +626,7 @@ void TCAN_Map_Editor::Btn_ExportClick() {
     if (!s)
         Report_Write_Failure(this, s);
     else
-        Show_Info(this, Txt(Text_Csv_Exported).arg(QString::fromStdString(path)));
+        Show_Info(this, Txt(Txt_Map(Map_Text_Csv_Exported)).arg(QString::fromStdString(path)));
 }
 
 namespace {
@@ -648,7 +649,7 @@ void TCAN_Map_Editor::Btn_ImportClick() {
     TCsv_Import_Report report;
     kolvex::Status s = Import_Csv(path.toStdString(), Params.Direction, Lista_CAN_Frame, &report);
     if (!s) {
-        Show_Error(this, Txt(Text_Csv_Not_Imported) + QLatin1Char('\n') +
+        Show_Error(this, Txt(Txt_Map(Map_Text_Csv_Not_Imported)) + QLatin1Char('\n') +
                              QString::fromStdString(s.reason));
         return;
     }

@@ -5,24 +5,9 @@
 // questions before anything is dropped or moved, and reports of imports,
 // exports and checks. Texts with %1, %2 ... get their values filled in.
 inline constexpr int Text_Leave_Unsaved = 505;
-inline constexpr int Text_Byte_Beyond = 506;
-inline constexpr int Text_Beyond_Mark = 507;
-inline constexpr int Text_Address_Used_By = 508;
 inline constexpr int Text_Not_Read = 509;
 inline constexpr int Text_Kept_Bad = 510;
-inline constexpr int Text_Csv_Imported = 511;
-inline constexpr int Text_Csv_Line_Skipped = 512;
-inline constexpr int Text_Csv_Unknown_Frame = 513;
-inline constexpr int Text_Csv_Not_A_Number = 514;
-inline constexpr int Text_Csv_Byte_Range = 515;
-inline constexpr int Text_Csv_Address_Twice = 516;
-inline constexpr int Text_Csv_Address_Range = 517;
-inline constexpr int Text_Csv_Beyond = 518;
-inline constexpr int Text_Csv_Separator = 519;
-inline constexpr int Text_Csv_Nothing_Read = 520;
-inline constexpr int Text_Csv_Not_Imported = 521;
 inline constexpr int Text_More_Lines = 522;
-inline constexpr int Text_Csv_Exported = 523;
 inline constexpr int Text_Check_Errors = 525;
 inline constexpr int Text_Check_Warnings = 526;
 inline constexpr int Text_Check_Go_On = 527;
@@ -90,6 +75,21 @@ inline constexpr int Map_Text_No_Frame = 58;
 inline constexpr int Map_Text_Frame_Full = 59;
 inline constexpr int Map_Text_No_Free_Byte = 60;
 inline constexpr int Map_Text_Imported_One = 61;
+inline constexpr int Map_Text_Byte_Beyond = 62;
+inline constexpr int Map_Text_Beyond_Mark = 63;
+inline constexpr int Map_Text_Address_Used_By = 64;
+inline constexpr int Map_Text_Csv_Imported = 65;
+inline constexpr int Map_Text_Csv_Line_Skipped = 66;
+inline constexpr int Map_Text_Csv_Unknown_Frame = 67;
+inline constexpr int Map_Text_Csv_Not_A_Number = 68;
+inline constexpr int Map_Text_Csv_Byte_Range = 69;
+inline constexpr int Map_Text_Csv_Address_Twice = 70;
+inline constexpr int Map_Text_Csv_Address_Range = 71;
+inline constexpr int Map_Text_Csv_Beyond = 72;
+inline constexpr int Map_Text_Csv_Separator = 73;
+inline constexpr int Map_Text_Csv_Nothing_Read = 74;
+inline constexpr int Map_Text_Csv_Not_Imported = 75;
+inline constexpr int Map_Text_Csv_Exported = 76;
 
 inline int Frame_Text(TDirection dir, int offset) {
     return (dir == TDirection::Receive ? 1100 : 1200) + offset;

@@ -475,44 +475,45 @@ std::vector<std::string> Csv_Report_Lines(const TCsv_Import_Report& report, cons
                                           const std::vector<std::string>& texts,
                                           std::size_t max_lines) {
     auto t = [&](int i) { return std::size_t(i) < texts.size() ? texts[std::size_t(i)] : ""; };
+    // The texts of the map window the import is for.
+    auto m = [&](int offset) { return t(Map_Text(report.Dir, offset)); };
     std::vector<std::string> out;
-    const int count_text = report.Imported == 1  ? Map_Text(report.Dir, Map_Text_Imported_One)
-                           : report.Imported > 0 ? Text_Csv_Imported
-                                                 : Text_Csv_Nothing_Read;
-    out.push_back(Fill_Text(t(count_text), {std::to_string(report.Imported), file}));
+    const int count_text = report.Imported == 1  ? Map_Text_Imported_One
+                           : report.Imported > 0 ? Map_Text_Csv_Imported
+                                                 : Map_Text_Csv_Nothing_Read;
+    out.push_back(Fill_Text(m(count_text), {std::to_string(report.Imported), file}));
     if (report.Separator != ';' && !report.Pasted)
         out.push_back(Fill_Text(
-            t(Text_Csv_Separator),
+            m(Map_Text_Csv_Separator),
             {report.Separator == '\t' ? std::string("TAB") : std::string(1, report.Separator)}));
     std::vector<std::pair<std::size_t, std::string>> lines;
     for (const TCsv_Skip& s : report.Skipped) {
         std::string why;
         switch (s.Reason) {
         case TCsv_Skip_Reason::Unknown_Frame:
-            why = Fill_Text(t(Text_Csv_Unknown_Frame), {s.Value});
+            why = Fill_Text(m(Map_Text_Csv_Unknown_Frame), {s.Value});
             break;
         case TCsv_Skip_Reason::Not_A_Number:
-            why = Fill_Text(t(Text_Csv_Not_A_Number), {s.Value});
+            why = Fill_Text(m(Map_Text_Csv_Not_A_Number), {s.Value});
             break;
         case TCsv_Skip_Reason::Byte_Range:
-            why = Fill_Text(t(Text_Csv_Byte_Range), {s.Value});
+            why = Fill_Text(m(Map_Text_Csv_Byte_Range), {s.Value});
             break;
         case TCsv_Skip_Reason::Address_Range:
-            why = Fill_Text(t(Text_Csv_Address_Range), {s.Value});
+            why = Fill_Text(m(Map_Text_Csv_Address_Range), {s.Value});
             break;
         case TCsv_Skip_Reason::Address_Twice:
-            why = Fill_Text(t(Text_Csv_Address_Twice), {s.Value, std::to_string(s.Other_Line)});
+            why = Fill_Text(m(Map_Text_Csv_Address_Twice), {s.Value, std::to_string(s.Other_Line)});
             break;
         case TCsv_Skip_Reason::Address_Used:
-            why = Fill_Text(t(Map_Text(report.Dir, Map_Text_Address_In_Map)),
-                            {s.Value, std::to_string(s.Other_Line)});
+            why = Fill_Text(m(Map_Text_Address_In_Map), {s.Value, std::to_string(s.Other_Line)});
             break;
         case TCsv_Skip_Reason::Byte_Beyond:
-            why = Fill_Text(t(Text_Csv_Beyond), {s.Value, std::to_string(s.Other_Line)});
+            why = Fill_Text(m(Map_Text_Csv_Beyond), {s.Value, std::to_string(s.Other_Line)});
             break;
         }
         lines.push_back(
-            {s.Line, Fill_Text(t(Text_Csv_Line_Skipped), {std::to_string(s.Line), why})});
+            {s.Line, Fill_Text(m(Map_Text_Csv_Line_Skipped), {std::to_string(s.Line), why})});
     }
     std::stable_sort(lines.begin(), lines.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
