@@ -103,7 +103,7 @@ void TFKolvexeFirmWare::Start_Up(const std::string& dir_program, const std::stri
     Lay_Out();
     if (Prepare_Workspace(Kolvex, dir_program, dir_user)) {
         const QString where = Q(Kolvex.Dir_Workspace);
-        QTimer::singleShot(0, this, [this, where] { Show_Info(this, Txt(615) + "\n" + where); });
+        QTimer::singleShot(0, this, [this, where] { Show_Info(this, Txt(52) + "\n" + where); });
     }
     const std::string settings = Settings_File(Kolvex);
     const kolvex::Status read = Read_Settings(settings, Kolvex);
@@ -114,8 +114,8 @@ void TFKolvexeFirmWare::Start_Up(const std::string& dir_program, const std::stri
         const QString reason = Q(read.reason);
         const QString bad = Q(settings + ".bad");
         QTimer::singleShot(0, this, [this, reason, bad, kept = bool(kept)] {
-            Show_Error(this, Txt(610) + "\n" + reason + "\n\n" +
-                                 (kept ? Txt(611) + "\n" + bad : Txt(612)) + "\n\n" + Txt(613));
+            Show_Error(this, Txt(47) + "\n" + reason + "\n\n" +
+                                 (kept ? Txt(48) + "\n" + bad : Txt(49)) + "\n\n" + Txt(50));
         });
     }
     Set_Update_Timer();
@@ -317,7 +317,7 @@ void TFKolvexeFirmWare::Save_Setting() {
     const std::string file = Settings_File(Kolvex);
     const kolvex::Status written = Write_Settings(file, Kolvex);
     if (!written)
-        Show_Error(this, Txt(614) + "\n" + Q(file) + "\n\n" + Q(written.reason));
+        Show_Error(this, Txt(51) + "\n" + Q(file) + "\n\n" + Q(written.reason));
 }
 
 int TFKolvexeFirmWare::Show_Window(TWindow_Id id) {

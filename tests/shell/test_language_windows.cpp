@@ -166,11 +166,11 @@ TEST_F(Shell_Test, DISABLED_Screenshots_Of_Languages_And_Messages) {
         Load_Language(Kolvex.Language_Name, Kolvex.Dir_Language);
         m.Change_Language();
         shoot_next("settings_bad_" + tag);
-        Show_Error(&m, Txt(610) + "\nKolvex.xml is not readable XML\n\n" + Txt(611) +
-                           "\n/opt/kolvex/Kolvex.xml.bad\n\n" + Txt(613));
+        Show_Error(&m, Txt(47) + "\nKolvex.xml is not readable XML\n\n" + Txt(48) +
+                           "\n/opt/kolvex/Kolvex.xml.bad\n\n" + Txt(50));
         shoot_next("moved_" + tag);
-        Show_Info(&m, Txt(615) +
-                          "\nC:\\Users\\tecnico\\AppData\\Roaming\\Norvane\\Kolvex Configurator");
+        Show_Info(&m,
+                  Txt(52) + "\nC:\\Users\\tecnico\\AppData\\Roaming\\Norvane\\Kolvex Configurator");
         shoot_next("question_" + tag);
         Ask_Yes(&m, Txt(316) + "English" + Txt(317) + "Italiano" + Txt(318));
         shoot_next("open_conf_" + tag);

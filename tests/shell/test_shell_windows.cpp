@@ -161,11 +161,11 @@ TEST_F(Shell_Test, UnreadableSettingsFileIsKeptAsBadAndReportedAndStartUpComplet
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, TMsg_Kind::Error);
     const QString& text = messages[0].text;
-    EXPECT_TRUE(text.startsWith(Txt(610))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(Txt(47))) << text.toStdString();
     EXPECT_TRUE(
-        text.contains(Txt(611) + "\n" + QString::fromStdString((dir / "Kolvex.xml.bad").string())))
+        text.contains(Txt(48) + "\n" + QString::fromStdString((dir / "Kolvex.xml.bad").string())))
         << text.toStdString();
-    EXPECT_TRUE(text.endsWith(Txt(613))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(Txt(50))) << text.toStdString();
     EXPECT_EQ(m.L_Name_Conf->text(), Txt(9));
     m.close();
     EXPECT_EQ(Read_All(dir / "Kolvex.xml"), Default_Settings);
@@ -177,7 +177,7 @@ TEST_F(Shell_Test, SettingsFileThatCannotBeCopiedSaysSo) {
     Start();
     QTest::qWait(20);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.contains(Txt(612))) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains(Txt(49))) << messages[0].text.toStdString();
     EXPECT_FALSE(fs::exists(dir / "Kolvex.xml.bad"));
 }
 

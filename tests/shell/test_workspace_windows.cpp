@@ -35,7 +35,7 @@ TEST_F(Shell_Test, ProgramFolderThatTakesNoFolderMovesTheWorkspaceToTheUserFolde
     EXPECT_EQ(Kolvex.Dir_Language, (dir / "LANGUAGE").string());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, TMsg_Kind::Information);
-    EXPECT_EQ(messages[0].text, Txt(615) + "\n" + QString::fromStdString(user.string()));
+    EXPECT_EQ(messages[0].text, Txt(52) + "\n" + QString::fromStdString(user.string()));
 
     messages.clear();
     Create_Through_Dialog(m, QStringLiteral("Plant_A"));
@@ -88,7 +88,8 @@ TEST_F(Shell_Test, FolderThatCannotBeCreatedIsNotBlamedOnTheName) {
     fs::remove_all(Projects()); // PROJECTS gone: no name can be created there
     Create_Through_Dialog(m, QStringLiteral("Plant_A"));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, Txt(Text_Projects_Not_Writable) + "\n" + QString::fromStdString(Projects().string()));
+    EXPECT_EQ(messages[0].text,
+              Txt(Text_Projects_Not_Writable) + "\n" + QString::fromStdString(Projects().string()));
     EXPECT_NE(messages[0].text, Txt(105));
     EXPECT_TRUE(Kolvex.Dir_Project.empty());
 }

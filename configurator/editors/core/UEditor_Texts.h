@@ -8,9 +8,10 @@ inline constexpr int Text_Leave_Unsaved = 505;
 inline constexpr int Text_Not_Read = 509;
 inline constexpr int Text_Kept_Bad = 510;
 inline constexpr int Text_More_Lines = 522;
-inline constexpr int Text_Check_Errors = 525;
-inline constexpr int Text_Check_Warnings = 526;
-inline constexpr int Text_Check_Go_On = 527;
+// The main window's check before an update.
+inline constexpr int Text_Check_Errors = 44;
+inline constexpr int Text_Check_Warnings = 45;
+inline constexpr int Text_Check_Go_On = 46;
 
 // The project check: words of a problem line, then one text per problem.
 inline constexpr int Text_Word_Row = 529;
