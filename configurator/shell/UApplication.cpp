@@ -16,8 +16,8 @@ bool TKolvex_Application::notify(QObject* receiver, QEvent* event) {
         General_Error_Handler(QString::fromUtf8(e.what()));
     } catch (...) {
         General_Error_Handler(Text_Table.size() == std::size_t(Text_Count)
-                                  ? Txt(607)
-                                  : QString::fromStdString(Builtin_Text(607)));
+                                  ? Txt(910)
+                                  : QString::fromStdString(Builtin_Text(910)));
     }
     return false;
 }

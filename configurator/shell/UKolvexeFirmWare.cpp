@@ -79,7 +79,7 @@ std::string User_Data_Folder() {
 TMessage_Texts Message_Texts() {
     if (Text_Table.size() != std::size_t(Text_Count))
         return {};
-    return {Txt(600), Txt(601), Txt(602), Txt(603), Txt(604), Txt(605), Txt(606)};
+    return {Txt(903), Txt(904), Txt(905), Txt(906), Txt(907), Txt(908), Txt(909)};
 }
 
 } // namespace

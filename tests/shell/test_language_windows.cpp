@@ -84,13 +84,13 @@ TEST_F(Shell_Test, MessageBoxCaptionsAndButtonsFollowTheLanguage) {
     EXPECT_EQ(messages[0].buttons, QStringList{QStringLiteral("OK")});
     EXPECT_EQ(messages[0].text, QStringLiteral("Progetto non valido"));
 
-    // Every text this block adds has its Italian line.
+    // Every text of the shared messages' block has its Italian line.
     Load_Default_Texts();
-    for (int i = 600; i < 700; ++i)
+    for (int i = 900; i < 1000; ++i)
         if (Builtin_Text(i) != " ")
             Text_Table[std::size_t(i)] = "\x01";
     ASSERT_TRUE(Load_Language_File(Languages() / "Italiano.lng"));
-    for (int i = 600; i < 700; ++i)
+    for (int i = 900; i < 1000; ++i)
         EXPECT_NE(Text_Table[std::size_t(i)], "\x01") << "text " << i;
 }
 

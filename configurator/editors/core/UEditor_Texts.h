@@ -4,49 +4,51 @@
 // Text-table indexes of what the editors say to protect a technician's work:
 // questions before anything is dropped or moved, and reports of imports,
 // exports and checks. Texts with %1, %2 ... get their values filled in.
-inline constexpr int Text_Leave_Unsaved = 505;
-inline constexpr int Text_Not_Read = 509;
-inline constexpr int Text_Kept_Bad = 510;
-inline constexpr int Text_More_Lines = 522;
+// What several windows say sits in the shared messages' block (900-999);
+// what one window says, in that window's block (Frame_Text, Map_Text below).
+inline constexpr int Text_Leave_Unsaved = 911;
+inline constexpr int Text_Not_Read = 912;
+inline constexpr int Text_Kept_Bad = 913;
+inline constexpr int Text_More_Lines = 914;
 // The main window's check before an update.
 inline constexpr int Text_Check_Errors = 44;
 inline constexpr int Text_Check_Warnings = 45;
 inline constexpr int Text_Check_Go_On = 46;
 
 // The project check: words of a problem line, then one text per problem.
-inline constexpr int Text_Word_Row = 529;
-inline constexpr int Text_Word_Frame = 530;
-inline constexpr int Text_Word_Register = 531;
-inline constexpr int Text_Word_Error = 532;
-inline constexpr int Text_Word_Warning = 533;
-inline constexpr int Text_Chk_Range = 534;
-inline constexpr int Text_Chk_Parity_Stored = 535;
-inline constexpr int Text_Chk_List_Default = 536;
-inline constexpr int Text_Chk_Flag_Off = 537;
-inline constexpr int Text_Chk_Empty_CobID = 538;
-inline constexpr int Text_Chk_Beyond_250 = 539;
-inline constexpr int Text_Chk_Type = 540;
-inline constexpr int Text_Chk_CobID_11 = 541;
-inline constexpr int Text_Chk_CobID_29 = 542;
-inline constexpr int Text_Chk_Dimension = 543;
-inline constexpr int Text_Chk_Type_Blanks = 544;
-inline constexpr int Text_Chk_Flag_YN = 545;
-inline constexpr int Text_Chk_CobID_Twice = 546;
-inline constexpr int Text_Chk_No_Frames = 547;
-inline constexpr int Text_Chk_No_NrPdo = 548;
-inline constexpr int Text_Chk_NrPdo_No_Frame = 549;
-inline constexpr int Text_Chk_No_Index = 550;
-inline constexpr int Text_Chk_Index_Range = 551;
-inline constexpr int Text_Chk_Index_Twice = 552;
-inline constexpr int Text_Chk_No_PosComp = 553;
-inline constexpr int Text_Chk_PosComp = 554;
-inline constexpr int Text_Chk_High_Beyond = 555;
-inline constexpr int Text_Chk_Low_Beyond = 556;
-inline constexpr int Text_Chk_No_Byte = 557;
-inline constexpr int Text_Chk_Byte_Twice = 558;
-inline constexpr int Text_Chk_No_Root = 559;
-inline constexpr int Text_Chk_Other_Root = 560;
-inline constexpr int Text_Chk_As_Is = 561; // a reason given by the reader, as it is
+inline constexpr int Text_Word_Row = 915;
+inline constexpr int Text_Word_Frame = 916;
+inline constexpr int Text_Word_Register = 917;
+inline constexpr int Text_Word_Error = 918;
+inline constexpr int Text_Word_Warning = 919;
+inline constexpr int Text_Chk_Range = 920;
+inline constexpr int Text_Chk_Parity_Stored = 921;
+inline constexpr int Text_Chk_List_Default = 922;
+inline constexpr int Text_Chk_Flag_Off = 923;
+inline constexpr int Text_Chk_Empty_CobID = 924;
+inline constexpr int Text_Chk_Beyond_250 = 925;
+inline constexpr int Text_Chk_Type = 926;
+inline constexpr int Text_Chk_CobID_11 = 927;
+inline constexpr int Text_Chk_CobID_29 = 928;
+inline constexpr int Text_Chk_Dimension = 929;
+inline constexpr int Text_Chk_Type_Blanks = 930;
+inline constexpr int Text_Chk_Flag_YN = 931;
+inline constexpr int Text_Chk_CobID_Twice = 932;
+inline constexpr int Text_Chk_No_Frames = 933;
+inline constexpr int Text_Chk_No_NrPdo = 934;
+inline constexpr int Text_Chk_NrPdo_No_Frame = 935;
+inline constexpr int Text_Chk_No_Index = 936;
+inline constexpr int Text_Chk_Index_Range = 937;
+inline constexpr int Text_Chk_Index_Twice = 938;
+inline constexpr int Text_Chk_No_PosComp = 939;
+inline constexpr int Text_Chk_PosComp = 940;
+inline constexpr int Text_Chk_High_Beyond = 941;
+inline constexpr int Text_Chk_Low_Beyond = 942;
+inline constexpr int Text_Chk_No_Byte = 943;
+inline constexpr int Text_Chk_Byte_Twice = 944;
+inline constexpr int Text_Chk_No_Root = 945;
+inline constexpr int Text_Chk_Other_Root = 946;
+inline constexpr int Text_Chk_As_Is = 947; // a reason given by the reader, as it is
 
 // The frame tables' own texts sit at the same offset from 1100 (receive) and
 // 1200 (transmit); the register maps' from 1300 and 1400.
