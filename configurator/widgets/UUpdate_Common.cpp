@@ -86,7 +86,7 @@ std::string TConverter_Banks::Folder() const {
 
 bool TConverter_Banks::Read(QWidget& dialog, QLabel* note, const TStart_Program& start,
                             const std::string& program, const TRead_Command& command) {
-    failure_ = Txt(752);
+    failure_ = Txt(948);
     if (!dir_.isValid())
         return false;
     const int code =
@@ -100,7 +100,7 @@ bool TConverter_Banks::Read(QWidget& dialog, QLabel* note, const TStart_Program&
     // left none is not believed.
     for (const char* name : {"bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"})
         if (!QFileInfo(dir_.filePath(QString::fromLatin1(name))).isFile()) {
-            failure_ += line + Txt(759);
+            failure_ += line + Txt(951);
             return false;
         }
     failure_.clear();

@@ -343,7 +343,7 @@ TEST_F(Road, NewConfigurationFromAConverterThatGivesNone) {
         bool load;
         int text, reason;
     } cases[] = {
-        {"not there", {"usb", "--fault", "no-boot"}, false, 752, 761},
+        {"not there", {"usb", "--fault", "no-boot"}, false, 948, 953},
         {"inconsistent banks", {"usb"}, true, 121, 0},
     };
     for (const auto& c : cases) {

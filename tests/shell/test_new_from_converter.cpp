@@ -122,10 +122,10 @@ TEST_F(New_From_Converter, EveryFailureIsToldAndLeavesNoProject) {
         std::function<void()> spoil; // on the converter's banks
         int text, reason;            // reason: a text the message also holds, 0 for none
     } cases[] = {
-        {"no converter", 2, false, {}, 752, 761},
-        {"port error", 8, false, {}, 752, 766},
-        {"updater missing", Program_Not_Started, false, {}, 752, 757},
-        {"updater says done, no files", 0, false, {}, 752, 759},
+        {"no converter", 2, false, {}, 948, 953},
+        {"port error", 8, false, {}, 948, 958},
+        {"updater missing", Program_Not_Started, false, {}, 948, 949},
+        {"updater says done, no files", 0, false, {}, 948, 951},
         {"inconsistent banks", 0, true,
          [this] {
              TBank_Images spoilt = site_banks;

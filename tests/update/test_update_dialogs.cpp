@@ -317,11 +317,11 @@ TEST_F(UpdateDialogs, CompareReadsTheConverterIntoAFolderOfItsOwnAndShowsTheDiff
     } cases[] = {
         {project, 0, 754, 0, false},
         {other, 0, 755, 0, true},
-        {{}, 2, 752, 761, false},
-        {{}, 0, 752, 759, false},
-        {{}, 3, 752, 762, false},
-        {{}, 8, 752, 766, false},
-        {{}, Program_Not_Started, 752, 757, false},
+        {{}, 2, 948, 953, false},
+        {{}, 0, 948, 951, false},
+        {{}, 3, 948, 954, false},
+        {{}, 8, 948, 958, false},
+        {{}, Program_Not_Started, 948, 949, false},
     };
     for (bool usb : {true, false}) {
         for (const auto& c : cases) {
@@ -365,15 +365,15 @@ TEST(Run_Program, ReadBanksFailuresAreExplainedByTheUpdatersExitCodes) {
     const struct {
         int exit_code, text;
     } cases[] = {
-        {Program_Not_Started, 757},
-        {Program_Still_Running, 758},
-        {code::Usage, 760},
-        {code::Device_Not_Found, 761},
-        {code::Protection_Refused, 762},
-        {code::No_Valid_Answer, 763},
-        {code::Write_Error, 764},
-        {code::File_Not_Found, 765},
-        {code::Port_Error, 766},
+        {Program_Not_Started, 949},
+        {Program_Still_Running, 950},
+        {code::Usage, 952},
+        {code::Device_Not_Found, 953},
+        {code::Protection_Refused, 954},
+        {code::No_Valid_Answer, 955},
+        {code::Write_Error, 956},
+        {code::File_Not_Found, 957},
+        {code::Port_Error, 958},
         {code::Readback_Differs, Text_Other_Exit_Code},
         {42, Text_Other_Exit_Code},
     };

@@ -42,15 +42,15 @@ int Read_Banks_Failure_Text(int exit_code) {
     static constexpr struct {
         int code, text;
     } texts[] = {
-        {Program_Not_Started, 757},
-        {Program_Still_Running, 758},
-        {1, 760}, // wrong arguments
-        {2, 761}, // device not found
-        {3, 762}, // protection refused
-        {4, 763}, // no valid answer
-        {5, 764}, // a read failed or the counts do not fit
-        {7, 765}, // the folder cannot be made
-        {8, 766}, // port error
+        {Program_Not_Started, 949},
+        {Program_Still_Running, 950},
+        {1, 952}, // wrong arguments
+        {2, 953}, // device not found
+        {3, 954}, // protection refused
+        {4, 955}, // no valid answer
+        {5, 956}, // a read failed or the counts do not fit
+        {7, 957}, // the folder cannot be made
+        {8, 958}, // port error
     };
     for (const auto& t : texts)
         if (t.code == exit_code)

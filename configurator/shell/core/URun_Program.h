@@ -25,4 +25,4 @@ int Run_And_Wait(const std::string& program, const std::string& parameters, bool
 // not start or end, and a general one for any other code.
 int Read_Banks_Failure_Text(int exit_code);
 // The general text; it holds %1 for the code.
-inline constexpr int Text_Other_Exit_Code = 767;
+inline constexpr int Text_Other_Exit_Code = 959;
