@@ -37,7 +37,10 @@ void TLink_Engine::Shut_Down() {
         { std::lock_guard lk(wake_mutex_); }
         worker_.reset();
     }
-    claim_.Release();
+    {
+        std::lock_guard lk(claim_mutex_);
+        claim_.Release();
+    }
     std::lock_guard pass(pass_mutex_);
     if (file_) {
         std::fclose(file_);
@@ -134,13 +137,17 @@ bool TLink_Engine::Wait_Pumped(milliseconds ms, TEvent_Pump& pump) {
 }
 
 bool TLink_Engine::Open_Port() {
-    if (!claim_.Held()) {
-        if (const kolvex::Status claimed = platform::Claim_Port(Port_Name, claim_); !claimed) {
-            std::lock_guard lk(error_mutex_);
-            open_error_ = claimed.reason;
-            Connected = 0;
-            return false;
-        }
+    kolvex::Status claimed;
+    {
+        std::lock_guard lk(claim_mutex_);
+        if (!claim_.Held())
+            claimed = platform::Claim_Port(Port_Name, claim_);
+    }
+    if (!claimed) {
+        std::lock_guard lk(error_mutex_);
+        open_error_ = claimed.reason;
+        Connected = 0;
+        return false;
     }
     Ensure_Worker();
     {
@@ -160,8 +167,10 @@ void TLink_Engine::Close_Port() {
     Connected = 0;
     Command = cmd::Idle;
     // A worker that did not end in time may still have the port open.
-    if (!worker_)
+    if (!worker_) {
+        std::lock_guard lk(claim_mutex_);
         claim_.Release();
+    }
 }
 
 void TLink_Engine::Stop_Transfer() {
@@ -390,10 +399,21 @@ bool TLink_Engine::Open_On_Worker(const TPort_Settings& settings) {
     if (!port_)
         port_ = factory_();
     port_->Close();
-    const bool ok = port_->Open(Port_Name, settings);
+    bool ok = port_->Open(Port_Name, settings);
+    std::string error = ok ? std::string() : port_->Error_Text();
+    if (ok) {
+        // The device opened may be back from the boot entry under another
+        // number than the one claimed: the claim takes that one too.
+        std::lock_guard lk(claim_mutex_);
+        if (const kolvex::Status claimed = platform::Extend_Claim(Port_Name, claim_); !claimed) {
+            port_->Close();
+            ok = false;
+            error = claimed.reason;
+        }
+    }
     {
         std::lock_guard lk(error_mutex_);
-        open_error_ = ok ? std::string() : port_->Error_Text();
+        open_error_ = error;
     }
     Connected = ok ? 1 : 0;
     return ok;

@@ -211,7 +211,10 @@ class TLink_Engine : public TBoot_Link {
 
     TConfig config_;
     Port_Factory factory_;
-    platform::TPort_Claim claim_;        // window's thread; let go once the worker has ended
+    // Taken by the window's thread, extended by the worker when it opens the
+    // port, let go once the worker has ended.
+    std::mutex claim_mutex_;
+    platform::TPort_Claim claim_;
     std::unique_ptr<TSerial_Port> port_; // worker thread only
     std::unique_ptr<QThread> worker_;
 

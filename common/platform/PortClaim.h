@@ -29,6 +29,7 @@ class TPort_Claim {
   private:
     std::unique_ptr<TState> state_;
     friend kolvex::Status Claim_Port(const std::string& port, TPort_Claim& claim);
+    friend kolvex::Status Extend_Claim(const std::string& port, TPort_Claim& claim);
 };
 
 // Claims `port` (as the updaters take it: "COM3", "\\.\COM3" or a path) into
@@ -37,6 +38,12 @@ class TPort_Claim {
 // the port. A claim that the system cannot record at all does not stop the
 // update: the port's own opening still decides then.
 kolvex::Status Claim_Port(const std::string& port, TPort_Claim& claim);
+
+// Adds to a held claim the names that `port` has now: a device back from the
+// boot entry may have another number than the one claimed before it went
+// away. Fails with the same reason as Claim_Port when another program holds
+// one of them; claims `port` afresh when `claim` holds nothing.
+kolvex::Status Extend_Claim(const std::string& port, TPort_Claim& claim);
 
 // The reason of a claim refused because the port is held.
 inline std::string Port_In_Use_Text(const std::string& port) {

@@ -124,26 +124,49 @@ void TPort_Claim::Release() {
     state_.reset();
 }
 
+namespace {
+
+// Locks every name of `port` that `state` does not hold yet.
+kolvex::Status Take_Keys(const std::string& port, TPort_Claim::TState& state) {
+    if (!Make_Claim_Folder())
+        return kolvex::Status::Ok();
+    for (const std::string& key : Claim_Keys(port)) {
+        const std::string file = Lock_File(key);
+        const bool held = std::any_of(state.locks.begin(), state.locks.end(),
+                                      [&](const auto& lock) { return lock.second == file; });
+        if (held)
+            continue;
+        int fd = -1;
+        switch (Lock(file, fd)) {
+        case TLock::Held:
+            state.locks.emplace_back(fd, file);
+            break;
+        case TLock::Busy:
+            return kolvex::Status::Fail(Port_In_Use_Text(port));
+        case TLock::Unusable:
+            break;
+        }
+    }
+    return kolvex::Status::Ok();
+}
+
+} // namespace
+
 kolvex::Status Claim_Port(const std::string& port, TPort_Claim& claim) {
     claim.Release();
     auto state = std::make_unique<TPort_Claim::TState>();
-    if (Make_Claim_Folder()) {
-        for (const std::string& key : Claim_Keys(port)) {
-            const std::string file = Lock_File(key);
-            int fd = -1;
-            switch (Lock(file, fd)) {
-            case TLock::Held:
-                state->locks.emplace_back(fd, file);
-                break;
-            case TLock::Busy:
-                return kolvex::Status::Fail(Port_In_Use_Text(port)); // `state` lets go
-            case TLock::Unusable:
-                break;
-            }
-        }
-    }
+    if (kolvex::Status s = Take_Keys(port, *state); !s)
+        return s; // `state` lets go
     claim.state_ = std::move(state);
     return kolvex::Status::Ok();
+}
+
+kolvex::Status Extend_Claim(const std::string& port, TPort_Claim& claim) {
+    if (!claim.state_)
+        return Claim_Port(port, claim);
+    // What this call locked before a refusal stays held with the rest; the
+    // whole claim ends with the update.
+    return Take_Keys(port, *claim.state_);
 }
 
 } // namespace platform

@@ -58,4 +58,10 @@ kolvex::Status Claim_Port(const std::string& port, TPort_Claim& claim) {
     return kolvex::Status::Ok();
 }
 
+// A COM port comes back from the boot entry under its own name: the mutex
+// already covers it.
+kolvex::Status Extend_Claim(const std::string& port, TPort_Claim& claim) {
+    return claim.state_ ? kolvex::Status::Ok() : Claim_Port(port, claim);
+}
+
 } // namespace platform

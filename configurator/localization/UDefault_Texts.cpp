@@ -179,13 +179,6 @@ const TDefault_Text Default_Texts[] = {
     {450, "Error Modbus Slave!! ID Device must be between 1 and 247"},
     {451, "Send CAN Frame on RTR"},
     {452, "Send the Transmit CAN frame also when its RTR frame is received"},
-    {750, "Compare"},
-    {751, "Read the configuration from the converter on the chosen port and compare it with the "
-          "project"},
-    {753, "The project could not be compared with the converter:"},
-    {754, "The project and the converter hold the same configuration."},
-    {755, "The converter's configuration differs from the project:"},
-    {756, "... and %1 more."},
     {804, "Update Device by USB"},
     {805, "Update Device Using the USB Port"},
     {814, "Select Update Options"},
@@ -240,6 +233,13 @@ const TDefault_Text Default_Texts[] = {
     {874, ", no send on write"},
     {875, "order: the same frames and registers stand in another order"},
     {876, "%1: %2, %3"},
+    {877, "Compare"},
+    {878, "Read the configuration from the converter on the chosen port and compare it with the "
+          "project"},
+    {879, "The project could not be compared with the converter:"},
+    {880, "The project and the converter hold the same configuration."},
+    {881, "The converter's configuration differs from the project:"},
+    {882, "... and %1 more."},
     {888, "Back up the converter first"},
     {889, "Before the configuration is written, read the converter's configuration and keep it in "
           "the project's backup folder"},

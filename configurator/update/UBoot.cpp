@@ -90,8 +90,8 @@ void TFBoot::Set_Lang() {
     CB_Update_Option_Read_Back->setToolTip(Txt(833));
     Btn_Cancel->setToolTip(Txt(834));
     Btn_Update->setToolTip(Txt(835));
-    Btn_Compare->setText(Txt(750));
-    Btn_Compare->setToolTip(Txt(751));
+    Btn_Compare->setText(Txt(877));
+    Btn_Compare->setToolTip(Txt(878));
     Backup.Set_Lang();
 }
 

@@ -113,8 +113,8 @@ void TFBootCAN::Set_Lang() {
     Btn_Cancel->setText(Txt(1022));
     Btn_Next->setText(Txt(1023));
     Btn_Update->setText(Txt(1024));
-    Btn_Compare->setText(Txt(750));
-    Btn_Compare->setToolTip(Txt(751));
+    Btn_Compare->setText(Txt(877));
+    Btn_Compare->setToolTip(Txt(878));
     const int adapter = std::max(CB_Adapter->currentIndex(), 0);
     CB_Adapter->clear();
     CB_Adapter->addItems({Txt(1080), Txt(1081)});

@@ -18,19 +18,19 @@ void Compare_With_Converter(QWidget& dialog, QLabel* note, const TStart_Program&
     const kolvex::Status s = Compare_Project_With_Banks(
         Kolvex.Dir_Project, banks.Folder(), differences, &Text_Table, Text_Compare_Words);
     if (!s) {
-        Show_Error(&dialog, Txt(753) + QStringLiteral("\n") + QString::fromStdString(s.reason));
+        Show_Error(&dialog, Txt(879) + QStringLiteral("\n") + QString::fromStdString(s.reason));
         return;
     }
     if (differences.empty()) {
-        Show_Info(&dialog, Txt(754));
+        Show_Info(&dialog, Txt(880));
         return;
     }
     // A message box holds a screenful; the rest is summed up.
     constexpr std::size_t Shown = 30;
-    QString text = Txt(755) + QStringLiteral("\n");
+    QString text = Txt(881) + QStringLiteral("\n");
     for (std::size_t i = 0; i < differences.size() && i < Shown; ++i)
         text += QStringLiteral("\n") + QString::fromStdString(differences[i]);
     if (differences.size() > Shown)
-        text += QStringLiteral("\n") + Txt(756).arg(differences.size() - Shown);
+        text += QStringLiteral("\n") + Txt(882).arg(differences.size() - Shown);
     Show_Info(&dialog, text);
 }

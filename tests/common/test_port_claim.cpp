@@ -103,3 +103,46 @@ TEST(PortClaim, ALinkAndItsTargetAreOnePort) {
     EXPECT_TRUE(Claim_Port((dir / "link").string(), second).ok);
     fs::remove_all(dir);
 }
+
+// A link back from the boot entry to another device: once the updater has
+// extended its claim, that device is held too, under each of its names; an
+// extension that meets another program's claim is refused and keeps the rest.
+TEST(PortClaim, AnExtendedClaimFollowsTheDeviceALinkComesBackTo) {
+    if (!platform::Claim_Follows_Links)
+        GTEST_SKIP() << "a COM port comes back under its own name";
+    const fs::path dir = fs::temp_directory_path() / Unique("extend");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "device") << "x";
+    std::ofstream(dir / "device2") << "y";
+    std::ofstream(dir / "device3") << "z";
+    std::error_code ec;
+    fs::create_symlink(dir / "device", dir / "link", ec);
+    if (ec) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    }
+    const std::string link = (dir / "link").string();
+    TPort_Claim updater, other;
+    ASSERT_TRUE(Claim_Port(link, updater).ok);
+    fs::remove(dir / "link");
+    fs::create_symlink(dir / "device2", dir / "link");
+    ASSERT_TRUE(platform::Extend_Claim(link, updater).ok);
+    EXPECT_FALSE(Claim_Port((dir / "device2").string(), other).ok);
+    EXPECT_FALSE(Claim_Port((dir / "device").string(), other).ok) << "the old device stays held";
+    ASSERT_TRUE(platform::Extend_Claim(link, updater).ok) << "extending twice changes nothing";
+
+    ASSERT_TRUE(Claim_Port((dir / "device3").string(), other).ok);
+    fs::remove(dir / "link");
+    fs::create_symlink(dir / "device3", dir / "link");
+    const kolvex::Status s = platform::Extend_Claim(link, updater);
+    EXPECT_FALSE(s.ok);
+    EXPECT_NE(s.reason.find("Another update is using port " + link), std::string::npos) << s.reason;
+    EXPECT_TRUE(updater.Held());
+    TPort_Claim third;
+    EXPECT_FALSE(Claim_Port((dir / "device2").string(), third).ok);
+    updater.Release();
+    other.Release();
+    EXPECT_TRUE(Claim_Port((dir / "device2").string(), third).ok);
+    fs::remove_all(dir);
+}

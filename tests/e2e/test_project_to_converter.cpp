@@ -221,7 +221,7 @@ TEST_F(Road, UsbCompareWithTheConverterAfterAnUpdate) {
     EXPECT_EQ(Read_All(root / "USB_93817_Update.rc"), "0\n")
         << Read_All(root / "USB_93817_Update.log");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], Txt(754).toStdString());
+    EXPECT_EQ(messages[0], Txt(880).toStdString());
 }
 
 TEST_F(Road, CanCompareWithTheConverterAfterAnUpdate) {
@@ -256,7 +256,7 @@ TEST_F(Road, CanCompareWithTheConverterAfterAnUpdate) {
     EXPECT_EQ(Read_All(root / "CAN_93817_Update.rc"), "0\n")
         << Read_All(root / "CAN_93817_Update.log");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], Txt(754).toStdString());
+    EXPECT_EQ(messages[0], Txt(880).toStdString());
 }
 
 TEST_F(Road, CanUpdateFromTheMainWindow) {

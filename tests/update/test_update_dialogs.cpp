@@ -315,8 +315,8 @@ TEST_F(UpdateDialogs, CompareReadsTheConverterIntoAFolderOfItsOwnAndShowsTheDiff
         int text, reason; // reason: the second line's text, 0 for none
         bool more_lines;
     } cases[] = {
-        {project, 0, 754, 0, false},
-        {other, 0, 755, 0, true},
+        {project, 0, 880, 0, false},
+        {other, 0, 881, 0, true},
         {{}, 2, 948, 953, false},
         {{}, 0, 948, 951, false},
         {{}, 3, 948, 954, false},

@@ -30,8 +30,16 @@ kolvex::Status TPty::Open() {
 }
 
 void TPty::Close() {
-    if (slave_ >= 0)
-        close(slave_);
+    Drop();
+    if (reserved_ >= 0)
+        close(reserved_);
+    reserved_ = -1;
+}
+
+void TPty::Drop() {
+    if (reserved_ >= 0)
+        close(reserved_);
+    reserved_ = slave_;
     if (master_ >= 0)
         close(master_);
     slave_ = master_ = -1;

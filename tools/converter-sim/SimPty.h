@@ -17,12 +17,18 @@ class TPty {
 
     kolvex::Status Open();
     void Close();
+    // The device goes away for the host (its descriptors are hung up), but the
+    // pseudo-terminal's number stays taken until the next Drop() or Close():
+    // an updater still claims that number across the boot entry's pause, and
+    // another simulator handed it meanwhile would be refused that port.
+    void Drop();
     int fd() const { return master_; }
     const std::string& path() const { return path_; }
     void Send(std::string_view bytes);
 
   private:
     int master_ = -1, slave_ = -1;
+    int reserved_ = -1; // the dropped one's slave side, holding its number
     std::string path_;
 };
 

@@ -113,7 +113,7 @@ class TUsb_Server {
     }
 
     bool Drop_And_Return() {
-        pty_.Close();
+        pty_.Drop();
         Remove_Link(o_.link);
         pending_.clear();
         std::cout << "converter-sim usb: port dropped for the boot entry" << std::endl;
