@@ -1,20 +1,24 @@
 include(GoogleTest)
 
-# kolvex_test(NAME SOURCES ... LIBS ... [WINDOWS] [KIND kind] [LOCK name] [TIMEOUT s])
+# kolvex_test(NAME SOURCES ... LIBS ... [WINDOWS] [KIND kind] [LOCK name]
+#             [SUITES suite ...] [TIMEOUT s])
 # One GoogleTest executable. Each of its cases is a CTest test of its own
 # (NAME.Suite.Case, found by GoogleTest's discovery when ctest starts), labelled
 # by KIND: unit (default), window (default with WINDOWS), sim (talks to
 # converter-sim) or e2e; `ctest -L unit` runs the quick ones. The cases of one
 # program never run at the same time (they were written to run one after the
 # other, and some share files below the temporary folder); LOCK names a lock
-# shared with other programs instead. Under Wine each program stays one test,
-# since listing its cases would start Wine once more per program.
+# shared with other programs instead. SUITES names suites whose cases share
+# nothing with the program's other suites: each takes a lock of its own
+# (NAME.Suite), so a slow program's suites run side by side; every other suite
+# keeps the program's lock. Under Wine each program stays one test, since
+# listing its cases would start Wine once more per program.
 # WINDOWS runs it on Qt's offscreen platform so widgets need no display; in the
 # Windows build on the real windows platform, since under Wine the offscreen
 # one neither activates nor hides a modal dialog (the Windows check gives Wine
 # an X display).
 function(kolvex_test name)
-  cmake_parse_arguments(T "WINDOWS" "TIMEOUT;KIND;LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS" "TIMEOUT;KIND;LOCK" "SOURCES;LIBS;SUITES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
@@ -36,7 +40,7 @@ function(kolvex_test name)
   if(NOT T_LOCK)
     set(T_LOCK ${name})
   endif()
-  set(properties TIMEOUT ${T_TIMEOUT} LABELS ${T_KIND} RESOURCE_LOCK ${T_LOCK})
+  set(properties TIMEOUT ${T_TIMEOUT} LABELS ${T_KIND})
   if(T_WINDOWS AND WIN32)
     list(APPEND properties ENVIRONMENT "QT_QPA_PLATFORM=windows")
   elseif(T_WINDOWS)
@@ -44,11 +48,22 @@ function(kolvex_test name)
   endif()
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ${properties})
+    set_tests_properties(${name} PROPERTIES ${properties} RESOURCE_LOCK ${T_LOCK})
   else()
     math(EXPR listing_bound "60 * ${KOLVEX_TEST_TIME_SCALE}")
+    set(others "")
+    foreach(suite ${T_SUITES})
+      gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT ${listing_bound} TEST_FILTER "${suite}.*"
+        PROPERTIES ${properties} RESOURCE_LOCK ${name}.${suite})
+      string(APPEND others ":${suite}.*")
+    endforeach()
+    if(others)
+      string(SUBSTRING "${others}" 1 -1 others)
+      set(others TEST_FILTER "-${others}")
+    endif()
     gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT ${listing_bound} PROPERTIES ${properties})
+      DISCOVERY_TIMEOUT ${listing_bound} ${others} PROPERTIES ${properties} RESOURCE_LOCK ${T_LOCK})
   endif()
 endfunction()
 

@@ -161,9 +161,13 @@ class Road : public ::testing::Test {
     std::vector<std::string> messages;
 };
 
+// The two roads share nothing but the programs, so they run side by side.
+class UsbRoad : public Road {};
+class CanRoad : public Road {};
+
 } // namespace
 
-TEST_F(Road, UsbUpdateFromTheMainWindow) {
+TEST_F(UsbRoad, UpdateFromTheMainWindow) {
     Install_Updater("USB_93817_Update");
     Start_Simulator({"usb"});
     auto main_window = Create_Windows(app.string());
@@ -192,7 +196,7 @@ TEST_F(Road, UsbUpdateFromTheMainWindow) {
     Expect_Memory_Holds_The_Update();
 }
 
-TEST_F(Road, UsbCompareWithTheConverterAfterAnUpdate) {
+TEST_F(UsbRoad, CompareWithTheConverterAfterAnUpdate) {
     Install_Updater("USB_93817_Update");
     Start_Simulator({"usb"}, false);
     auto main_window = Create_Windows(app.string());
@@ -224,7 +228,7 @@ TEST_F(Road, UsbCompareWithTheConverterAfterAnUpdate) {
     EXPECT_EQ(messages[0], Txt(880).toStdString());
 }
 
-TEST_F(Road, CanCompareWithTheConverterAfterAnUpdate) {
+TEST_F(CanRoad, CompareWithTheConverterAfterAnUpdate) {
     Install_Updater("CAN_93817_Update");
     Start_Simulator({"can", "--can-rate", "250000"}, false);
     auto main_window = Create_Windows(app.string());
@@ -259,7 +263,7 @@ TEST_F(Road, CanCompareWithTheConverterAfterAnUpdate) {
     EXPECT_EQ(messages[0], Txt(880).toStdString());
 }
 
-TEST_F(Road, CanUpdateFromTheMainWindow) {
+TEST_F(CanRoad, UpdateFromTheMainWindow) {
     Install_Updater("CAN_93817_Update");
     Start_Simulator({"can", "--can-rate", "250000"});
     auto main_window = Create_Windows(app.string());
@@ -292,7 +296,7 @@ TEST_F(Road, CanUpdateFromTheMainWindow) {
 // A site without its project: the configurator makes one from what the
 // converter holds, read by the real USB updater, and that project compiles to
 // the converter's very banks.
-TEST_F(Road, NewConfigurationFromAUsbConverter) {
+TEST_F(UsbRoad, NewConfigurationFromAConverter) {
     Install_Updater("USB_93817_Update");
     Start_Simulator({"usb"}, false);
     TTemp_Project site;
@@ -328,7 +332,7 @@ TEST_F(Road, NewConfigurationFromAUsbConverter) {
 
 // A converter that does not answer, and one whose banks no configurator made:
 // each is told, and no project folder is left.
-TEST_F(Road, NewConfigurationFromAConverterThatGivesNone) {
+TEST_F(UsbRoad, NewConfigurationFromAConverterThatGivesNone) {
     Install_Updater("USB_93817_Update");
     TTemp_Project site;
     Put_Worked_Example(site);
