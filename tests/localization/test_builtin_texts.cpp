@@ -72,13 +72,9 @@ TEST(Builtin_Texts, Uncited_Entries_Hold_One_Blank) {
     for (int i : {15, 21, 30, 62, 99, 160, 208, 350, 404, 453, 800, 836, 999, 1026, 1139, 1239,
                   1340, 1444, 1499})
         EXPECT_EQ(Builtin_Text(i), " ") << "text " << i;
-    // 500-799 belong to another product's language files; the texts of ours
-    // still there (Compare's and the update program's) are on their way out
-    // of it, and none comes back: the editors', the message boxes', the
-    // settings', the waits' and the new configuration's have left.
-    for (int i = 500; i < 750; ++i)
-        ASSERT_EQ(Builtin_Text(i), " ") << "text " << i;
-    for (int i = 768; i < 800; ++i)
+    // 500-799 belong to another product's language files, which fill them:
+    // a text of ours there would show that product's words.
+    for (int i = 500; i < 800; ++i)
         ASSERT_EQ(Builtin_Text(i), " ") << "text " << i;
 }
 
