@@ -108,6 +108,9 @@ class TBoot_Link {
     // CAN: the sequence writes the information block after a firmware write.
     // The serial link sends it itself at the end of the firmware transfer.
     virtual TStart_Result Write_Info_Block() { return TStart_Result::Start(); }
+    // CAN: the converter's bus rate as the update log and the backup's note
+    // say it (Bit_Rate_Field); empty for a link that has none.
+    virtual std::string Bit_Rate_Text() const { return {}; }
     virtual void Jump_Application() = 0;
     // Ends the running transfer from outside and closes its file.
     virtual void Stop_Transfer() = 0;

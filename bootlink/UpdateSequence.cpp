@@ -908,6 +908,14 @@ void Remove_Made_Folders(const std::vector<fs::path>& made) {
 } // namespace
 
 TUpdate_Outcome TAutomatic_Update::Run_Read_Banks(const std::string& folder) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string time = Local_Time_Text(false);
+    Read_Banks(folder);
+    Record_Read(folder, start, time);
+    return out_;
+}
+
+void TAutomatic_Update::Read_Banks(const std::string& folder) {
     running_ = true;
     struct TDone {
         bool& running;
@@ -934,10 +942,10 @@ TUpdate_Outcome TAutomatic_Update::Run_Read_Banks(const std::string& folder) {
         Show(status::Not_Done, status::Waiting, status::File_Not_Found);
         Message("Cannot use the folder \"" + folder +
                 "\" for the bank files. Nothing was sent to the converter.");
-        return out_;
+        return;
     }
     if (!Enter_Boot_Loader())
-        return out_;
+        return;
 
     std::string why;
     out_.project_result = Read_Banks_Step(folder, why);
@@ -961,7 +969,6 @@ TUpdate_Outcome TAutomatic_Update::Run_Read_Banks(const std::string& folder) {
     else
         Message(why.empty() ? std::string(message::Banks_Read_Failed)
                             : why + " No file was written. The converter was not changed.");
-    return out_;
 }
 
 // ---- The backup before an update, and the record of every run --------------------------
@@ -1045,8 +1052,8 @@ bool TAutomatic_Update::Backup_Step(const TUpdate_Request& req) {
     std::string note = "time: " + Local_Time_Text(false) + "\n";
     note += "program: " + params_.program + " " + KOLVEX_VERSION + "\n";
     note += "port: " + params_.port + "\n";
-    if (!params_.bit_rate.empty())
-        note += "bit rate: " + params_.bit_rate + "\n";
+    if (const std::string rate = link_.Bit_Rate_Text(); !rate.empty())
+        note += "bit rate: " + rate + "\n";
     note += "protection word: " + out_.protection_word + "\n";
 
     std::string pargen, can, reg;
@@ -1080,18 +1087,38 @@ bool TAutomatic_Update::Backup_Step(const TUpdate_Request& req) {
     return true;
 }
 
+kolvex::TUpdate_Log_Entry TAutomatic_Update::Log_Entry(std::chrono::steady_clock::time_point start,
+                                                       const std::string& time) const {
+    kolvex::TUpdate_Log_Entry e;
+    e.time = time;
+    e.program = params_.program;
+    e.version = KOLVEX_VERSION;
+    e.port = params_.port;
+    e.bit_rate = link_.Bit_Rate_Text();
+    e.init = std::string(Status_Text(TStatus_Line::Init, out_.init));
+    e.firmware = std::string(Status_Text(TStatus_Line::Firmware, out_.firmware));
+    e.project = std::string(Status_Text(TStatus_Line::Project, out_.project));
+    e.protection = out_.protection_word;
+    e.exit = Exit_Code(out_);
+    e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return e;
+}
+
+void TAutomatic_Update::Append_Record(const std::string& record_folder,
+                                      const kolvex::TUpdate_Log_Entry& entry) {
+    // The record never fails the run; a record that cannot be kept is said.
+    const kolvex::Status logged = kolvex::Append_Update_Log(record_folder, entry);
+    if (!logged)
+        Message(out_.message + " " + logged.reason);
+}
+
 void TAutomatic_Update::Record_Run(const TUpdate_Request& req,
                                    std::chrono::steady_clock::time_point start,
                                    const std::string& time) {
     if (params_.program.empty())
         return;
     const bool fr = req.fr && req.fw, pr = req.pr && req.pw;
-    kolvex::TUpdate_Log_Entry e;
-    e.time = time;
-    e.program = params_.program;
-    e.version = KOLVEX_VERSION;
-    e.port = params_.port;
-    e.bit_rate = params_.bit_rate;
+    kolvex::TUpdate_Log_Entry e = Log_Entry(start, time);
     for (auto [asked, word] : {std::pair{req.fw, "FW"}, std::pair{fr, "FR"},
                                std::pair{req.pw, "PW"}, std::pair{pr, "PR"}})
         if (asked)
@@ -1107,17 +1134,23 @@ void TAutomatic_Update::Record_Run(const TUpdate_Request& req,
         e.can_sha256 = digest(req.bin_folder + std::string(Bank_File_Name(TRegion_Kind::CAN)));
         e.reg_sha256 = digest(req.bin_folder + std::string(Bank_File_Name(TRegion_Kind::REG)));
     }
-    e.init = std::string(Status_Text(TStatus_Line::Init, out_.init));
-    e.firmware = std::string(Status_Text(TStatus_Line::Firmware, out_.firmware));
-    e.project = std::string(Status_Text(TStatus_Line::Project, out_.project));
-    e.protection = out_.protection_word;
-    e.exit = Exit_Code(out_);
-    e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     e.backup = !req.pw ? "" : !req.backup ? "off" : out_.backup.empty() ? "not made" : out_.backup;
-    // The record never fails the update; a record that cannot be kept is said.
-    const kolvex::Status logged = kolvex::Append_Update_Log(Record_Folder(req.bin_folder), e);
-    if (!logged)
-        Message(out_.message + " " + logged.reason);
+    Append_Record(Record_Folder(req.bin_folder), e);
+}
+
+void TAutomatic_Update::Record_Read(const std::string& folder,
+                                    std::chrono::steady_clock::time_point start,
+                                    const std::string& time) {
+    if (params_.program.empty() || folder.empty())
+        return;
+    // A read that failed removed the folders it made: its record makes none again.
+    const std::string root = Record_Folder(folder);
+    std::error_code ec;
+    if (!fs::is_directory(kolvex::Path_From_Utf8(root.empty() ? "." : root), ec))
+        return;
+    kolvex::TUpdate_Log_Entry e = Log_Entry(start, time);
+    e.steps = std::string(Read_Steps_Word);
+    Append_Record(root, e);
 }
 
 } // namespace bootlink

@@ -7,6 +7,7 @@
 #include "BootLink.h"
 #include "BootTimeouts.h"
 #include "Status.h"
+#include "UpdateLog.h"
 
 #include <chrono>
 #include <cstdint>
@@ -92,6 +93,8 @@ struct TUpdate_Request {
 // backups are kept. A backup's own folder (.../backup/<date-time>/) counts as
 // its project's, so that restoring it logs and backs up beside the others.
 std::string Record_Folder(const std::string& bin_folder);
+// The steps field of a read's entry in the update log.
+inline constexpr std::string_view Read_Steps_Word = "READ";
 inline constexpr std::string_view Backup_Folder_Name = "backup";
 inline constexpr std::string_view Backup_Note_Name = "backup.txt";
 // The backups in `record_folder`/backup that hold the three bank files (what
@@ -129,7 +132,6 @@ struct TUpdate_Params {
     // update with a program name appends its entry to the log.
     std::string program;
     std::string port;
-    std::string bit_rate; // CAN: the rate asked, as a person reads it
 
     static TUpdate_Params Usb(std::uint32_t expected_protection);
     static TUpdate_Params Can(std::uint32_t expected_protection);
@@ -288,7 +290,9 @@ class TAutomatic_Update {
     // three banks (as long as the general-parameter bank says) and writes
     // bank_ParGen.bin, bank_CAN.bin and bank_REG.bin into `folder` together,
     // then returns the converter to its application. Nothing is written to
-    // the converter. The banks show on the PROJECT line.
+    // the converter. The banks show on the PROJECT line. A program's read is
+    // recorded in the update log beside `folder`, as an update is beside its
+    // bin folder.
     TUpdate_Outcome Run_Read_Banks(const std::string& folder);
 
     // The firmware step alone, on a link whose converter is already in its
@@ -323,8 +327,15 @@ class TAutomatic_Update {
     // Reads the banks into a new backup folder; false when the update must stop.
     bool Backup_Step(const TUpdate_Request& request);
     TUpdate_Outcome Run_Update(const TUpdate_Request& request);
+    void Read_Banks(const std::string& folder);
+    // The run's entry in the update log: the fields every run fills.
+    kolvex::TUpdate_Log_Entry Log_Entry(std::chrono::steady_clock::time_point start,
+                                        const std::string& time) const;
+    void Append_Record(const std::string& record_folder, const kolvex::TUpdate_Log_Entry& entry);
     void Record_Run(const TUpdate_Request& request, std::chrono::steady_clock::time_point start,
                     const std::string& time);
+    void Record_Read(const std::string& folder, std::chrono::steady_clock::time_point start,
+                     const std::string& time);
     // One protection read, waited for until the link is idle again.
     TProtection Read_Protection_Once(bool& spoiled);
     void Stop_Lines(int init);

@@ -1,9 +1,11 @@
 // TUSB_CAN, the link to the converter's boot loader through the USB-to-CAN adapter.
 #include "UCAN_Adapter_Link.h"
 
+#include "CanArgs.h"
 #include "SlcanBridge.h"
 #include "USlcan_Port.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -288,10 +290,17 @@ TBoot_Result TUSB_CAN::Enter_Boot(int index, bootlink::TEvent_Pump* pump) {
             return r;
         },
         Boot_Request_Bound(index), pump);
-    if (!result)
+    if (!result) {
+        Rate_Found = 0;
         return {-1, Status::Fail("The adapter on " + Port_Name +
                                  " did not finish the boot request in time.")};
+    }
+    Rate_Found = std::max(result->index, 0);
     return *result;
+}
+
+std::string TUSB_CAN::Bit_Rate_Text() const {
+    return Bit_Rate_Field(Rate_Index, Rate_Found.load());
 }
 
 kolvex::Status TUSB_CAN::Jump_To_Application(bootlink::TEvent_Pump* pump) {

@@ -73,6 +73,10 @@ class TUSB_CAN : public bootlink::TLink_Engine {
     void Jump_Application() override { Jump_To_Application(); }
 
     int Rate_Index = 0; // used by Bring_Up
+    // The rate index the converter answered at in the last boot request; 0
+    // while none did.
+    std::atomic<int> Rate_Found{0};
+    std::string Bit_Rate_Text() const override;
     // The rate index the running boot request asks at; 0 while none runs.
     std::atomic<int> Rate_Tried{0};
 

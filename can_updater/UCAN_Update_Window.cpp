@@ -300,7 +300,6 @@ void TFMain::T_Avvio_AutoTimer() {
     params.timing = Sequence_Timing;
     params.program = can::Can_Program_Name;
     params.port = parsed_.port;
-    params.bit_rate = can::Rate_Asked_Text(parsed_.rate_index);
     parsed_.request.backup = backup_;
     search_index_ = parsed_.rate_index;
     T_Search->start();

@@ -23,7 +23,6 @@ int Run_Can_Batch(std::vector<std::string> args, std::ostream& out, std::ostream
             TUpdate_Params params = TUpdate_Params::Can(Build_Edition().expected_protection);
             params.program = Can_Program_Name;
             params.port = a.port;
-            params.bit_rate = Rate_Asked_Text(a.rate_index);
             return Run_Batch_Job(link, std::move(params), job, out, err);
         },
         out, err);

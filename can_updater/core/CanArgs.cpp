@@ -15,8 +15,27 @@
 
 namespace kolvex::can {
 
-std::string Rate_Asked_Text(int rate_index) {
-    return rate_index == Search_Index ? "search" : std::to_string(Rate_Of_Index(rate_index));
+std::string Bit_Rate_Field(int asked_index, int found_index) {
+    if (asked_index != Search_Index)
+        return std::to_string(Rate_Of_Index(asked_index));
+    if (found_index < First_Search_Index || found_index > Last_Search_Index)
+        return "search";
+    return std::to_string(Rate_Of_Index(found_index)) + std::string(Searched_Suffix);
+}
+
+TLogged_Rate Parse_Bit_Rate_Field(std::string_view field) {
+    TLogged_Rate r;
+    if (field.size() > Searched_Suffix.size() &&
+        field.substr(field.size() - Searched_Suffix.size()) == Searched_Suffix) {
+        r.searched = true;
+        field.remove_suffix(Searched_Suffix.size());
+    }
+    const auto rate = Parse_Int(field);
+    if (rate && *rate > 0)
+        r.index = Search_Index_Of_Rate(std::uint32_t(*rate));
+    if (r.index < 0) // a suffix on what is no rate says nothing
+        r.searched = false;
+    return r;
 }
 
 TCan_Arguments Parse_Can_Arguments(const std::vector<std::string>& args) {

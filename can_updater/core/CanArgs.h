@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kolvex::can {
@@ -21,9 +22,21 @@ TCan_Arguments Parse_Can_Arguments(const std::vector<std::string>& args);
 
 // The program's name in the update log and the backup's note.
 inline constexpr const char* Can_Program_Name = "CAN_93817_Update";
-// The bit rate an update asked for, as the log shows it: "search" for index 0,
-// else the rate in bit/s.
-std::string Rate_Asked_Text(int rate_index);
+// The bit rate of a run as the update log and the backup's note say it: the
+// rate asked ("250000"), or for a search (index 0) the rate the converter
+// answered at with " (searched)" after it, or "search" when none answered.
+// `found_index`: the index the converter answered at, 0 when it did not.
+std::string Bit_Rate_Field(int asked_index, int found_index);
+inline constexpr std::string_view Searched_Suffix = " (searched)";
+
+// A bit_rate field read back: the index of the rate it names (-1 for none,
+// also for "search"), and whether a search found that rate.
+struct TLogged_Rate {
+    int index = -1;
+    bool searched = false;
+    bool operator==(const TLogged_Rate&) const = default;
+};
+TLogged_Rate Parse_Bit_Rate_Field(std::string_view field);
 
 // The edition this program is built as (a build setting): its title, the
 // protection word it expects and whether the PROTECTION group shows.

@@ -56,6 +56,13 @@ std::uint32_t Rate_Of_Index(int index) {
     }
 }
 
+int Search_Index_Of_Rate(std::uint32_t bits_per_second) {
+    for (int i = First_Search_Index; i <= Last_Search_Index; ++i)
+        if (Rate_Of_Index(i) == bits_per_second)
+            return i;
+    return -1;
+}
+
 std::string Rate_Text(int index) {
     static const char* const texts[] = {"5 Kbit/s",    "10 Kbit/s",  "20 Kbit/s",  "50 Kbit/s",
                                         "62.5 Kbit/s", "100 Kbit/s", "125 Kbit/s", "250 Kbit/s",

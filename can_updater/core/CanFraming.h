@@ -28,6 +28,8 @@ inline constexpr int Last_Search_Index = 11;
 
 // Bit rate the adapter is set to for a rate index (5000 and 10000 are not offered).
 std::uint32_t Rate_Of_Index(int index);
+// The index a search tries `bits_per_second` at (3..11), -1 for a rate it does not try.
+int Search_Index_Of_Rate(std::uint32_t bits_per_second);
 
 // "5 Kbit/s" .. "1 Mbit/s" for indexes 1..11, empty otherwise.
 std::string Rate_Text(int index);

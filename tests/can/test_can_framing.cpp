@@ -1,3 +1,4 @@
+#include "CanArgs.h"
 #include "CanFraming.h"
 #include "ProjectBlock.h"
 
@@ -201,6 +202,35 @@ TEST(CanRates, TextsByIndex) {
     EXPECT_EQ(Rate_Text(5), "62.5 Kbit/s");
     EXPECT_EQ(Rate_Text(11), "1 Mbit/s");
     EXPECT_EQ(Rate_Text(0), "");
+}
+
+// The update log's bit_rate field says what the run reached the converter at,
+// and reads back to the rate index the configurator's list carries.
+TEST(CanRates, TheLogsBitRateFieldAndBack) {
+    const struct {
+        int asked, found;
+        const char* field;
+        TLogged_Rate read;
+    } cases[] = {
+        {8, 0, "250000", {8, false}},
+        {2, 0, "250000", {8, false}}, // 5000 and 10000 are set as 250000
+        {3, 0, "20000", {3, false}},
+        {0, 7, "125000 (searched)", {7, true}},
+        {0, 11, "1000000 (searched)", {11, true}},
+        {0, 0, "search", {-1, false}},   // a search that found nothing
+        {0, 1, "search", {-1, false}},   // nor an index a search does not try
+        {11, 5, "1000000", {11, false}}, // what was asked, whatever the link last saw
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(Bit_Rate_Field(c.asked, c.found), c.field);
+        EXPECT_EQ(Parse_Bit_Rate_Field(c.field), c.read);
+    }
+    for (const char* other : {"", "-", "5000", "250000 (search)", " (searched)", "x (searched)",
+                              "12345 (searched)", "-250000"})
+        EXPECT_EQ(Parse_Bit_Rate_Field(other), TLogged_Rate{}) << other;
+    for (int i = First_Search_Index; i <= Last_Search_Index; ++i)
+        EXPECT_EQ(Search_Index_Of_Rate(Rate_Of_Index(i)), i);
 }
 
 TEST(CanProjectBlock, EncodeAndDecode) {

@@ -114,7 +114,6 @@ TRun Run_Slcan(TSim_Rig& rig, const bootlink::TUpdate_Request& request, int inde
     TRecording_Sink sink;
     params.program = can::Can_Program_Name;
     params.port = Slcan_Port_Of(rig);
-    params.bit_rate = can::Rate_Asked_Text(index);
     bootlink::TAutomatic_Update update(link, sink, params);
     TRun run;
     run.outcome = read_banks ? update.Run_Read_Banks(folder) : update.Run_Automatic_Update(request);

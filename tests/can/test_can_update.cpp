@@ -1,8 +1,15 @@
 // The shared automatic update sequence over the CAN link, with the CAN
 // differences, against the simulated adapter and converter.
+#include "AtomicFile.h"
+#include "BankLayout.h"
+#include "CanArgs.h"
 #include "CanTestRig.h"
+#include "LittleEndian.h"
+#include "UpdateLog.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace can_test;
 using bootlink::TRegion_Kind;
@@ -219,6 +226,110 @@ TEST(CanUpdate, UnansweredProtectionReadIsDeviceNotFound) {
     EXPECT_EQ(rig.server.Trace().jumps, 1); // only the drop itself
     EXPECT_TRUE(rig.Core().Firmware_Image().empty());
     EXPECT_TRUE(rig.Core().Bank_Image(TRegion_Kind::ParGen).empty());
+}
+
+// The record of a run says the bit rate it reached the converter at: the rate
+// asked, or the rate a search found; a search that found nothing says
+// "search". A read is recorded beside its bank folder as an update is beside
+// its bin folder, and a read that made its folders and failed leaves none.
+TEST(CanUpdate, TheRecordSaysTheRateASearchFound) {
+    namespace fs = std::filesystem;
+    const struct Case {
+        const char* name;
+        std::vector<sim::TFault> faults;
+        int index;
+        bool read;
+        const char* bit_rate;
+        int exit;
+    } cases[] = {
+        {"found-update", {}, 0, false, "50000 (searched)", bootlink::exit_code::Ok},
+        {"found-read", {}, 0, true, "50000 (searched)", bootlink::exit_code::Ok},
+        {"asked-update", {}, 4, false, "50000", bootlink::exit_code::Ok},
+        {"silent-read",
+         {{sim::TFault_Kind::No_Boot}},
+         0,
+         true,
+         "search",
+         bootlink::exit_code::Device_Not_Found},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSim_Rig rig(50000, c.faults); // one silent rate before it in a search
+        ASSERT_EQ(rig.open_error, "");
+        const TFiles f = Make_Files(std::string("record-") + c.name);
+        if (c.read && c.faults.empty()) { // banks to read: one frame, one register
+            std::string pargen(ParGen_Image_Size, '\0');
+            kolvex::Put_U32_LE(pargen, pargen_at::Frame_Count, 1);
+            kolvex::Put_U32_LE(pargen, pargen_at::Register_Count, 1);
+            Write(f.dir / "bin" / "bank_ParGen.bin", pargen);
+            Write(f.dir / "bin" / "bank_CAN.bin", std::string(Record_Size, 'c'));
+            Write(f.dir / "bin" / "bank_REG.bin", std::string(Record_Size, 'r'));
+            ASSERT_EQ(bootlink::Exit_Code(
+                          Run_Update(rig, Request(f, false, false, true, false), 4).outcome),
+                      bootlink::exit_code::Ok);
+        }
+        kolvex::can::TUSB_CAN link(rig.server.Slave_Name(),
+                                   c.faults.empty() ? Fast_Timing() : Silent_Timing());
+        link.Rate_Index = c.index;
+        TRecording_Sink sink;
+        bootlink::TUpdate_Params params = Fast_Can_Params();
+        params.program = kolvex::can::Can_Program_Name;
+        params.port = rig.server.Slave_Name();
+        bootlink::TAutomatic_Update update(link, sink, params);
+        bootlink::TUpdate_Request request = Request(f, false, false, true, false);
+        request.backup = true;
+        const auto outcome = c.read ? update.Run_Read_Banks((f.dir / "read" / "banks").string())
+                                    : update.Run_Automatic_Update(request);
+        EXPECT_EQ(bootlink::Exit_Code(outcome), c.exit);
+        EXPECT_TRUE(rig.Wait_Handled());
+
+        // The read's folders were made by it: a failed read leaves none, record included.
+        const fs::path record = c.read ? f.dir / "read" : f.dir;
+        EXPECT_EQ(fs::exists(record), c.exit == bootlink::exit_code::Ok);
+        if (!fs::exists(record))
+            continue;
+        kolvex::TUpdate_Log log;
+        ASSERT_TRUE(kolvex::Read_Update_Log((record / "updates.log").string(), log));
+        ASSERT_EQ(log.rows.size(), 1u);
+        auto field = [&](std::string_view name) {
+            const auto at = std::find(log.columns.begin(), log.columns.end(), name);
+            return log.rows[0].at(std::size_t(at - log.columns.begin()));
+        };
+        EXPECT_EQ(field("bit_rate"), c.bit_rate);
+        EXPECT_EQ(field("port"), rig.server.Slave_Name());
+        EXPECT_EQ(field("steps"), c.read ? "READ" : "PW");
+        EXPECT_EQ(field("exit"), std::to_string(c.exit));
+        if (!c.read) { // the backup's note says the same
+            const fs::path backup = fs::directory_iterator(f.dir / "backup")->path();
+            std::string note;
+            ASSERT_TRUE(kolvex::Read_File(backup / "backup.txt", note)) << backup;
+            EXPECT_NE(note.find(std::string("bit rate: ") + c.bit_rate + "\n"), std::string::npos)
+                << note;
+        }
+    }
+}
+
+// A read that fails into a folder whose parent is there is recorded all the same.
+TEST(CanUpdate, AFailedReadIsRecordedBesideAFolderThatWasThere) {
+    TSim_Rig rig(50000, {{sim::TFault_Kind::No_Boot}});
+    ASSERT_EQ(rig.open_error, "");
+    const TFiles f = Make_Files("record-silent-there");
+    kolvex::can::TUSB_CAN link(rig.server.Slave_Name(), Silent_Timing());
+    link.Rate_Index = 4;
+    TRecording_Sink sink;
+    bootlink::TUpdate_Params params = Fast_Can_Params();
+    params.program = kolvex::can::Can_Program_Name;
+    params.port = rig.server.Slave_Name();
+    bootlink::TAutomatic_Update update(link, sink, params);
+    const auto outcome = update.Run_Read_Banks((f.dir / "banks").string());
+    EXPECT_EQ(bootlink::Exit_Code(outcome), bootlink::exit_code::Device_Not_Found);
+    EXPECT_TRUE(rig.Wait_Handled());
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "banks"));
+    kolvex::TUpdate_Log log;
+    ASSERT_TRUE(kolvex::Read_Update_Log((f.dir / "updates.log").string(), log));
+    ASSERT_EQ(log.rows.size(), 1u);
+    const auto rate = std::find(log.columns.begin(), log.columns.end(), "bit_rate");
+    EXPECT_EQ(log.rows[0].at(std::size_t(rate - log.columns.begin())), "50000");
 }
 
 } // namespace

@@ -74,7 +74,6 @@ bootlink::TUpdate_Outcome Update(TSim_Rig& rig, const std::string& bin, bool bac
     params.expected_protection = expected;
     params.program = can::Can_Program_Name;
     params.port = port;
-    params.bit_rate = can::Rate_Asked_Text(8);
     bootlink::TUpdate_Request request{false, false, true, true, "", bin};
     request.backup = backup;
     bootlink::TAutomatic_Update update(link, sink, params);
