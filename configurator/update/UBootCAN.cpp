@@ -1,15 +1,18 @@
 #include "UBootCAN.h"
 
+#include "CanFraming.h"
 #include "CmdLine.h"
 #include "Platform.h"
 #include "UComon.h"
 #include "UCompare_With_Converter.h"
+#include "UFound_Rate.h"
 #include "UMessage.h"
 #include "UPicture_Button.h"
 #include "UPort_List.h"
 #include "UState.h"
 #include "UText.h"
 #include "UTitle_Band.h"
+#include "UUpdate_Memory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int Width = 350, Height = 285;
@@ -54,6 +58,11 @@ void TFBootCAN::FormCreate() {
     CB_CAN_Search->setGeometry(36, 158 - Page_Top, 145, 24);
     CB_Adapter = new QComboBox(Page_1);
     CB_Adapter->setGeometry(189, 158 - Page_Top, Width - 16 - 189, 24);
+    L_Found = new QLabel(Page_1);
+    L_Found->setGeometry(36, 188 - Page_Top, Width - 52, 34);
+    L_Found->setWordWrap(true);
+    L_Found->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    L_Found->hide();
 
     Page_2 = new QWidget(this);
     Page_2->setGeometry(0, Page_Top, Width, Bar_Top - Page_Top);
@@ -84,10 +93,15 @@ void TFBootCAN::FormCreate() {
 
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Btn_Next, &QPushButton::clicked, this, &TFBootCAN::Btn_NextClick);
-    connect(Btn_Update, &QPushButton::clicked, this, &TFBootCAN::Btn_UpdateClick);
+    connect(Btn_Update, &QPushButton::clicked, this,
+            [this] { Run_Asking_To_Search(&TFBootCAN::Btn_UpdateClick); });
     connect(Btn_COM_List, &QPushButton::clicked, this, &TFBootCAN::Btn_COM_ListClick);
-    connect(Btn_Compare, &QPushButton::clicked, this, &TFBootCAN::Btn_CompareClick);
-    connect(Backup->Restore, &QPushButton::clicked, this, &TFBootCAN::Btn_RestoreClick);
+    connect(Btn_Compare, &QPushButton::clicked, this,
+            [this] { Run_Asking_To_Search(&TFBootCAN::Btn_CompareClick); });
+    connect(Backup->Restore, &QPushButton::clicked, this,
+            [this] { Run_Asking_To_Search(&TFBootCAN::Btn_RestoreClick); });
+    for (QComboBox* box : {CB_Com, CB_CAN_Search})
+        connect(box, &QComboBox::currentIndexChanged, this, &TFBootCAN::Show_Found_Note);
 
     Set_Lang();
 }
@@ -120,6 +134,7 @@ void TFBootCAN::Set_Lang() {
     CB_Adapter->addItems({Txt(1080), Txt(1081)});
     CB_Adapter->setCurrentIndex(adapter);
     CB_Adapter->setToolTip(Txt(1082));
+    L_Found->setText(Txt(1083));
     Backup->Set_Lang();
 }
 
@@ -149,6 +164,7 @@ void TFBootCAN::FormShow() {
     CB_CAN_Search->setCurrentIndex(std::max(CB_CAN_Search->findData(rate), 0));
     update_ComPort();
     Select_Remembered_Choice(CB_Com, CB_CAN_Search);
+    Show_Found_Note();
     Page_1->show();
     Page_2->hide();
     Btn_Cancel->show();
@@ -193,26 +209,80 @@ std::string TFBootCAN::Read_Banks_Command_Line(const std::string& folder) const 
 void TFBootCAN::Btn_CompareClick() {
     Remember_Choice(CB_Com, CB_CAN_Search);
     Compare_With_Converter(
-        *this, P_Title->L_SW_Desc, Start_Program, Updater_Path("CAN_93817_Update"),
+        *this, P_Title->L_SW_Desc, Learning_Start(), Updater_Path("CAN_93817_Update"),
         [this](const std::string& folder) { return Read_Banks_Command_Line(folder); });
 }
 
 void TFBootCAN::Btn_UpdateClick() {
     Remember_Choice(CB_Com, CB_CAN_Search);
     if (Start_Program)
-        Run_Updater(*this, P_Title->L_SW_Desc, Start_Program, Updater_Path("CAN_93817_Update"),
+        Run_Updater(*this, P_Title->L_SW_Desc, Learning_Start(), Updater_Path("CAN_93817_Update"),
                     Backup->Flag() + Command_Line());
 }
 
 void TFBootCAN::Btn_RestoreClick() {
     const std::string program = Updater_Path("CAN_93817_Update");
     const std::string folder = Choose_Backup_To_Restore(
-        *this, P_Title->L_SW_Desc, Start_Program, program,
+        *this, P_Title->L_SW_Desc, Learning_Start(), program,
         [this](const std::string& f) { return Read_Banks_Command_Line(f); });
     if (folder.empty() || !Start_Program)
         return;
-    Run_Updater(*this, P_Title->L_SW_Desc, Start_Program, program,
+    // The rate the read found, if it searched, spares the write a second search.
+    Run_Updater(*this, P_Title->L_SW_Desc, Learning_Start(), program,
                 Backup->Flag() + kolvex::Build_Can_Restore_Command_Line(
                                      Port_Text(), CB_CAN_Search->currentData().toInt(),
                                      Kolvex.Dir_Master, folder, platform::Path_Sep));
+}
+
+TStart_Program TFBootCAN::Learning_Start() {
+    if (!Start_Program)
+        return {};
+    return [this](const std::string& program, const std::string& parameters, bool tipo) {
+        return Start_And_Learn(program, parameters, tipo);
+    };
+}
+
+int TFBootCAN::Start_And_Learn(const std::string& program, const std::string& parameters,
+                               bool tipo) {
+    const std::optional<TCan_Run_Target> target = Can_Run_Target(parameters);
+    const std::string port = Chosen_Port(CB_Com).toStdString();
+    // Only what this run appends to its record counts.
+    const std::size_t rows = target ? Update_Log_Rows(target->log_file) : 0;
+    const bool was_found =
+        target && Is_Found_Rate(Read_Update_Memory(Kolvex.Dir_Project), port, target->rate_index);
+    const int code = Start_Program(program, parameters, tipo);
+    if (!target)
+        return code;
+    const TRate_Decision news = Rate_After_Run(*target, rows, was_found);
+    if (news.news == TRate_News::Found) {
+        Remember_Found_Rate(Kolvex.Dir_Project, port, news.rate_index);
+        CB_CAN_Search->setCurrentIndex(std::max(CB_CAN_Search->findData(news.rate_index), 0));
+        Show_Found_Note();
+    } else if (news.news == TRate_News::Found_Rate_Silent) {
+        silent_rate_ = news.rate_index;
+    }
+    return code;
+}
+
+void TFBootCAN::Run_Asking_To_Search(void (TFBootCAN::*action)()) {
+    silent_rate_ = -1;
+    (this->*action)();
+    const int rate = std::exchange(silent_rate_, -1);
+    if (rate < 0)
+        return;
+    const QString text =
+        Txt(1084).arg(Chosen_Port(CB_Com), QString::number(kolvex::can::Rate_Of_Index(rate))) +
+        QStringLiteral("\n\n") + Txt(1085);
+    if (!Ask_Yes(this, text))
+        return;
+    // A search never asks this again: it finds a rate or nothing.
+    CB_CAN_Search->setCurrentIndex(std::max(CB_CAN_Search->findData(kolvex::can::Search_Index), 0));
+    (this->*action)();
+    silent_rate_ = -1;
+}
+
+void TFBootCAN::Show_Found_Note() {
+    L_Found->setVisible(Is_Found_Rate(Read_Update_Memory(Kolvex.Dir_Project),
+                                      Chosen_Port(CB_Com).toStdString(),
+                                      CB_CAN_Search->currentData().toInt()));
 }

@@ -40,6 +40,8 @@ class TFBootCAN : public QDialog, public TLocalized {
     QPushButton* Btn_COM_List;
     QLabel* L_CAN_Search;
     QComboBox* CB_CAN_Search;
+    // Under the rate: shown while the rate is the one a search found on the port.
+    QLabel* L_Found;
     QLabel* L_Options;
     QCheckBox* CB_Firmware;
     QCheckBox* CB_Read_Firm;
@@ -66,4 +68,15 @@ class TFBootCAN : public QDialog, public TLocalized {
     void Btn_COM_ListClick();
     void Btn_CompareClick();
     void Btn_RestoreClick();
+
+    // Start_Program, followed by what the run's record says about the rate:
+    // a rate a search found is selected and remembered for the next run.
+    TStart_Program Learning_Start();
+    int Start_And_Learn(const std::string& program, const std::string& parameters, bool tipo);
+    // Runs `action`; when the converter did not answer at a rate an earlier
+    // search found, says so and, if the user wants, runs it again searching.
+    void Run_Asking_To_Search(void (TFBootCAN::*action)());
+    void Show_Found_Note();
+    // The found rate at which the last run's converter was silent; -1 for none.
+    int silent_rate_ = -1;
 };

@@ -78,16 +78,19 @@ QString Exit_Code_Meaning(int code, const std::string& program) {
     return text == Text_Other_Exit_Code ? Txt(text).arg(code) : Txt(text);
 }
 
+// The bank files' folder inside the temporary one.
+const QString Banks_Folder = QStringLiteral("banks");
+
 } // namespace
 
 std::string TConverter_Banks::Folder() const {
-    return QDir::toNativeSeparators(dir_.path()).toStdString();
+    return QDir::toNativeSeparators(dir_.filePath(Banks_Folder)).toStdString();
 }
 
 bool TConverter_Banks::Read(QWidget& dialog, QLabel* note, const TStart_Program& start,
                             const std::string& program, const TRead_Command& command) {
     failure_ = Txt(948);
-    if (!dir_.isValid())
+    if (!dir_.isValid() || !QDir(dir_.path()).mkpath(Banks_Folder))
         return false;
     const int code =
         Run_Updater(dialog, note, start, program, command(Folder()), Text_Waiting_Read);
@@ -98,8 +101,9 @@ bool TConverter_Banks::Read(QWidget& dialog, QLabel* note, const TStart_Program&
     }
     // The updater writes all three or none; a program that says it did and
     // left none is not believed.
+    const QDir banks(dir_.filePath(Banks_Folder));
     for (const char* name : {"bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"})
-        if (!QFileInfo(dir_.filePath(QString::fromLatin1(name))).isFile()) {
+        if (!QFileInfo(banks.filePath(QString::fromLatin1(name))).isFile()) {
             failure_ += line + Txt(951);
             return false;
         }

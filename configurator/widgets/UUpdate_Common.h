@@ -58,7 +58,8 @@ std::string Updater_Path(const std::string& base_name);
 
 // A converter's three bank files, read by an updater's --read-banks into a
 // temporary folder of their own (never a project's bin folder), which goes
-// when this does.
+// when this does. The folder is a subfolder of a temporary one, so that the
+// read's record (the update log beside the bank folder) stays apart too.
 class TConverter_Banks {
   public:
     // The updater's command line for reading into `folder`.

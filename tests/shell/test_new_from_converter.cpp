@@ -101,7 +101,8 @@ TEST_F(New_From_Converter, TheProjectCompilesToTheConvertersBanks) {
     ASSERT_EQ(args.size(), 3u);
     EXPECT_EQ(args[0], "--read-banks");
     EXPECT_EQ(args[1], platform::Port_Device_Form(port));
-    EXPECT_EQ(fs::path(args[2]).parent_path(), dir / "tmp") << "a folder of its own";
+    // A folder of its own, in a temporary folder that also keeps the read's record.
+    EXPECT_EQ(fs::path(args[2]).parent_path().parent_path(), dir / "tmp");
     EXPECT_FALSE(d.isVisible()) << "closed with OK";
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(Kolvex.Project_Name, "Site 1");

@@ -496,25 +496,27 @@ TEST(Update_Memory, KeepsThePortAndRateOfAProject) {
     const std::string project = dir.string();
     EXPECT_EQ(Read_Update_Memory(project), TUpdate_Memory{}); // none yet
     ASSERT_TRUE(Remember_Update_Choice(project, "COM5"));
-    EXPECT_EQ(Read_Update_Memory(project), (TUpdate_Memory{"COM5", -1}));
+    EXPECT_EQ(Read_Update_Memory(project), (TUpdate_Memory{"COM5", -1, ""}));
     ASSERT_TRUE(Remember_Update_Choice(project, "/dev/ttyUSB0", 7));
-    EXPECT_EQ(Read_Update_Memory(project), (TUpdate_Memory{"/dev/ttyUSB0", 7}));
+    EXPECT_EQ(Read_Update_Memory(project), (TUpdate_Memory{"/dev/ttyUSB0", 7, ""}));
     ASSERT_TRUE(Remember_Update_Choice(project, "COM3")); // the USB dialog keeps the CAN rate
-    EXPECT_EQ(Read_Update_Memory(project), (TUpdate_Memory{"COM3", 7}));
+    EXPECT_EQ(Read_Update_Memory(project), (TUpdate_Memory{"COM3", 7, ""}));
     EXPECT_FALSE(Remember_Update_Choice(project, "COM3\r\nport=COM9"));
     EXPECT_FALSE(Remember_Update_Choice("", "COM3"));
-    EXPECT_EQ(Read_Update_Memory(project), (TUpdate_Memory{"COM3", 7}));
+    EXPECT_EQ(Read_Update_Memory(project), (TUpdate_Memory{"COM3", 7, ""}));
 
     struct Case {
         const char* text;
         TUpdate_Memory read;
     };
     const Case cases[] = {
-        {"port=COM 1\ncan_rate=3\n", {"COM 1", 3}},
-        {"can_rate=x\r\nport=\\\\.\\COM12\r\n", {"\\\\.\\COM12", -1}},
-        {"can_rate=-2\nother=1\n", {"", -1}},
-        {"can_rate=65\n", {"", -1}},
-        {"", {"", -1}},
+        {"port=COM 1\ncan_rate=3\n", {"COM 1", 3, ""}},
+        {"can_rate=x\r\nport=\\\\.\\COM12\r\n", {"\\\\.\\COM12", -1, ""}},
+        {"can_rate=-2\nother=1\n", {"", -1, ""}},
+        {"can_rate=65\n", {"", -1, ""}},
+        {"", {"", -1, ""}},
+        {"port=COM3\r\ncan_rate=8\r\ncan_rate_found_on=COM4\r\n", {"COM3", 8, "COM4"}},
+        {"can_rate_found_on=COM4\ncan_rate=0\n", {"", 0, ""}}, // a search finds no search
     };
     for (const Case& c : cases) {
         std::ofstream(dir / Update_Memory_File_Name, std::ios::binary) << c.text;
@@ -523,6 +525,42 @@ TEST(Update_Memory, KeepsThePortAndRateOfAProject) {
     fs::remove(dir / Update_Memory_File_Name);
     fs::create_directory(dir / Update_Memory_File_Name); // not a file: nothing read
     EXPECT_EQ(Read_Update_Memory(project), TUpdate_Memory{});
+}
+
+// A rate a search found stays marked as found only while it is started on
+// the port it was found on; the USB dialog's port leaves the mark alone.
+TEST(Update_Memory, ARateASearchFoundStaysFoundOnlyOnItsPortAndRate) {
+    TTemp_Dir temp;
+    const std::string project = temp.path.string();
+    enum Step { Found, Chosen };
+    const struct {
+        Step step;
+        const char* port;
+        int rate;
+        TUpdate_Memory after;
+    } steps[] = {
+        {Found, "COM4", 8, {"COM4", 8, "COM4"}},
+        {Chosen, "COM4", 8, {"COM4", 8, "COM4"}},  // started again as found
+        {Chosen, "COM3", -1, {"COM3", 8, "COM4"}}, // the USB dialog
+        {Chosen, "COM4", 7, {"COM4", 7, ""}},      // another rate chosen
+        {Found, "COM4", 9, {"COM4", 9, "COM4"}},
+        {Chosen, "COM5", 9, {"COM5", 9, ""}}, // the same rate on another port
+        {Found, "COM5", 3, {"COM5", 3, "COM5"}},
+        {Chosen, "COM5", 0, {"COM5", 0, ""}}, // a search asked again
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::string(s.port) + " " + std::to_string(s.rate));
+        ASSERT_TRUE(s.step == Found ? Remember_Found_Rate(project, s.port, s.rate)
+                                    : Remember_Update_Choice(project, s.port, s.rate));
+        EXPECT_EQ(Read_Update_Memory(project), s.after);
+    }
+    EXPECT_FALSE(Remember_Found_Rate(project, "COM5", 0));
+
+    const TUpdate_Memory m{"COM4", 8, "COM4"};
+    EXPECT_TRUE(Is_Found_Rate(m, "COM4", 8));
+    EXPECT_FALSE(Is_Found_Rate(m, "COM5", 8));
+    EXPECT_FALSE(Is_Found_Rate(m, "COM4", 9));
+    EXPECT_FALSE(Is_Found_Rate(TUpdate_Memory{"COM4", 8, ""}, "COM4", 8));
 }
 
 // A refused name is told which rule it breaks.
