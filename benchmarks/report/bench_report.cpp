@@ -1,7 +1,8 @@
 // The commissioning report of the largest project (500 frames, 4096
 // registers): reading and checking the project into the report's model,
-// writing its HTML, and printing its PDF. Aim: the model and the HTML under
-// 1 s together; the PDF is timed on its own, as the Report button waits for it.
+// writing its HTML, and printing its PDF (its layout alone, and all of it).
+// Aim: the model and the HTML under 1 s together, and the PDF under 1 s on
+// its own, as the Report button waits for it.
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
@@ -44,6 +45,16 @@ void BM_Report_Model_And_Html(benchmark::State& state) {
 }
 BENCHMARK(BM_Report_Model_And_Html)->Unit(benchmark::kMillisecond);
 
+// The PDF's layout alone (measuring, wrapping, paging), without painting.
+void BM_Report_Pdf_Layout(benchmark::State& state) {
+    const TReport r = Model();
+    std::size_t pages = 0;
+    for (auto _ : state)
+        pages = Lay_Out_Report(r).Pages.size();
+    state.counters["pages"] = double(pages);
+}
+BENCHMARK(BM_Report_Pdf_Layout)->Unit(benchmark::kMillisecond);
+
 void BM_Report_Pdf(benchmark::State& state) {
     const TReport r = Model();
     std::size_t bytes = 0;
@@ -51,7 +62,7 @@ void BM_Report_Pdf(benchmark::State& state) {
         bytes = Report_Pdf(r).size();
     state.counters["pdf_kib"] = double(bytes) / 1024;
 }
-BENCHMARK(BM_Report_Pdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Report_Pdf)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 
 #include "../projectfiles/WorkedExample.h"
 #include "Count_Word.h"
@@ -50,6 +52,38 @@ TRun Run_Program(const std::string& program, const std::vector<std::string>& arg
 
 std::string Kolvex() {
     return KOLVEX_OUTPUT_DIR "/" + platform::Program_File_Name("kolvex");
+}
+
+// pdftotext's pages: it ends each with a form feed.
+std::vector<std::string> Pages_Of(const std::string& text) {
+    std::vector<std::string> pages;
+    std::size_t from = 0;
+    for (std::size_t ff = text.find('\f'); ff != std::string::npos; ff = text.find('\f', from)) {
+        pages.push_back(text.substr(from, ff - from));
+        from = ff + 1;
+    }
+    if (from < text.size() && text.find_first_not_of(" \n", from) != std::string::npos)
+        pages.push_back(text.substr(from));
+    return pages;
+}
+
+// "Page n of m" on each page, n its own number and m the count; returns m.
+std::size_t Expect_Page_Numbers(const std::string& text) {
+    const std::vector<std::string> pages = Pages_Of(text);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string number =
+            "Page " + std::to_string(i + 1) + " of " + std::to_string(pages.size());
+        EXPECT_EQ(Count_Word(pages[i], number), 1u) << number << "\n" << pages[i];
+        // The header too.
+        EXPECT_NE(pages[i].find("Commissioning report - Plant 7"), std::string::npos) << i + 1;
+    }
+    return pages.size();
+}
+
+// A line of a register table: address, then the notation ("40011 / 30011" or "40021").
+bool Is_Register_Row(const std::string& line) {
+    static const std::regex row(R"(^\s*[0-9]+\s+4[0-9]{4,5}(\s|$))");
+    return std::regex_search(line, row);
 }
 
 std::string Notation(int address) {
@@ -116,6 +150,7 @@ TEST_F(Report_Pdf_Test, Worked_Example) {
         EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
     for (int address : {10, 20})
         EXPECT_EQ(Count_Word(text, Notation(address)), 1u) << address;
+    EXPECT_EQ(Expect_Page_Numbers(text), 1u);
     // The HTML says the same.
     EXPECT_NE(Out.Get("r.html").find("40011 / 30011"), std::string::npos);
     Pictures("report_worked_example", 1);
@@ -138,7 +173,28 @@ TEST_F(Report_Pdf_Test, Large_Project_Holds_Every_Register_Once) {
             ADD_FAILURE() << Notation(address) << " appears " << Count_Word(text, Notation(address))
                           << " times";
     EXPECT_EQ(wrong, 0u);
-    EXPECT_EQ(text.find("Page 1 of 1\n"), std::string::npos); // many pages
+    EXPECT_GT(Expect_Page_Numbers(text), 100u);
+    // Rows never open a page without their column titles above them: the
+    // first register row of each page comes under a title row.
+    const std::vector<std::string> pages = Pages_Of(text);
+    std::size_t continued = 0;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        std::istringstream lines(pages[i]);
+        bool titles = false, before_frame = true;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("Frame ") != std::string::npos)
+                before_frame = false;
+            if (line.find("Address") != std::string::npos) {
+                titles = true;
+                continued += before_frame;
+            }
+            if (Is_Register_Row(line)) {
+                EXPECT_TRUE(titles) << "page " << i + 1 << ": " << line;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(continued, 10u); // many a page opens on a table's repeated titles
     Pictures("report_large", 2);
 }
 

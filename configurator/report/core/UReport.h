@@ -110,8 +110,8 @@ std::string Register_Notation(const std::string& address, TDirection dir);
 std::vector<TProblem> Project_Problems(const TProject_Files& files, TBank_Images& images,
                                        std::string& compile_failure);
 
-// One self-contained HTML file (UTF-8, inline styles only): readable in a
-// browser and laid out by Qt's rich-text engine for the PDF alike.
+// One self-contained HTML file (UTF-8, inline styles only), written from the
+// report's blocks (UReport_Blocks.h) as the PDF printer draws them.
 std::string Report_Html(const TReport& r);
 
 // The date and time of now, as the report stamps it ("2026-12-17 16:40").
