@@ -75,6 +75,9 @@ class TLink_Engine : public TBoot_Link {
     // Open_Error_Text() says so. The claim holds until Close_Port, across
     // every close and reopen in between.
     bool Open_Port();
+    // Why the last open failed (the serial layer's text, or the claim's
+    // refusal); empty when none failed. Any thread.
+    std::string Open_Error_Text() const;
     // Ends a running transfer as failed, closes the port, ends the worker
     // and lets the port go; returns within Close_Bound. A later start runs
     // on a new worker whose port is not open.
@@ -136,8 +139,6 @@ class TLink_Engine : public TBoot_Link {
     // Discards unread input (never output that may not have left yet) and
     // writes; false when the port is not open or the write failed.
     bool Send(std::string_view bytes);
-    // The serial layer's text of the last failed open; empty when none failed.
-    std::string Open_Error_Text() const;
     // Why the last line could not be sent: `prefix`, then that the port is not
     // open (with `open_error` when known), or the serial layer's write error.
     std::string Write_Failure(const std::string& prefix, const std::string& open_error) const;

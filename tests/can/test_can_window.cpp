@@ -1,6 +1,7 @@
 // TFMain offscreen: start-up layouts, the guards of the manual actions, a
 // manual session against the simulated adapter, and the automatic mode.
 #include "CanTestRig.h"
+#include "PortClaim.h"
 #include "UCAN_Update_Window.h"
 #include "UMessage.h"
 
@@ -148,6 +149,22 @@ TEST_F(CanWindow, GuardsOfTheManualActions) {
 
     w.Btn_DisconnectClick();
     EXPECT_EQ(w.LStatusCOMPort->text(), "Disconnect");
+
+    // A port that another update holds: refused with the reason, nothing sent.
+    boxes.clear();
+    {
+        platform::TPort_Claim other;
+        ASSERT_TRUE(platform::Claim_Port(rig.server.Slave_Name(), other).ok);
+        w.Btn_ConnectClick();
+        EXPECT_EQ(w.LStatusCOMPort->text(), "Error!!");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("Another update is using port"), std::string::npos) << boxes[0];
+        EXPECT_EQ(w.Link, nullptr);
+    }
+    w.Btn_ConnectClick();
+    EXPECT_EQ(w.LStatusCOMPort->text(), "COM Port Connected");
+    w.Btn_DisconnectClick();
+    EXPECT_EQ(boxes.size(), 1u);
     EXPECT_FALSE(w.Connected_Mark);
 }
 

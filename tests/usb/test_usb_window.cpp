@@ -1,5 +1,6 @@
 // TFUpdate offscreen: the start-up decisions, the automatic run against
 // converter-sim with its status lines, and the error box of a missing port.
+#include "PortClaim.h"
 #include "SimHarness.h"
 #include "UMessage.h"
 #include "UUSB_Update_Window.h"
@@ -108,6 +109,33 @@ TEST(UsbWindow, PortThatCannotBeOpenedShowsTheSerialError) {
     EXPECT_EQ(w.Status->LInit->text(), "Port Error");
     EXPECT_EQ(w.Status->LFirm->text(), "Not Done");
     EXPECT_EQ(w.Status->LProj->text(), "Not Used");
+    Set_Message_Hook({});
+}
+
+// The manual panel's Init on a port that another update holds says so, sends
+// nothing, and a later Init takes the port once it is free.
+TEST(UsbWindow, ManualInitOnAPortAnotherUpdateHoldsSaysSo) {
+    Record_Boxes();
+    TSim sim;
+    ASSERT_TRUE(sim.Ready());
+    TFUpdate w({});
+    Fast(w);
+    ASSERT_TRUE(w.FormCreate());
+    w.CB_ComPort->addItem(QString::fromStdString(sim.Port()));
+    w.CB_ComPort->setCurrentIndex(w.CB_ComPort->count() - 1);
+    platform::TPort_Claim other;
+    ASSERT_TRUE(platform::Claim_Port(sim.Port(), other).ok);
+    w.Button2->click();
+    EXPECT_EQ(w.Label1->text(), "Error in init");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, TMsg_Kind::Error);
+    EXPECT_TRUE(boxes[0].text.contains("Another update is using port"))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(w.Link, nullptr);
+    other.Release();
+    w.Button2->click();
+    EXPECT_EQ(w.Label1->text(), "Initialized");
+    EXPECT_EQ(boxes.size(), 1u);
     Set_Message_Hook({});
 }
 
