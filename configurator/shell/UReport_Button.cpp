@@ -45,7 +45,7 @@ void TReport_Button::Clicked() {
     std::string html, pdf;
     kolvex::Status s = kolvex::Status::Ok();
     {
-        // A large project's PDF takes seconds.
+        // Input waits while the files are written (a large project takes a moment).
         TWait_State wait(nullptr, QString(), window());
         s = Write_Report(Kolvex.Dir_Project, Kolvex.Project_Name, html, pdf);
     }
