@@ -4,6 +4,7 @@
 // the simulator's memory must then hold exactly the compiled bank files and
 // the firmware image.
 #include "../projectfiles/WorkedExample.h"
+#include "CmdLine.h"
 #include "Road_Steps.h"
 #include "UBoot.h"
 #include "UBootCAN.h"
@@ -19,6 +20,7 @@
 #include "UState.h"
 #include "UText.h"
 #include "UTransmitCANFrames_A.h"
+#include "UpdateLog.h"
 #include "Window_Test_Support.h"
 
 #include <QApplication>
@@ -33,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -291,6 +294,74 @@ TEST_F(CanRoad, UpdateFromTheMainWindow) {
     EXPECT_EQ(Read_All(root / "CAN_93817_Update.rc"), "0\n")
         << Read_All(root / "CAN_93817_Update.log");
     Expect_Memory_Holds_The_Update();
+}
+
+// A search that found the converter's rate is not made again: the update
+// searches (the converter is at 50000 bit/s, the second rate tried), the
+// Compare after it reads at the found rate. Then a new converter is on the
+// port, on a bus at 20000 bit/s: the Compare at the found rate gets no answer,
+// the dialog says so and, on Yes, reads again searching, and finds the new
+// rate (although the new converter holds no configuration to compare).
+TEST_F(CanRoad, ARateASearchFoundIsUsedByTheNextCompare) {
+    Install_Updater("CAN_93817_Update");
+    Start_Simulator({"can", "--can-rate", "50000"}, false);
+    auto main_window = Create_Windows(app.string());
+    main_window->show();
+    Create_Project(main_window.get(), "Plant E");
+    Fill_Project(main_window.get(), messages);
+
+    std::vector<std::string> rates; // the rate argument of every run
+    bool executed = false;
+    When_Modal([&](QDialog* d) {
+        auto* can = qobject_cast<TFBootCAN*>(d);
+        ASSERT_NE(can, nullptr);
+        const TStart_Program real = can->Start_Program;
+        can->Start_Program = [&](const std::string& p, const std::string& a, bool t) {
+            const auto args = kolvex::Split_Command_Line(a);
+            rates.push_back(args.at(args[0] == "--read-banks" ? 2 : 1));
+            return real(p, a, t);
+        };
+        can->CB_Com->setCurrentIndex(
+            can->CB_Com->findData(QString::fromStdString(sim_link.string())));
+        can->CB_CAN_Search->setCurrentIndex(0); // Search Baudrate
+        QTest::mouseClick(can->Btn_Next, Qt::LeftButton);
+        can->CB_Firmware->setChecked(false);
+        can->CB_Read_Firm->setChecked(false);
+        QTest::mouseClick(can->Btn_Update, Qt::LeftButton);
+        ASSERT_EQ(Read_All(root / "CAN_93817_Update.rc"), "0\n")
+            << Read_All(root / "CAN_93817_Update.log");
+        EXPECT_EQ(can->CB_CAN_Search->currentText().toStdString(), "50000");
+        QTest::mouseClick(can->Btn_Compare, Qt::LeftButton);
+        EXPECT_EQ(Read_All(root / "CAN_93817_Update.rc"), "0\n")
+            << Read_All(root / "CAN_93817_Update.log");
+
+        // The converter moves to another bus.
+        sim.terminate();
+        ASSERT_TRUE(sim.waitForFinished(10000));
+        std::error_code ec;
+        fs::remove(sim_link, ec);
+        Start_Simulator({"can", "--can-rate", "20000"}, false);
+        QTest::mouseClick(can->Btn_Compare, Qt::LeftButton); // Yes: search again
+        EXPECT_EQ(can->CB_CAN_Search->currentText().toStdString(), "20000");
+        executed = true;
+        can->reject();
+    });
+    QTest::mouseClick(main_window->Btn_CreateBin, Qt::LeftButton);
+    ASSERT_TRUE(executed);
+    EXPECT_EQ(rates, (std::vector<std::string>{"0", "4", "4", "0"}));
+    // The update's record says the rate it found; the first Compare finds the
+    // same configuration, the silent one is said, and the new converter has none.
+    kolvex::TUpdate_Log log;
+    ASSERT_TRUE(kolvex::Read_Update_Log(Kolvex.Dir_Project + "/updates.log", log));
+    ASSERT_EQ(log.rows.size(), 1u);
+    const auto bit_rate = std::find(log.columns.begin(), log.columns.end(), "bit_rate");
+    EXPECT_EQ(log.rows[0].at(std::size_t(bit_rate - log.columns.begin())), "50000 (searched)");
+    const std::string told =
+        Txt(1084).arg(QString::fromStdString(sim_link.string()), "50000").toStdString();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], Txt(880).toStdString());
+    EXPECT_EQ(messages[2].rfind(told, 0), 0u) << messages[2];
+    EXPECT_EQ(messages[3].rfind(Txt(948).toStdString(), 0), 0u) << messages[3];
 }
 
 // A site without its project: the configurator makes one from what the
