@@ -164,9 +164,11 @@ class Road : public ::testing::Test {
     std::vector<std::string> messages;
 };
 
-// The two roads share nothing but the programs, so they run side by side.
+// The roads share nothing but the programs, so they run side by side (the
+// search with its silent rates is the longest).
 class UsbRoad : public Road {};
 class CanRoad : public Road {};
+class CanSearchRoad : public Road {};
 
 } // namespace
 
@@ -302,7 +304,7 @@ TEST_F(CanRoad, UpdateFromTheMainWindow) {
 // port, on a bus at 20000 bit/s: the Compare at the found rate gets no answer,
 // the dialog says so and, on Yes, reads again searching, and finds the new
 // rate (although the new converter holds no configuration to compare).
-TEST_F(CanRoad, ARateASearchFoundIsUsedByTheNextCompare) {
+TEST_F(CanSearchRoad, ARateASearchFoundIsUsedByTheNextCompare) {
     Install_Updater("CAN_93817_Update");
     Start_Simulator({"can", "--can-rate", "50000"}, false);
     auto main_window = Create_Windows(app.string());
