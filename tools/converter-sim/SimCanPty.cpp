@@ -1,12 +1,7 @@
 #include "SimCanPty.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace sim {
@@ -18,53 +13,17 @@ constexpr int Poll_Ms = 20;
 TCan_Pty_Server::TCan_Pty_Server(TConverter_Core& core, TCan_Options options)
     : core_(core), sim_(core, options) {}
 
-TCan_Pty_Server::~TCan_Pty_Server() {
-    if (slave_keep_ >= 0)
-        ::close(slave_keep_);
-    if (master_ >= 0)
-        ::close(master_);
-}
+TCan_Pty_Server::~TCan_Pty_Server() = default;
 
 kolvex::Status TCan_Pty_Server::Open() {
-    using kolvex::Status;
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-        return Status::Fail(std::string("cannot create a pseudo-terminal: ") +
-                            std::strerror(errno));
-    const char* name = ::ptsname(master_);
-    if (!name)
-        return Status::Fail("cannot name the pseudo-terminal");
-    slave_name_ = name;
-    slave_keep_ = ::open(name, O_RDWR | O_NOCTTY);
-    if (slave_keep_ < 0)
-        return Status::Fail("cannot open " + slave_name_ + ": " + std::strerror(errno));
-    // The adapter's line is raw bytes: no echo, no line editing.
-    termios tio{};
-    if (::tcgetattr(slave_keep_, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(slave_keep_, TCSANOW, &tio);
-    }
-    return Status::Ok();
-}
-
-void TCan_Pty_Server::Write_All(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    return pty_.Open();
 }
 
 void TCan_Pty_Server::Serve(const std::function<bool()>& stop,
                             const std::function<void()>& after_feed) {
     char chunk[4096];
     while (!stop()) {
-        pollfd p{master_, POLLIN, 0};
+        pollfd p{pty_.fd(), POLLIN, 0};
         if (::poll(&p, 1, Poll_Ms) <= 0 || !(p.revents & POLLIN))
             continue;
         {
@@ -72,7 +31,7 @@ void TCan_Pty_Server::Serve(const std::function<bool()>& stop,
             std::lock_guard lock(mutex_);
             reading_ = true;
         }
-        const ssize_t n = ::read(master_, chunk, sizeof chunk);
+        const ssize_t n = ::read(pty_.fd(), chunk, sizeof chunk);
         std::string answer;
         {
             std::lock_guard lock(mutex_);
@@ -82,7 +41,7 @@ void TCan_Pty_Server::Serve(const std::function<bool()>& stop,
         }
         if (n <= 0)
             continue;
-        Write_All(answer);
+        pty_.Send(answer);
         if (after_feed)
             after_feed();
     }
@@ -96,7 +55,7 @@ TCan_Trace TCan_Pty_Server::Trace() const {
 bool TCan_Pty_Server::Input_Handled() const {
     std::lock_guard lock(mutex_);
     int unread = 0;
-    return !reading_ && ::ioctl(master_, FIONREAD, &unread) == 0 && unread == 0;
+    return !reading_ && ::ioctl(pty_.fd(), FIONREAD, &unread) == 0 && unread == 0;
 }
 
 TConverter_Core TCan_Pty_Server::Core() const {

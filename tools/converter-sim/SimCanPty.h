@@ -3,6 +3,7 @@
 // adapter's serial port. Used by converter-sim's "can" mode and, in-process,
 // by the CAN link's tests.
 #include "SimCan.h"
+#include "SimPty.h"
 #include "Status.h"
 
 #include <functional>
@@ -21,7 +22,7 @@ class TCan_Pty_Server {
     // Creates the pseudo-terminal.
     kolvex::Status Open();
     // The device the host opens (/dev/pts/N).
-    const std::string& Slave_Name() const { return slave_name_; }
+    const std::string& Slave_Name() const { return pty_.path(); }
 
     // Answers the host until `stop` says so; `after_feed` runs after every
     // chunk of host bytes (dumps, --once).
@@ -38,15 +39,11 @@ class TCan_Pty_Server {
     void Set_Log(std::function<void(const std::string&)> log);
 
   private:
-    void Write_All(const std::string& bytes);
-
     const TConverter_Core& core_;
     TSim_Can sim_;
     mutable std::mutex mutex_;
     bool reading_ = false; // a chunk is being read and fed (under mutex_)
-    int master_ = -1;
-    int slave_keep_ = -1; // held open so the master never sees a hang-up
-    std::string slave_name_;
+    TPty pty_;
 };
 
 } // namespace sim

@@ -1,5 +1,7 @@
 #include "SimPty.h"
 
+#include "PortClaim.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,7 +11,29 @@
 
 namespace sim {
 
+namespace {
+// Claims outlive their devices only briefly (an updater or a link ending):
+// a few numbers at the most are claimed at once.
+constexpr int Claimed_Numbers_Skipped = 32;
+} // namespace
+
 kolvex::Status TPty::Open() {
+    for (int attempt = 0; attempt <= Claimed_Numbers_Skipped; ++attempt) {
+        if (kolvex::Status s = Open_One(); !s)
+            return s;
+        platform::TPort_Claim probe;
+        if (platform::Claim_Port(path_, probe))
+            return kolvex::Status::Ok(); // the probe lets go at once
+        claimed_.push_back(master_);
+        master_ = -1;
+        ::close(slave_);
+        slave_ = -1;
+    }
+    Close();
+    return kolvex::Status::Fail("every pseudo-terminal offered is claimed by an update");
+}
+
+kolvex::Status TPty::Open_One() {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
         const std::string why = std::strerror(errno);
@@ -20,9 +44,14 @@ kolvex::Status TPty::Open() {
     // Held open by us, so the host's closing the port does not hang the line up
     // and bytes it wrote before closing stay readable.
     slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
-    if (slave_ >= 0) {
-        termios t{};
-        tcgetattr(slave_, &t);
+    if (slave_ < 0) {
+        const std::string why = std::strerror(errno);
+        Close();
+        return kolvex::Status::Fail("cannot open " + path_ + ": " + why);
+    }
+    // The line is raw bytes: no echo, no line editing.
+    termios t{};
+    if (tcgetattr(slave_, &t) == 0) {
         cfmakeraw(&t);
         tcsetattr(slave_, TCSANOW, &t);
     }
@@ -34,6 +63,9 @@ void TPty::Close() {
     if (reserved_ >= 0)
         close(reserved_);
     reserved_ = -1;
+    for (const int fd : claimed_)
+        close(fd);
+    claimed_.clear();
 }
 
 void TPty::Drop() {
