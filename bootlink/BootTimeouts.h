@@ -25,6 +25,10 @@ inline constexpr milliseconds Failed_Read_Pause{10};
 inline constexpr milliseconds Port_Job_Timeout{5000};
 // Bytes handed to the port must have left within this time, else the write failed.
 inline constexpr milliseconds Port_Write_Timeout{2000};
+// A cancelled port call has ended within this time; one that has not (a
+// wedged driver, or Wine now and then with a wait for input) is left to the
+// system with its record, never reused, and the port counts as lost.
+inline constexpr milliseconds Cancel_Bound{500};
 // Closing the port returns within this time whatever the converter, the
 // adapter or the port does: every wait of the worker looks at the stop
 // request at least once per poll.

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace bootlink {
 
@@ -81,11 +83,25 @@ class TOverlapped {
         return &ov_;
     }
     OVERLAPPED& Record() { return ov_; }
+    // What the call may still write when it ends: the bytes read, the events
+    // that ended a wait for input. Owned here so that a record left to the
+    // system keeps them.
+    std::string buffer;
+    DWORD events = 0;
 
   private:
     HANDLE event_;
     OVERLAPPED ov_{};
 };
+
+// A cancelled call that did not end in time still owns its record: the record
+// is kept for the life of the program (a wedged driver is rare and each one
+// ends the port), and the port gets a new one.
+void Leave_To_The_System(std::unique_ptr<TOverlapped>& record) {
+    static auto* kept = new std::vector<std::unique_ptr<TOverlapped>>; // never freed on purpose
+    kept->push_back(std::move(record));
+    record = std::make_unique<TOverlapped>();
+}
 
 class TWin_Serial_Port final : public TSerial_Port {
   public:
@@ -96,7 +112,7 @@ class TWin_Serial_Port final : public TSerial_Port {
         name_ = platform::Port_Device_Form(device);
         error_.clear();
         lost_ = false;
-        if (!read_.Usable() || !write_.Usable() || !input_.Usable())
+        if (!read_->Usable() || !write_->Usable() || !input_->Usable())
             return Fail(GetLastError(), "cannot open");
         port_ = CreateFileW(kolvex::Path_From_Utf8(name_).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                             nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
@@ -115,8 +131,9 @@ class TWin_Serial_Port final : public TSerial_Port {
             return;
         if (input_wait_) {
             // Its record must not be reused before it has ended.
-            CancelIoEx(port_, &input_.Record());
-            Ended_By(input_.Record(), clock::time_point::max(), nullptr);
+            CancelIoEx(port_, &input_->Record());
+            if (!Ended_By(input_->Record(), clock::now() + Cancel_Bound, nullptr))
+                Leave_To_The_System(input_);
             input_wait_ = false;
         }
         CloseHandle(port_);
@@ -129,13 +146,15 @@ class TWin_Serial_Port final : public TSerial_Port {
         if (!Is_Open())
             return Not_Open();
         const auto until = clock::now() + Port_Write_Timeout;
-        OVERLAPPED* ov = write_.Fresh();
-        if (!WriteFile(port_, bytes.data(), DWORD(bytes.size()), nullptr, ov) &&
+        OVERLAPPED* ov = write_->Fresh();
+        // The call reads the bytes from its own record, which may outlive this call.
+        write_->buffer.assign(bytes);
+        if (!WriteFile(port_, write_->buffer.data(), DWORD(bytes.size()), nullptr, ov) &&
             GetLastError() != ERROR_IO_PENDING)
             return Lost(GetLastError(), "write failed");
         DWORD moved = 0;
-        const TEnd end = Finish(*ov, moved, until, &stop);
-        if (end == TEnd::Failed)
+        const TEnd end = Finish(write_, moved, until, &stop);
+        if (end == TEnd::Failed || end == TEnd::Abandoned)
             return Lost(last_code_, "write failed");
         if (end == TEnd::Done && moved == bytes.size())
             return true;
@@ -170,18 +189,21 @@ class TWin_Serial_Port final : public TSerial_Port {
             // call: the link asks in slices of one poll, and cancelling each
             // would cost more than the slice.
             if (!input_wait_) {
-                if (!WaitCommEvent(port_, &events_, input_.Fresh()) &&
+                OVERLAPPED* ov = input_->Fresh();
+                if (!WaitCommEvent(port_, &input_->events, ov) &&
                     GetLastError() != ERROR_IO_PENDING)
                     return Lost(GetLastError(), "cannot wait for input");
                 input_wait_ = true;
             }
-            if (!Ended_By(input_.Record(), until, nullptr))
+            // The port's count is looked at again every poll as well: under
+            // load Wine may leave the wait pending after a byte has arrived.
+            if (!Ended_By(input_->Record(), std::min(until, clock::now() + Poll_Interval), nullptr))
                 continue;
             input_wait_ = false;
             // A byte arrived, or the wait was aborted (the mask set again, or
             // the driver giving up early): either way, look again.
             DWORD unused = 0;
-            if (!GetOverlappedResult(port_, &input_.Record(), &unused, FALSE) &&
+            if (!GetOverlappedResult(port_, &input_->Record(), &unused, FALSE) &&
                 GetLastError() != ERROR_OPERATION_ABORTED)
                 return Lost(GetLastError(), "cannot wait for input");
         }
@@ -190,23 +212,26 @@ class TWin_Serial_Port final : public TSerial_Port {
     // Reads what the port says is waiting, so no read waits for bytes still
     // to come, whatever a driver makes of the time-outs.
     std::string Read_All() override {
-        std::string all(Bytes_Waiting(), '\0');
-        if (all.empty())
-            return all;
+        const std::size_t waiting = Bytes_Waiting();
+        if (waiting == 0)
+            return {};
         DWORD got = 0;
-        OVERLAPPED* ov = read_.Fresh();
+        OVERLAPPED* ov = read_->Fresh();
+        // The call writes into its own record, which may outlive this call.
+        std::string& all = read_->buffer;
+        all.assign(waiting, '\0');
         if (!ReadFile(port_, all.data(), DWORD(all.size()), nullptr, ov) &&
             GetLastError() != ERROR_IO_PENDING) {
             Lost(GetLastError(), "read failed");
             return {};
         }
         // Bounded only against a wedged driver: the bytes are there.
-        if (Finish(*ov, got, clock::now() + Port_Job_Timeout, nullptr) == TEnd::Failed) {
+        const TEnd end = Finish(read_, got, clock::now() + Port_Job_Timeout, nullptr);
+        if (end == TEnd::Failed || end == TEnd::Abandoned) {
             Lost(last_code_, "read failed");
             return {};
         }
-        all.resize(got);
-        return all;
+        return read_->buffer.substr(0, got);
     }
 
     void Discard_Input() override {
@@ -217,7 +242,9 @@ class TWin_Serial_Port final : public TSerial_Port {
     std::string Error_Text() const override { return error_; }
 
   private:
-    enum class TEnd { Done, Late, Failed };
+    // Late: cancelled once its time was over; Abandoned: not even the
+    // cancellation ended it, and its record was left to the system.
+    enum class TEnd { Done, Late, Failed, Abandoned };
 
     bool Configure(const TPort_Settings& settings) {
         // Only a wish to the driver; one that keeps its own sizes works as well.
@@ -264,15 +291,21 @@ class TWin_Serial_Port final : public TSerial_Port {
         }
     }
 
-    // Waits for the call of `ov` as Ended_By does; one still running then is
-    // cancelled. `moved` holds what it moved. Failed leaves last_code_.
-    TEnd Finish(OVERLAPPED& ov, DWORD& moved, clock::time_point until,
+    // Waits for the call of `record` as Ended_By does; one still running then
+    // is cancelled. `moved` holds what it moved. Failed and Abandoned leave
+    // last_code_.
+    TEnd Finish(std::unique_ptr<TOverlapped>& record, DWORD& moved, clock::time_point until,
                 const std::atomic<bool>* stop) {
+        OVERLAPPED& ov = record->Record();
         const bool in_time = Ended_By(ov, until, stop);
         if (!in_time) {
             CancelIoEx(port_, &ov);
             // The call owns its buffer until it has ended.
-            Ended_By(ov, clock::time_point::max(), nullptr);
+            if (!Ended_By(ov, clock::now() + Cancel_Bound, nullptr)) {
+                Leave_To_The_System(record);
+                last_code_ = ERROR_OPERATION_ABORTED;
+                return TEnd::Abandoned;
+            }
         }
         // Done also for a call that ended before the cancellation reached it.
         if (GetOverlappedResult(port_, &ov, &moved, FALSE))
@@ -310,9 +343,10 @@ class TWin_Serial_Port final : public TSerial_Port {
     std::string error_;
     bool lost_ = false;
     DWORD last_code_ = 0;
-    TOverlapped read_, write_, input_;
+    std::unique_ptr<TOverlapped> read_ = std::make_unique<TOverlapped>(),
+                                 write_ = std::make_unique<TOverlapped>(),
+                                 input_ = std::make_unique<TOverlapped>();
     bool input_wait_ = false; // a wait for input is pending on input_
-    DWORD events_ = 0;        // what ended it
 };
 
 } // namespace
