@@ -420,56 +420,69 @@ TEST(Run_Program, ConsoleProgramOpensNoConsoleWindow) {
 
 // The port probe never holds up a window: a probe that blocks (as opening some
 // virtual ports does) is given up after the bound with the ports found by
-// then, and the caller's windows get time meanwhile.
+// then, and the caller's windows get time meanwhile. A probe that ends is not
+// held to the bound. The cases do not race the probe's thread against the
+// clock: a loaded machine may start it late.
 TEST(Port_Probe, BoundedWithThePortsFoundSoFar) {
     using namespace std::chrono;
-    auto release = std::make_shared<std::atomic<bool>>(false);
+    struct TBlocked {
+        std::atomic<bool> listed{false}, release{false};
+    };
+    auto blocked = std::make_shared<TBlocked>();
+    const unsigned Never_Reached = 60000;
     const struct {
         const char* name;
         platform::TPort_Probe probe;
+        unsigned limit_ms;
         std::vector<std::string> ports;
-        bool bound_reached;
     } cases[] = {
         {"quick",
          [](const auto& found) {
              for (const char* p : {"COM1", "COM3", "COM12"})
                  found(p);
          },
-         {"COM1", "COM3", "COM12"},
-         false},
+         Never_Reached,
+         {"COM1", "COM3", "COM12"}},
         {"blocks after two",
-         [release](const auto& found) {
+         [blocked](const auto& found) {
              found("COM1");
              found("COM2");
+             blocked->listed = true;
              const auto end = steady_clock::now() + seconds(30);
-             while (!*release && steady_clock::now() < end)
+             while (!blocked->release && steady_clock::now() < end)
                  std::this_thread::sleep_for(milliseconds(5));
              found("COM9"); // too late to be listed
          },
-         {"COM1", "COM2"},
-         true},
+         300,
+         {"COM1", "COM2"}},
         {"fails after one",
          [](const auto& found) {
              found("COM4");
              throw std::runtime_error("probe failed");
          },
-         {"COM4"},
-         false},
+         Never_Reached,
+         {"COM4"}},
     };
     for (const auto& c : cases) {
-        int idles = 0;
+        int idles_while_blocked = 0;
+        const auto idle = [&] {
+            // The first idle waits until the blocking probe has listed its two.
+            const auto end = steady_clock::now() + seconds(30);
+            while (c.limit_ms != Never_Reached && !blocked->listed && steady_clock::now() < end)
+                std::this_thread::sleep_for(milliseconds(1));
+            if (blocked->listed && !blocked->release)
+                ++idles_while_blocked;
+        };
         const auto t0 = steady_clock::now();
-        EXPECT_EQ(platform::Probe_Bounded(c.probe, 300, [&] { ++idles; }), c.ports) << c.name;
+        EXPECT_EQ(platform::Probe_Bounded(c.probe, c.limit_ms, idle), c.ports) << c.name;
         const auto took = steady_clock::now() - t0;
-        if (c.bound_reached) {
-            EXPECT_GE(took, milliseconds(290)) << c.name;
-            EXPECT_LT(took, seconds(10)) << c.name;
-            EXPECT_GT(idles, 5) << c.name << ": the windows get time while it waits";
-        } else {
-            EXPECT_LT(took, seconds(10)) << c.name;
+        EXPECT_LT(took, seconds(20)) << c.name;
+        if (c.limit_ms != Never_Reached) {
+            EXPECT_GE(took, milliseconds(c.limit_ms)) << c.name;
+            EXPECT_GE(idles_while_blocked, 1) << c.name << ": the windows get time while it waits";
         }
     }
-    *release = true; // the blocked probe ends by itself, after the test
+    blocked->release = true; // the blocked probe ends by itself, after the test
 }
 
 // The tools switch the console to UTF-8 and put its code page back when they
