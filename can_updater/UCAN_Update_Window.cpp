@@ -432,14 +432,8 @@ void TFMain::Btn_ConnectClick() {
     if (Link)
         Link->Close_Port();
     Link = std::make_unique<can::TUSB_CAN>(Chosen_Port(CB_COMPort_List).toStdString(), Link_Timing);
-    if (!Link->Open_Port()) {
-        // Another update holds the port: nothing is sent, and the user hears why.
-        const QString why = QString::fromStdString(Link->Open_Error_Text());
-        Link.reset();
-        LStatusCOMPort->setText(QStringLiteral("Error!!"));
-        Show_Error(this, why);
+    if (!TUpdate_Run::Open_Manual(*this, Link, *LStatusCOMPort, QStringLiteral("Error!!")))
         return;
-    }
     {
         TBusy busy(*this);
         Wait_For(Link_Timing.connect_wait);

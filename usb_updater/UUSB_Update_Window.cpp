@@ -165,14 +165,8 @@ void TFUpdate::closeEvent(QCloseEvent* event) {
 void TFUpdate::Button2Click() {
     if (!Link) {
         Link = std::make_unique<Tarm_SER>(CB_ComPort->currentText().toStdString(), Link_Timing);
-        if (!Link->Open_Port()) {
-            // Another update holds the port: say so, and let a later click try again.
-            const QString why = QString::fromStdString(Link->Open_Error_Text());
-            Link.reset();
-            Label1->setText(QStringLiteral("Error in init"));
-            Show_Error(this, why);
+        if (!TUpdate_Run::Open_Manual(*this, Link, *Label1, QStringLiteral("Error in init")))
             return;
-        }
     }
     Sleep_Ms(Link_Timing.open_settle);
     Label1->setText(Link->Connected.load() == 1 ? QStringLiteral("Initialized")

@@ -4,6 +4,7 @@
 #include "UMessage.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -67,4 +68,10 @@ void TUpdate_Run::Close_If_Asked(QWidget& window, bootlink::TBoot_Link* link) {
     if (link)
         link->Close_Port();
     window.close();
+}
+
+void TUpdate_Run::Tell_Refused(QWidget& window, QLabel& status, const QString& failed,
+                               const std::string& why) {
+    status.setText(failed);
+    Show_Error(&window, QString::fromStdString(why));
 }

@@ -5,9 +5,13 @@
 #include "BootLink.h"
 #include "UpdateSequence.h"
 
+#include <QString>
 #include <functional>
+#include <memory>
+#include <string>
 
 class QCloseEvent;
+class QLabel;
 class QTimer;
 class QWidget;
 
@@ -42,7 +46,24 @@ class TUpdate_Run {
     // port and the window.
     void Close_If_Asked(QWidget& window, bootlink::TBoot_Link* link);
 
+    // Opens `link`'s port for a manual action. A port another update holds
+    // is refused before anything is sent: the link is dropped so that a later
+    // click tries again, `status` shows `failed` and an error box says why.
+    template <class TLink>
+    static bool Open_Manual(QWidget& window, std::unique_ptr<TLink>& link, QLabel& status,
+                            const QString& failed) {
+        if (link->Open_Port())
+            return true;
+        const std::string why = link->Open_Error_Text();
+        link.reset();
+        Tell_Refused(window, status, failed, why);
+        return false;
+    }
+
   private:
+    static void Tell_Refused(QWidget& window, QLabel& status, const QString& failed,
+                             const std::string& why);
+
     bootlink::TAutomatic_Update* sequence_ = nullptr; // while a sequence runs
     bool close_after_stop_ = false;
 };

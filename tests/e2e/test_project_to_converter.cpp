@@ -159,6 +159,15 @@ class Road : public ::testing::Test {
                   Read_All(app / "MASTER" / "sim93817.sim"));
     }
 
+    // The configurator's windows on screen, with a new project `name` filled in.
+    std::unique_ptr<TFKolvexeFirmWare> Open_Filled_Project(const char* name) {
+        auto main_window = Create_Windows(app.string());
+        main_window->show();
+        Create_Project(main_window.get(), name);
+        Fill_Project(main_window.get(), messages);
+        return main_window;
+    }
+
     fs::path root, app, sim_link;
     QProcess sim;
     std::vector<std::string> messages;
@@ -175,10 +184,7 @@ class CanSearchRoad : public Road {};
 TEST_F(UsbRoad, UpdateFromTheMainWindow) {
     Install_Updater("USB_93817_Update");
     Start_Simulator({"usb"});
-    auto main_window = Create_Windows(app.string());
-    main_window->show();
-    Create_Project(main_window.get(), "Plant A");
-    Fill_Project(main_window.get(), messages);
+    auto main_window = Open_Filled_Project("Plant A");
 
     bool executed = false;
     When_Modal([&](QDialog* d) {
@@ -204,10 +210,7 @@ TEST_F(UsbRoad, UpdateFromTheMainWindow) {
 TEST_F(UsbRoad, CompareWithTheConverterAfterAnUpdate) {
     Install_Updater("USB_93817_Update");
     Start_Simulator({"usb"}, false);
-    auto main_window = Create_Windows(app.string());
-    main_window->show();
-    Create_Project(main_window.get(), "Plant C");
-    Fill_Project(main_window.get(), messages);
+    auto main_window = Open_Filled_Project("Plant C");
 
     bool executed = false;
     When_Modal([&](QDialog* d) {
@@ -236,10 +239,7 @@ TEST_F(UsbRoad, CompareWithTheConverterAfterAnUpdate) {
 TEST_F(CanRoad, CompareWithTheConverterAfterAnUpdate) {
     Install_Updater("CAN_93817_Update");
     Start_Simulator({"can", "--can-rate", "250000"}, false);
-    auto main_window = Create_Windows(app.string());
-    main_window->show();
-    Create_Project(main_window.get(), "Plant D");
-    Fill_Project(main_window.get(), messages);
+    auto main_window = Open_Filled_Project("Plant D");
 
     bool executed = false;
     When_Modal([&](QDialog* d) {
@@ -271,10 +271,7 @@ TEST_F(CanRoad, CompareWithTheConverterAfterAnUpdate) {
 TEST_F(CanRoad, UpdateFromTheMainWindow) {
     Install_Updater("CAN_93817_Update");
     Start_Simulator({"can", "--can-rate", "250000"});
-    auto main_window = Create_Windows(app.string());
-    main_window->show();
-    Create_Project(main_window.get(), "Plant B");
-    Fill_Project(main_window.get(), messages);
+    auto main_window = Open_Filled_Project("Plant B");
 
     bool executed = false;
     When_Modal([&](QDialog* d) {
@@ -307,10 +304,7 @@ TEST_F(CanRoad, UpdateFromTheMainWindow) {
 TEST_F(CanSearchRoad, ARateASearchFoundIsUsedByTheNextCompare) {
     Install_Updater("CAN_93817_Update");
     Start_Simulator({"can", "--can-rate", "50000"}, false);
-    auto main_window = Create_Windows(app.string());
-    main_window->show();
-    Create_Project(main_window.get(), "Plant E");
-    Fill_Project(main_window.get(), messages);
+    auto main_window = Open_Filled_Project("Plant E");
 
     std::vector<std::string> rates; // the rate argument of every run
     bool executed = false;
