@@ -22,6 +22,12 @@ std::string Program_Folder();
 // File name of a program installed beside this one ("X.exe" on Windows, "X" elsewhere).
 std::string Program_File_Name(const std::string& base);
 
+// Runs `job` on a thread of its own that nobody waits for; `job` must not
+// throw. On Windows the thread is the system's own: the MinGW threads
+// library now and then loses or crashes a detached thread that ends while it
+// is being detached.
+void Start_Detached(std::function<void()> job);
+
 // The bounded wait of a port probe (Desktop.h's List_Serial_Ports): `probe`
 // runs on a thread of its own and reports each port it finds through its argument.
 using TPort_Probe = std::function<void(const std::function<void(const std::string&)>& found)>;

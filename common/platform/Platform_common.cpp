@@ -17,7 +17,7 @@ std::vector<std::string> Probe_Bounded(TPort_Probe probe, unsigned limit_ms,
         bool done = false;
     };
     auto state = std::make_shared<TState>();
-    std::thread([state, probe = std::move(probe)] {
+    Start_Detached([state, probe = std::move(probe)] {
         try {
             probe([&](const std::string& port) {
                 std::lock_guard<std::mutex> g(state->lock);
@@ -28,7 +28,7 @@ std::vector<std::string> Probe_Bounded(TPort_Probe probe, unsigned limit_ms,
         }
         std::lock_guard<std::mutex> g(state->lock);
         state->done = true;
-    }).detach();
+    });
     using namespace std::chrono;
     const auto give_up = steady_clock::now() + milliseconds(limit_ms);
     for (;;) {

@@ -64,11 +64,15 @@ void Release_Process(long long handle) {
         return;
     // A program left running is waited for in the background so that it does
     // not linger as a zombie once it ends.
-    std::thread([pid = pid_t(handle)] {
+    Start_Detached([pid = pid_t(handle)] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-    }).detach();
+    });
+}
+
+void Start_Detached(std::function<void()> job) {
+    std::thread(std::move(job)).detach();
 }
 
 int Run_Captured(const std::string& program, const std::vector<std::string>& args,

@@ -7,10 +7,14 @@
 // shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <process.h>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #ifdef _MSC_VER
@@ -110,6 +114,26 @@ bool Process_Running(long long handle, int* exit_code) {
 void Release_Process(long long handle) {
     if (handle >= 0)
         CloseHandle(To_Handle(handle));
+}
+
+namespace {
+
+unsigned __stdcall Run_Job(void* job) {
+    const std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(job));
+    (*owned)();
+    return 0;
+}
+
+} // namespace
+
+void Start_Detached(std::function<void()> job) {
+    // The C run-time's thread start, so the job may use the C library.
+    auto owned = std::make_unique<std::function<void()>>(std::move(job));
+    const std::uintptr_t thread = _beginthreadex(nullptr, 0, Run_Job, owned.get(), 0, nullptr);
+    if (!thread)
+        throw std::system_error(errno, std::generic_category(), "cannot start a thread");
+    owned.release();
+    CloseHandle(reinterpret_cast<HANDLE>(thread));
 }
 
 int Run_Captured(const std::string& program, const std::vector<std::string>& args,

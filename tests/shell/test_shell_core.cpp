@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -483,6 +485,33 @@ TEST(Port_Probe, BoundedWithThePortsFoundSoFar) {
         }
     }
     blocked->release = true; // the blocked probe ends by itself, after the test
+}
+
+// Every job started on a thread nobody waits for runs, also while many end
+// as others start: the MinGW threads library lost such a thread now and then
+// (its job never ran) or crashed in starting one.
+TEST(Start_Detached, EveryJobRunsWhileOthersEnd) {
+    constexpr int Jobs = 3000;
+    struct TCount {
+        std::mutex lock;
+        std::condition_variable all_ran;
+        int ran = 0;
+    };
+    auto count = std::make_shared<TCount>();
+    for (int i = 0; i < Jobs; ++i) {
+        platform::Start_Detached([count] {
+            std::lock_guard<std::mutex> g(count->lock);
+            if (++count->ran == Jobs)
+                count->all_ran.notify_one();
+        });
+        // Uneven gaps, so that starts meet jobs at every stage of their end.
+        if (i % 3 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(i % 500));
+    }
+    std::unique_lock<std::mutex> g(count->lock);
+    EXPECT_TRUE(
+        count->all_ran.wait_for(g, std::chrono::seconds(120), [&] { return count->ran == Jobs; }))
+        << count->ran << " of " << Jobs << " jobs ran";
 }
 
 // The tools switch the console to UTF-8 and put its code page back when they
