@@ -287,7 +287,12 @@ kolvex::Status Decompile_Banks(const TBank_Content& b, TProject_Content& out) {
     TParGen& g = out.ParGen;
     g.BaudRateCAN = std::to_string(*Code_Of(b.CAN_Rate, 10, CAN_Bit_Rate));
     g.Baud_Ser = std::to_string(*Code_Of(b.Serial_Rate, 8, Serial_Bit_Rate));
-    g.Par_Ser = Signed_Text(b.Parity);
+    // Compilers before this one stored any parity number as read; no project
+    // compiles to one outside the list now.
+    if (b.Parity >= std::uint32_t(Par_Ser_List.Count))
+        return Inconsistent("parity " + std::to_string(b.Parity) +
+                            " is not one the configurator offers");
+    g.Par_Ser = std::to_string(b.Parity);
     g.IDDev_Ser = Signed_Text(b.Device_Address);
     auto seconds = Timeout_Seconds(b.Timeout_Ms);
     if (!seconds)

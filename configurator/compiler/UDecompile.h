@@ -6,7 +6,9 @@
 // A bank set is taken only when the compiler could have made it: sizes, counts,
 // copies, reserved bytes, checksum and flags must agree. Decompiling such a set
 // gives project files whose compilation yields the very same bytes; mnemonics,
-// which the banks do not hold, are left empty.
+// which the banks do not hold, are left empty. One exception: a parity number
+// outside the editor's list, which earlier compilers stored as read, is
+// decoded as found (a converter may hold it), but not decompiled.
 #include <cstdint>
 #include <optional>
 #include <string>

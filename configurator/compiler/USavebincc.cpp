@@ -47,15 +47,16 @@ std::uint32_t Int_U32(std::string_view text, std::int32_t def) {
 }
 
 void Read_General(const TParGen& p, TParGen_Record& g, TSwitches& sw) {
-    g.CAN_Rate = CAN_Bit_Rate(kolvex::Str_To_Int_Def(p.BaudRateCAN, 9));
+    // A list position naming no entry gives the default entry, as everywhere.
+    g.CAN_Rate = CAN_Bit_Rate(BaudRateCAN_Pos(p));
     std::int32_t timeout = kolvex::Str_To_Int_Def(p.TimeOut_Data, 0);
     sw.Timeout_Enabled = timeout != 0;
     g.Timeout_Ms = std::uint32_t(timeout) * 1000u;
     g.Timeout_Register = Int_U32(p.TO_ModReg, 1);
     sw.Write_On_Request = Is_Flag_On(p.Write_CAN_on_Req);
     g.Send_On_RTR = Is_Flag_On(p.Write_CAN_on_RTR) ? 1 : 0;
-    g.Serial_Rate = Serial_Bit_Rate(kolvex::Str_To_Int_Def(p.Baud_Ser, 3));
-    g.Parity = Int_U32(p.Par_Ser, 0);
+    g.Serial_Rate = Serial_Bit_Rate(Baud_Ser_Pos(p));
+    g.Parity = std::uint32_t(Par_Ser_Pos(p));
     g.Device_Address = Int_U32(p.IDDev_Ser, 1);
     sw.Cancel_After_Read = Is_Flag_On(p.Cancel_Data);
     sw.Keep_Input_Reg_Data = Is_Flag_On(p.Can_Data_Inp_Reg);

@@ -30,12 +30,11 @@ QLabel* Make_Label(QWidget* parent, int left, int top) {
     return l;
 }
 
-QComboBox* Make_List(QWidget* parent, int left, int top, int width, const char* const* items,
-                     int count) {
+QComboBox* Make_List(QWidget* parent, int left, int top, int width, const TParGen_List& list) {
     auto* c = new QComboBox(parent);
     c->setGeometry(left, top, width, 22);
-    for (int i = 0; i < count; ++i)
-        c->addItem(QString::fromLatin1(items[i]));
+    for (int i = 0; i < list.Count; ++i)
+        c->addItem(QString::fromLatin1(list.Items[i]));
     return c;
 }
 
@@ -61,10 +60,10 @@ QToolButton* Make_Fold_Button(QWidget* parent, Qt::ArrowType arrow) {
     return b;
 }
 
-// A position read from the file that names no entry shows the default entry,
-// so that a save never writes -1.
-void Select_Position(QComboBox* box, int pos, int def) {
-    box->setCurrentIndex(pos >= 0 && pos < box->count() ? pos : def);
+// A position read from the file that names no entry shows the default entry
+// (List_Pos), so that a save never writes -1.
+void Select_Position(QComboBox* box, const TParGen_List& list, const TParGen& p) {
+    box->setCurrentIndex(List_Pos(list, p));
 }
 
 } // namespace
@@ -79,7 +78,7 @@ TFParGen::TFParGen(QWidget* parent) : TEditor_Dialog(parent) {
 
     GB_CAN = new QGroupBox(this);
     L_CAN_Baud = Make_Label(GB_CAN, 16, 24);
-    CB_CAN_Baud = Make_List(GB_CAN, 82, 21, 192, BaudRateCAN_Items, 10);
+    CB_CAN_Baud = Make_List(GB_CAN, 82, 21, 192, BaudRateCAN_List);
     L_CAN_TO = Make_Label(GB_CAN, 16, 58);
     E_CAN_TO = Make_Edit(GB_CAN, 148, 55, 126);
     L_ModRegTO = Make_Label(GB_CAN, 16, 92);
@@ -91,9 +90,9 @@ TFParGen::TFParGen(QWidget* parent) : TEditor_Dialog(parent) {
 
     GB_ModbusSlave = new QGroupBox(this);
     L_ModbusSlave_Baud = Make_Label(GB_ModbusSlave, 16, 24);
-    CB_ModbusSlave_Baud = Make_List(GB_ModbusSlave, 82, 21, 192, Baud_Ser_Items, 8);
+    CB_ModbusSlave_Baud = Make_List(GB_ModbusSlave, 82, 21, 192, Baud_Ser_List);
     L_ModbusSlave_Parity = Make_Label(GB_ModbusSlave, 16, 58);
-    CB_ModbusSlave_Parity = Make_List(GB_ModbusSlave, 82, 55, 192, Par_Ser_Items, 3);
+    CB_ModbusSlave_Parity = Make_List(GB_ModbusSlave, 82, 55, 192, Par_Ser_List);
     L_ModbusSlave_IdDev = Make_Label(GB_ModbusSlave, 16, 92);
     E_ModbusSlave_IdDev = Make_Edit(GB_ModbusSlave, 82, 89, 192);
     CB_CancelAfterRead = Make_Check(GB_ModbusSlave, 16, 126, 259);
@@ -188,13 +187,13 @@ void TFParGen::FormShow() {
 }
 
 void TFParGen::Load_Settings(const TParGen& p) {
-    Select_Position(CB_CAN_Baud, BaudRateCAN_Pos(p), BaudRateCAN_Pos(TParGen{}));
+    Select_Position(CB_CAN_Baud, BaudRateCAN_List, p);
     E_CAN_TO->setText(QString::fromStdString(p.TimeOut_Data));
     E_ModRegTO->setText(QString::fromStdString(p.TO_ModReg));
     CB_WriteCANonReq->setChecked(Is_Flag_On(p.Write_CAN_on_Req));
     CB_SendCANonRTR->setChecked(Is_Flag_On(p.Write_CAN_on_RTR));
-    Select_Position(CB_ModbusSlave_Baud, Baud_Ser_Pos(p), Baud_Ser_Pos(TParGen{}));
-    Select_Position(CB_ModbusSlave_Parity, Par_Ser_Pos(p), Par_Ser_Pos(TParGen{}));
+    Select_Position(CB_ModbusSlave_Baud, Baud_Ser_List, p);
+    Select_Position(CB_ModbusSlave_Parity, Par_Ser_List, p);
     E_ModbusSlave_IdDev->setText(QString::fromStdString(p.IDDev_Ser));
     CB_CancelAfterRead->setChecked(Is_Flag_On(p.Cancel_Data));
     CB_NotCancelIR->setChecked(Is_Flag_On(p.Can_Data_Inp_Reg));

@@ -275,8 +275,6 @@ const TDefault_Text Default_Texts[] = {
     {918, "error"},
     {919, "warning"},
     {920, "%1 \"%2\" must be an integer from %3 to %4"},
-    {921, "%1 \"%2\" is not a list position 0 to 2; the compiler stores it as it is, a parity the "
-          "converter does not know"},
     {922, "%1 \"%2\" is not a list position 0 to %3; the compiler uses its default"},
     {923, "%1 \"%2\" is not \"1\" and counts as off"},
     {924, "empty CobID: the frame list ends here; the frame table asks what to do with the %1 "

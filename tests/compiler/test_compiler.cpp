@@ -178,13 +178,13 @@ TEST(Compiler, RecordRules) {
         {"mappings without their frame file are ignored", "", "", "",
          "<RInfoCob><row Index=\"1\" NrPdo=\"1\" PosComp=\"18\"/></RInfoCob>",
          "<TInfoCob><row/></TInfoCob>", [](const TBank_Images& i) { EXPECT_TRUE(i.REG.empty()); }},
-        {"bit-rate codes outside the tables",
+        {"list positions outside the lists take the default entry",
          ParGen_Xml("<BaudRateCAN>-1</BaudRateCAN><Baud_Ser>8</Baud_Ser><Par_Ser>7</Par_Ser>"), "",
          "", "", "",
          [](const TBank_Images& i) {
              EXPECT_EQ(U32(i.ParGen, 0), 1000000u);
              EXPECT_EQ(U32(i.ParGen, 8), 9600u);
-             EXPECT_EQ(U32(i.ParGen, 12), 7u);
+             EXPECT_EQ(U32(i.ParGen, 12), 0u); // no parity number the converter does not know
          }},
         {"values that are not integers take their defaults",
          ParGen_Xml("<BaudRateCAN>3 </BaudRateCAN><TO_ModReg>x</TO_ModReg>"

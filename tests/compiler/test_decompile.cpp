@@ -67,8 +67,9 @@ TEST(Decompile, RoundTripGivesTheSameBanks) {
         Expect_Round_Trip(p);
     }
     {
-        // Odd but compilable values: a timeout whose product wraps, a signed
-        // parity, a 29-bit CobID with bit 30 set on a receive frame.
+        // Odd but compilable values: a timeout whose product wraps, list
+        // positions outside their lists, a 29-bit CobID with bit 30 set on a
+        // receive frame.
         TTemp_Project p;
         p.Put(Name_ParGen, "<GeneralParameter><TimeOut_Data>5000000</TimeOut_Data>"
                            "<Par_Ser>-1</Par_Ser><BaudRateCAN>12</BaudRateCAN>"
@@ -154,6 +155,25 @@ TEST(Decompile, RefusesWhatTheCompilerCannotHaveMade) {
         kolvex::Status s = Decode_Banks(bad, content);
         EXPECT_FALSE(s) << c.why;
         EXPECT_NE(s.reason.find(c.why), std::string::npos) << c.why << ": " << s.reason;
+    }
+}
+
+// A converter written by an earlier compiler may hold a parity number outside
+// the list: its banks are read as found, but no project compiles back to them.
+TEST(Decompile, ParityOutsideTheListIsReadButNotDecompiled) {
+    TTemp_Project p;
+    Put_Worked_Example(p);
+    for (std::uint32_t parity : {3u, 100u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(parity);
+        TBank_Images images = Compile(p);
+        Set_U32(images.ParGen, 12, parity), Fix_Checksum(images.ParGen);
+        TBank_Content content;
+        ASSERT_TRUE(Decode_Banks(images, content));
+        EXPECT_EQ(content.Parity, parity);
+        TProject_Content project;
+        kolvex::Status s = Decompile_Banks(content, project);
+        EXPECT_FALSE(s);
+        EXPECT_NE(s.reason.find("parity " + std::to_string(parity)), std::string::npos) << s.reason;
     }
 }
 

@@ -401,6 +401,73 @@ TEST(Kolvex, ExplainTellsWhatAFrameOrAWriteDoes) {
     }
 }
 
+// A list position of ParGen.xml that names no entry of its list means the
+// list's default entry to every reader: the report shows it, the check warns
+// (and passes), the compiler builds it and explain plays it, exactly as if the
+// default position were written; the last entry stays itself.
+TEST(Kolvex, ListPositionsOutsideTheirListsTakeTheDefaultEverywhere) {
+    struct TList {
+        std::string TParGen::*field;
+        const char* name;
+        int count, def;
+    };
+    const TList lists[] = {{&TParGen::BaudRateCAN, "BaudRateCAN", 10, 9},
+                           {&TParGen::Baud_Ser, "Baud_Ser", 8, 3},
+                           {&TParGen::Par_Ser, "Par_Ser", 3, 0}};
+    auto settings_part = [](const std::string& html) {
+        const std::string start = "<h2>Communication settings</h2>";
+        const std::size_t from = html.find(start);
+        const std::size_t to = from == std::string::npos ? from : html.find("<h2>", from + 1);
+        return from == std::string::npos ? std::string() : html.substr(from, to - from);
+    };
+    // Everything the four commands say about a project whose ParGen.xml holds `g`.
+    struct TSeen {
+        int report_code, check_code, compile_code, explain_code;
+        std::string settings, check, pargen_bank, explain;
+    };
+    auto seen = [&](const TParGen& g) {
+        TTemp_Project p;
+        Put_Worked_Example(p);
+        p.Put(Name_ParGen, Build_ParGen_Xml(g));
+        TSeen s;
+        TRun r = Kolvex({"report", p.Folder(), "--html", p.Path("report.html")});
+        s.report_code = r.code;
+        s.settings = settings_part(p.Get("report.html"));
+        r = Kolvex({"check", p.Folder()});
+        s.check_code = r.code;
+        s.check = r.out;
+        r = Kolvex({"compile", p.Folder()});
+        s.compile_code = r.code;
+        s.pargen_bank = p.Get("bin/bank_ParGen.bin");
+        r = Kolvex({"explain", p.Folder(), "--write", "20=0x1234"});
+        s.explain_code = r.code;
+        s.explain = r.out;
+        return s;
+    };
+    for (const TList& l : lists) {
+        for (int pos : {-1, l.count, 100, l.count - 1}) {
+            SCOPED_TRACE(std::string(l.name) + " " + std::to_string(pos));
+            TParGen odd, plain;
+            odd.*l.field = std::to_string(pos);
+            const int taken = pos == l.count - 1 ? pos : l.def;
+            plain.*l.field = std::to_string(taken);
+            const TSeen a = seen(odd), b = seen(plain);
+            EXPECT_EQ(a.report_code, 0);
+            ASSERT_FALSE(a.settings.empty());
+            EXPECT_EQ(a.settings, b.settings);
+            EXPECT_EQ(a.check_code, 0) << a.check;
+            const std::string warning = std::string("ParGen.xml: warning: ") + l.name + " \"" +
+                                        std::to_string(pos) + "\" is not a list position";
+            EXPECT_EQ(Contains(a.check, warning), pos != taken) << a.check;
+            EXPECT_EQ(a.compile_code, 0);
+            ASSERT_EQ(a.pargen_bank.size(), 2048u);
+            EXPECT_EQ(a.pargen_bank, b.pargen_bank);
+            EXPECT_EQ(a.explain_code, 0);
+            EXPECT_EQ(a.explain, b.explain);
+        }
+    }
+}
+
 #ifdef _WIN32
 // The program tells Windows that it takes paths beyond 260 characters.
 TEST(Kolvex, CarriesTheLongPathManifest) {

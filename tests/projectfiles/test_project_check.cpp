@@ -146,7 +146,9 @@ TEST(ProjectCheck, CheckAgreesWithTheCompiler) {
     for (const TProblem& x : ps)
         all += Problem_Text(x) + "\n";
     SCOPED_TRACE(all);
-    EXPECT_TRUE(Has(ps, false, Name_ParGen, 0, "Par_Ser \"5\""));
+    // The compiler takes the parity list's default entry, as the editor shows it.
+    EXPECT_TRUE(Has(ps, true, Name_ParGen, 0, "Par_Ser \"5\" is not a list position 0 to 2"));
+    EXPECT_FALSE(Has(ps, false, Name_ParGen, 0, "Par_Ser"));
     EXPECT_TRUE(Has(ps, false, Name_TCobDef, 1, "blanks around it"));
     EXPECT_TRUE(Has(ps, true, Name_TCobDef, 1, "RTR \"yes\" is not Y or N"));
     EXPECT_TRUE(Has(ps, true, Name_TInfoCob, 0, "root element is <Map>"));

@@ -22,7 +22,6 @@ inline constexpr int Text_Word_Register = 917;
 inline constexpr int Text_Word_Error = 918;
 inline constexpr int Text_Word_Warning = 919;
 inline constexpr int Text_Chk_Range = 920;
-inline constexpr int Text_Chk_Parity_Stored = 921;
 inline constexpr int Text_Chk_List_Default = 922;
 inline constexpr int Text_Chk_Flag_Off = 923;
 inline constexpr int Text_Chk_Empty_CobID = 924;

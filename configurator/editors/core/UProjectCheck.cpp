@@ -204,25 +204,12 @@ class TChecker {
             if (!In_Range(*r.text, r.lo, r.hi))
                 Error(Name_ParGen, 0, Text_Chk_Range,
                       {r.name, *r.text, std::to_string(r.lo), std::to_string(r.hi)});
-        struct TList {
-            const std::string* text;
-            const char* name;
-            int count;
-        };
-        const TList lists[] = {{&p.BaudRateCAN, "BaudRateCAN", 10},
-                               {&p.Baud_Ser, "Baud_Ser", 8},
-                               {&p.Par_Ser, "Par_Ser", 3}};
-        for (const TList& l : lists) {
-            if (In_Range(*l.text, 0, l.count - 1))
-                continue;
-            // The compiler stores a parity number as it reads it, so any
-            // integer outside the list reaches the converter.
-            if (l.text == &p.Par_Ser && kolvex::Parse_Int(*l.text))
-                Error(Name_ParGen, 0, Text_Chk_Parity_Stored, {l.name, *l.text});
-            else
+        // The editor, the compiler and the report all take the default entry
+        // for a position that names none, so nothing differs: a warning.
+        for (const TParGen_List* l : ParGen_Lists)
+            if (!List_Pos_Valid(*l, p))
                 Warn(Name_ParGen, 0, Text_Chk_List_Default,
-                     {l.name, *l.text, std::to_string(l.count - 1)});
-        }
+                     {l->Element, p.*l->Field, std::to_string(l->Count - 1)});
         for (int i = 0; i < ParGen_Element_Count; ++i) {
             const std::string& v = ParGen_Field(p, i);
             if (ParGen_Is_Flag(i) && v != "0" && v != "1")

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 
 #include <pugixml.hpp>
@@ -165,14 +166,26 @@ const std::string& ParGen_Field(const TParGen& p, int index) {
     return p.*ParGen_Members[index];
 }
 
-int BaudRateCAN_Pos(const TParGen& p) {
-    return kolvex::Str_To_Int_Def(p.BaudRateCAN, 9);
+const TParGen_List BaudRateCAN_List{"BaudRateCAN", &TParGen::BaudRateCAN, BaudRateCAN_Items,
+                                    int(std::size(BaudRateCAN_Items)), 9};
+const TParGen_List Baud_Ser_List{"Baud_Ser", &TParGen::Baud_Ser, Baud_Ser_Items,
+                                 int(std::size(Baud_Ser_Items)), 3};
+const TParGen_List Par_Ser_List{"Par_Ser", &TParGen::Par_Ser, Par_Ser_Items,
+                                int(std::size(Par_Ser_Items)), 0};
+const TParGen_List* const ParGen_Lists[ParGen_List_Count] = {&BaudRateCAN_List, &Baud_Ser_List,
+                                                             &Par_Ser_List};
+
+bool List_Pos_Valid(const TParGen_List& l, const TParGen& p) {
+    const auto v = kolvex::Parse_Int(p.*l.Field);
+    return v && *v >= 0 && *v < l.Count;
 }
-int Baud_Ser_Pos(const TParGen& p) {
-    return kolvex::Str_To_Int_Def(p.Baud_Ser, 3);
+
+int List_Pos(const TParGen_List& l, const TParGen& p) {
+    return List_Pos_Valid(l, p) ? *kolvex::Parse_Int(p.*l.Field) : l.Default;
 }
-int Par_Ser_Pos(const TParGen& p) {
-    return kolvex::Str_To_Int_Def(p.Par_Ser, 0);
+
+const char* List_Item(const TParGen_List& l, const TParGen& p) {
+    return l.Items[List_Pos(l, p)];
 }
 
 TRead_Result Read_ParGen(const std::string& path, TParGen& out) {

@@ -126,15 +126,45 @@ inline const char* Flag_Text(bool on) {
     return on ? "1" : "0";
 }
 
-// List positions parsed as integer text; the default position for other text.
-int BaudRateCAN_Pos(const TParGen& p); // default 9
-int Baud_Ser_Pos(const TParGen& p);    // default 3
-int Par_Ser_Pos(const TParGen& p);     // default 0
-
 // The fixed list texts of the communication editor.
 extern const char* const BaudRateCAN_Items[10]; // "10K" .. "1000K"
 extern const char* const Baud_Ser_Items[8];     // "1200" .. "115200"
 extern const char* const Par_Ser_Items[3];      // "NONE", "ODD", "EVEN"
+
+// A list of the communication editor that ParGen.xml stores as a position.
+// Every reader (editor, compiler, check, report, explain, gateway) takes its
+// position through List_Pos, so a position that names no entry means the
+// default entry to all of them alike.
+struct TParGen_List {
+    const char* Element; // "BaudRateCAN"
+    std::string TParGen::*Field;
+    const char* const* Items;
+    int Count;
+    int Default;
+};
+extern const TParGen_List BaudRateCAN_List; // 10 entries, default 9 ("1000K")
+extern const TParGen_List Baud_Ser_List;    // 8 entries, default 3 ("9600")
+extern const TParGen_List Par_Ser_List;     // 3 entries, default 0 ("NONE")
+inline constexpr int ParGen_List_Count = 3;
+extern const TParGen_List* const ParGen_Lists[ParGen_List_Count];
+
+// Whether the stored text is integer text naming an entry of the list.
+bool List_Pos_Valid(const TParGen_List& l, const TParGen& p);
+// The stored position when it names an entry, else the list's default:
+// always 0 .. Count - 1.
+int List_Pos(const TParGen_List& l, const TParGen& p);
+// The entry's text at List_Pos.
+const char* List_Item(const TParGen_List& l, const TParGen& p);
+
+inline int BaudRateCAN_Pos(const TParGen& p) {
+    return List_Pos(BaudRateCAN_List, p);
+}
+inline int Baud_Ser_Pos(const TParGen& p) {
+    return List_Pos(Baud_Ser_List, p);
+}
+inline int Par_Ser_Pos(const TParGen& p) {
+    return List_Pos(Par_Ser_List, p);
+}
 
 TRead_Result Read_ParGen(const std::string& path, TParGen& out);
 std::string Build_ParGen_Xml(const TParGen& p);

@@ -47,14 +47,14 @@ std::string Flag_Value(const TReport& r, const std::string& stored) {
 void Add_Settings(TReport& r, const TParGen& p) {
     auto t = [&](int i) { return Trimmed(Report_Text(r, i)); };
     TReport_Group can{t(Text_Group_CAN), {}};
-    can.Fields.push_back({t(Text_CAN_Baud), BaudRateCAN_Items[BaudRateCAN_Pos(p)]});
+    can.Fields.push_back({t(Text_CAN_Baud), List_Item(BaudRateCAN_List, p)});
     can.Fields.push_back({t(Text_TimeOut), p.TimeOut_Data});
     can.Fields.push_back({t(Text_TO_ModReg), p.TO_ModReg});
     can.Fields.push_back({t(Text_Write_On_Req), Flag_Value(r, p.Write_CAN_on_Req)});
     can.Fields.push_back({t(Text_Write_On_RTR), Flag_Value(r, p.Write_CAN_on_RTR)});
     TReport_Group mod{t(Text_Group_Modbus), {}};
-    mod.Fields.push_back({t(Text_Ser_Baud), Baud_Ser_Items[Baud_Ser_Pos(p)]});
-    mod.Fields.push_back({t(Text_Parity), Par_Ser_Items[Par_Ser_Pos(p)]});
+    mod.Fields.push_back({t(Text_Ser_Baud), List_Item(Baud_Ser_List, p)});
+    mod.Fields.push_back({t(Text_Parity), List_Item(Par_Ser_List, p)});
     mod.Fields.push_back({t(Text_Id_Device), p.IDDev_Ser});
     mod.Fields.push_back({t(Text_Cancel_Data), Flag_Value(r, p.Cancel_Data)});
     mod.Fields.push_back({t(Text_Not_Cancel_Input), Flag_Value(r, p.Can_Data_Inp_Reg)});
