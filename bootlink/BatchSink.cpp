@@ -49,11 +49,57 @@ void TBatch_Sink::Show_Message(const std::string& text) {
 
 // ---- JSON lines ---------------------------------------------------------------------
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at `at` (1 to 4), or 0 when the
+// byte there starts none: a stray continuation byte, an overlong form, a
+// surrogate, a code point beyond U+10FFFF or a sequence cut short.
+std::size_t Utf8_Sequence(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    const unsigned b0 = byte(at);
+    const auto tail = [&](std::size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) {
+        const unsigned b = byte(at + i);
+        return at + i < text.size() && b >= lo && b <= hi;
+    };
+    if (b0 < 0x80)
+        return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        return tail(1) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        const unsigned lo = b0 == 0xE0 ? 0xA0 : 0x80, hi = b0 == 0xED ? 0x9F : 0xBF;
+        return tail(1, lo, hi) && tail(2) ? 3 : 0;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        const unsigned lo = b0 == 0xF0 ? 0x90 : 0x80, hi = b0 == 0xF4 ? 0x8F : 0xBF;
+        return tail(1, lo, hi) && tail(2) && tail(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
 std::string Json_String(std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string s = "\"";
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
         const auto u = static_cast<unsigned char>(c);
+        const std::size_t n = Utf8_Sequence(text, at);
+        if (n == 0) {
+            // A byte that is not UTF-8 (a file name in another encoding)
+            // becomes U+FFFD, one for each such byte, so the line stays JSON.
+            s += "\\ufffd";
+            ++at;
+            continue;
+        }
+        if (n > 1) {
+            s.append(text.substr(at, n));
+            at += n;
+            continue;
+        }
+        ++at;
         switch (c) {
         case '"':
             s += "\\\"";

@@ -2,7 +2,8 @@
 // Ctrl+C and the system's requests to end a program (SIGINT, SIGTERM and
 // SIGHUP; on Windows the console's Ctrl+C, Ctrl+Break and close) while a
 // watch lives only set a flag: the program then ends on its normal path,
-// stopping its transfer, removing what it made and letting its port go. One
+// stopping its transfer, removing what it made and letting its port go. An
+// output that was closed (SIGPIPE) ends nothing: writing to it fails. One
 // implementation per platform (Interrupt_posix.cpp, Interrupt_win.cpp); no Qt.
 namespace platform {
 

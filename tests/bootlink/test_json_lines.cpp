@@ -45,3 +45,37 @@ TEST(JsonLines, EveryLineIsOneObject) {
     EXPECT_EQ(lines.back()["exit"].toInt(), 0);
     EXPECT_EQ(lines.back()["result"].toString(), "Update \"finished\"");
 }
+
+// Text that is not UTF-8 (a file name in another encoding) still makes a
+// JSON string: each byte that starts no well-formed UTF-8 sequence becomes
+// U+FFFD, and well-formed sequences pass as they are.
+TEST(JsonLines, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+    const struct {
+        const char* name;
+        std::string text;
+        QString expected;
+    } cases[] = {
+        {"Latin-1 file name", "/tmp/Pr\xf6ve/bin/", QString::fromUtf8("/tmp/Pr\uFFFDve/bin/")},
+        {"well-formed UTF-8 kept", "Pr\xc3\xb6ve \xe2\x82\xac \xf0\x9f\x98\x80",
+         QString::fromUtf8("Pr\u00F6ve \u20AC \U0001F600")},
+        {"stray continuation bytes",
+         "a\x80\xbf"
+         "b",
+         QString::fromUtf8("a\uFFFD\uFFFDb")},
+        {"overlong slash", "\xc0\xaf", QString::fromUtf8("\uFFFD\uFFFD")},
+        {"surrogate", "\xed\xa0\x80", QString::fromUtf8("\uFFFD\uFFFD\uFFFD")},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", QString::fromUtf8("\uFFFD\uFFFD\uFFFD\uFFFD")},
+        {"cut short at the end", "x\xe2\x82", QString::fromUtf8("x\uFFFD\uFFFD")},
+        {"0xFF and control", std::string("\xff\x01\"", 3), QString::fromUtf8("\uFFFD\u0001\"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string json = "{\"v\":" + Json_String(c.text) + "}";
+        // Valid UTF-8 throughout, so any reader takes it.
+        EXPECT_TRUE(QString::fromUtf8(json).toUtf8() == QByteArray::fromStdString(json)) << json;
+        QJsonParseError e{};
+        const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(json), &e);
+        ASSERT_EQ(e.error, QJsonParseError::NoError) << json;
+        EXPECT_EQ(d.object()["v"].toString(), c.expected) << json;
+    }
+}

@@ -4,12 +4,14 @@
 #include "SimHarness.h"
 #include "Wait_For.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -446,4 +448,90 @@ TEST(UsbBatch, JsonWithoutBatchIsAUsageError) {
     const QJsonDocument d = QJsonDocument::fromJson(p.readAllStandardOutput().trimmed());
     EXPECT_EQ(d.object()["event"].toString(), "end");
     EXPECT_EQ(d.object()["exit"].toInt(), 1);
+}
+
+namespace {
+
+// A bank set the updater takes: a general-parameter bank with its checksum
+// that counts no frames and no registers, and the two empty banks.
+void Put_Empty_Configuration(const TSim& sim, const char* bin) {
+    std::string pargen(2048, '\0');
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            pargen[at + std::size_t(i)] = char((v >> (8 * i)) & 0xFF);
+    };
+    put(0, 250000); // CAN bit rate
+    put(20, 1);     // device address
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i + 4 < pargen.size(); ++i)
+        sum += static_cast<unsigned char>(pargen[i]);
+    put(2048 - 4, sum);
+    const std::string folder = bin;
+    sim.Put((folder + "/bank_ParGen.bin").c_str(), pargen);
+    sim.Put((folder + "/bank_CAN.bin").c_str(), "");
+    sim.Put((folder + "/bank_REG.bin").c_str(), "");
+}
+
+} // namespace
+
+// A reader that goes away (`| head -n 5`) does not end the update: it goes
+// on to its end (exit 0, converter written and started, its record written,
+// no read-back file left, the port let go).
+TEST(UsbBatch, AClosedOutputDoesNotEndTheUpdate) {
+    TSim sim;
+    ASSERT_TRUE(sim.Ready());
+    sim.Put("MASTER/sim93817.sim", Pattern(6000, 3));
+    Put_Empty_Configuration(sim, "bin");
+    QProcess run;
+    run.setStandardErrorFile(sim.Path("err.txt"));
+    run.start(QStringLiteral("/bin/bash"),
+              {QStringLiteral("-c"),
+               QStringLiteral(R"("$0" "$@" | head -n 5; exit ${PIPESTATUS[0]})"), Updater,
+               QStringLiteral("--batch"), sim.Path("port"), "FW", "FR", "PW", "PR",
+               sim.Path("MASTER/sim93817.sim"), sim.Path("bin") + "/"});
+    ASSERT_TRUE(run.waitForFinished(180000));
+    const std::string shown = run.readAllStandardOutput().toStdString();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 5) << shown;
+    // 141 would be a death by SIGPIPE.
+    EXPECT_EQ(run.exitCode(), 0) << shown << TSim::Read(sim.Path("err.txt"));
+    const std::string log = TSim::Read(sim.Path("updates.log"));
+    EXPECT_NE(log.find("\tOK\tOK\tOK\t"), std::string::npos) << log;
+    QDirIterator it(sim.Path("."), {"*.b79"}, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
+    QProcess next;
+    next.start(Updater, {QStringLiteral("--read-banks"), sim.Path("port"), sim.Path("next")});
+    ASSERT_TRUE(next.waitForFinished(60000));
+    EXPECT_NE(next.exitCode(), 8) << next.readAllStandardError().toStdString();
+    sim.Stop();
+    EXPECT_EQ(sim.Dump("firmware.bin"), Pattern(6000, 3));
+    EXPECT_TRUE(sim.Output().contains("jump to the application"));
+}
+
+// --json stays JSON for a path that is not UTF-8: read by Python's own json
+// module, which takes nothing but well-formed UTF-8.
+TEST(UsbBatch, JsonLinesOfANonUtf8PathAreJson) {
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFile::exists(python))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    TSim sim(TSim::No_Simulator{});
+    QProcess run;
+    run.setStandardOutputFile(sim.Path("out.json"));
+    // The firmware folder's name is Latin-1 "Pr\xf6ve"; the image is missing there.
+    run.start(
+        QStringLiteral("/bin/bash"),
+        {QStringLiteral("-c"),
+         QStringLiteral(R"sh(exec "$0" --batch --json COM3 FW NO NO NO "$(printf "$1")" "$2")sh"),
+         Updater, sim.Path("Pr\\366ve/sim93817.sim"), sim.Path("bin") + "/"});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitCode(), 7);
+    QProcess check;
+    check.setStandardInputFile(sim.Path("out.json"));
+    check.start(python, {QStringLiteral("-c"), QStringLiteral(R"py(import json, sys
+lines = [json.loads(l) for l in sys.stdin.buffer.read().splitlines()]
+assert lines[-1]["event"] == "end" and lines[-1]["exit"] == 7, lines[-1]
+assert "Pr\ufffdve" in lines[-1]["result"], lines[-1]["result"]
+print(len(lines)))py")});
+    ASSERT_TRUE(check.waitForFinished(30000));
+    EXPECT_EQ(check.exitCode(), 0)
+        << check.readAllStandardError().toStdString() << TSim::Read(sim.Path("out.json"));
 }
