@@ -38,6 +38,8 @@ class TSerial_Port {
     virtual void Discard_Input() = 0;
     // The serial layer's text for the last failure.
     virtual std::string Error_Text() const = 0;
+    // The last Open failed because another program holds the device open.
+    virtual bool Held_Elsewhere() const { return false; }
 };
 
 // The platform's port; to be made on the worker thread.

@@ -1,4 +1,6 @@
 #include "BootTimeouts.h"
+#include "PortClaim.h"
+#include "PortName.h"
 #include "SerialPort.h"
 
 #include <QDeadlineTimer>
@@ -11,7 +13,10 @@ namespace {
 class TQt_Serial_Port : public TSerial_Port {
   public:
     bool Open(const std::string& device, const TPort_Settings& settings) override {
-        port_.setPortName(QString::fromStdString(device));
+        // The device the claim was made on, not Qt's own reading of the name.
+        const std::string path = platform::Port_Device_Form(device);
+        held_elsewhere_ = false;
+        port_.setPortName(QString::fromStdString(path));
         port_.setBaudRate(settings.bit_rate);
         port_.setDataBits(QSerialPort::Data8);
         port_.setParity(QSerialPort::NoParity);
@@ -20,6 +25,7 @@ class TQt_Serial_Port : public TSerial_Port {
         port_.setReadBufferSize(8192);
         if (!port_.open(QIODevice::ReadWrite)) {
             error_ = port_.errorString().toStdString();
+            held_elsewhere_ = platform::Port_Locked_Elsewhere(path);
             return false;
         }
         // A pseudo-terminal has no modem lines; a refused DTR is no failure.
@@ -79,6 +85,7 @@ class TQt_Serial_Port : public TSerial_Port {
             port_.clear(QSerialPort::Input);
     }
     std::string Error_Text() const override { return error_; }
+    bool Held_Elsewhere() const override { return held_elsewhere_; }
 
   private:
     // True on an error other than a time-out; a vanished device is remembered.
@@ -97,6 +104,7 @@ class TQt_Serial_Port : public TSerial_Port {
     QSerialPort port_;
     std::string error_;
     bool lost_ = false;
+    bool held_elsewhere_ = false;
 };
 
 } // namespace

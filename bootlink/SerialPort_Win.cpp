@@ -114,10 +114,16 @@ class TWin_Serial_Port final : public TSerial_Port {
         lost_ = false;
         if (!read_->Usable() || !write_->Usable() || !input_->Usable())
             return Fail(GetLastError(), "cannot open");
+        held_elsewhere_ = false;
         port_ = CreateFileW(kolvex::Path_From_Utf8(name_).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                             nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-        if (port_ == INVALID_HANDLE_VALUE)
-            return Fail(GetLastError(), "cannot open");
+        if (port_ == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            // A COM port is opened by one program at a time: the system's
+            // "access denied" says another one has it.
+            held_elsewhere_ = code == ERROR_ACCESS_DENIED;
+            return Fail(code, "cannot open");
+        }
         if (Configure(settings))
             return true;
         const std::string why = error_;
@@ -141,6 +147,7 @@ class TWin_Serial_Port final : public TSerial_Port {
     }
 
     bool Is_Open() const override { return port_ != INVALID_HANDLE_VALUE && !lost_; }
+    bool Held_Elsewhere() const override { return held_elsewhere_; }
 
     bool Write(std::string_view bytes, const std::atomic<bool>& stop) override {
         if (!Is_Open())
@@ -342,6 +349,7 @@ class TWin_Serial_Port final : public TSerial_Port {
     std::string name_;
     std::string error_;
     bool lost_ = false;
+    bool held_elsewhere_ = false;
     DWORD last_code_ = 0;
     std::unique_ptr<TOverlapped> read_ = std::make_unique<TOverlapped>(),
                                  write_ = std::make_unique<TOverlapped>(),

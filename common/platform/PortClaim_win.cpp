@@ -19,10 +19,11 @@ struct TPort_Claim::TState {
 
 namespace {
 
-// "COM7", "com7" and "\\.\COM7" are one port; a mutex name holds no backslash.
+// Named by the device that is opened: "COM7", "com7" and "\\.\COM7" are one
+// port; a mutex name holds no backslash.
 std::wstring Mutex_Name(const std::string& port) {
     std::wstring name = L"Global\\kolvex-port-";
-    for (char c : Port_Bare_Form(port)) {
+    for (char c : Port_Device_Form(Port_Bare_Form(port))) {
         if (c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');
         name += c == '\\' ? L'/' : wchar_t(static_cast<unsigned char>(c));
@@ -54,6 +55,10 @@ kolvex::Status Claim_Port(const std::string& port, TPort_Claim& claim) {
     if ((state->mutex && error == ERROR_ALREADY_EXISTS) ||
         (!state->mutex && error == ERROR_ACCESS_DENIED))
         return kolvex::Status::Fail(Port_In_Use_Text(port));
+    if (!state->mutex) // not known whether another update holds it: not assumed free
+        return kolvex::Status::Fail("The claim of port " + port + " cannot be checked (error " +
+                                    std::to_string(error) +
+                                    "), so nothing was sent: another update could be using it.");
     claim.state_ = std::move(state);
     return kolvex::Status::Ok();
 }

@@ -8,9 +8,10 @@
 
 namespace platform {
 
-// The form a port is opened by: "\\.\COMn" on Windows (COM10 and above open
-// only so), the name itself when it already is a device form or a path, and
-// elsewhere the path itself.
+// The form a port is opened by, and claimed by: "\\.\COMn" on Windows (COM10
+// and above open only so), the name itself when it already is a device form
+// or a path; elsewhere a path as it is, and any other name the device under
+// /dev that it names ("ttyACM0" and "\\.\ttyACM0" open /dev/ttyACM0).
 std::string Port_Device_Form(const std::string& port);
 
 inline constexpr std::string_view Port_Device_Prefix = "\\\\.\\";

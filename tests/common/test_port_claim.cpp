@@ -106,7 +106,8 @@ TEST(PortClaim, ALinkAndItsTargetAreOnePort) {
 
 // A link back from the boot entry to another device: once the updater has
 // extended its claim, that device is held too, under each of its names; an
-// extension that meets another program's claim is refused and keeps the rest.
+// extension that meets another program's claim is refused, says that the port
+// was taken, and keeps the rest.
 TEST(PortClaim, AnExtendedClaimFollowsTheDeviceALinkComesBackTo) {
     if (!platform::Claim_Follows_Links)
         GTEST_SKIP() << "a COM port comes back under its own name";
@@ -137,7 +138,9 @@ TEST(PortClaim, AnExtendedClaimFollowsTheDeviceALinkComesBackTo) {
     fs::create_symlink(dir / "device3", dir / "link");
     const kolvex::Status s = platform::Extend_Claim(link, updater);
     EXPECT_FALSE(s.ok);
-    EXPECT_NE(s.reason.find("Another update is using port " + link), std::string::npos) << s.reason;
+    // Held before, so another program took it meanwhile: said so, not "in use".
+    EXPECT_NE(s.reason.find("Port " + link + " was taken by another program"), std::string::npos)
+        << s.reason;
     EXPECT_TRUE(updater.Held());
     TPort_Claim third;
     EXPECT_FALSE(Claim_Port((dir / "device2").string(), third).ok);
