@@ -200,7 +200,7 @@ class TCompiler {
                 reg.Flags |= Reg_Flag_Cancel_After_Read;
             if (!switches_.Keep_Input_Reg_Data)
                 reg.Flags |= Reg_Flag_Cancel_Input_Reg;
-        } else if (!switches_.Write_On_Request || row.Write_CAN_Frame == "1") {
+        } else if (Sends_Frame_On_Write(switches_.Write_On_Request, row.Write_CAN_Frame)) {
             reg.Flags = Reg_Flag_Send_Frame;
         }
         return reg;

@@ -27,6 +27,8 @@ namespace {
 // A PosComp half holds 4 bits: no byte list offers more entries than that,
 // whatever a hand-edited "Dimensin" says.
 constexpr int Max_Byte_Entries = 15;
+// The send list's place among the hinted controls of Set_Lang.
+constexpr int Send_List_Hint = 14;
 
 QLabel* Make_Label(QWidget* parent, int left, int top, int width = 210) {
     auto* l = new QLabel(parent);
@@ -222,8 +224,7 @@ void TCAN_Map_Editor::Set_Lang() {
             a->setText(Txt(Txt_Map(Map_Text_Paste_Menu)));
     // The lists carry texts of the table too; what is selected stays so.
     if (!Lista_CAN_Frame.empty()) {
-        for (int i = 0; i < LB_CAN_Frames->count() && std::size_t(i) < Lista_CAN_Frame.size(); ++i)
-            LB_CAN_Frames->item(i)->setText(Frame_Item_Text(Lista_CAN_Frame[std::size_t(i)]));
+        Refresh_Frame_Texts();
         const int r = Selected_Row(LB_Modbus_Regs);
         Aggiorna_Lista_ModReg();
         if (r >= 0 && r < LB_Modbus_Regs->count()) {
@@ -242,7 +243,21 @@ void TCAN_Map_Editor::Set_Lang() {
         CB_SendCAN_OnModWrite->addItem(Txt(t.Send_False), 0);
         CB_SendCAN_OnModWrite->addItem(Txt(t.Send_True), 1);
         CB_SendCAN_OnModWrite->setCurrentIndex(0);
+        if (!CB_SendCAN_OnModWrite->isEnabled())
+            Select_Write(Write_Choice);
+        Show_Send_Hint();
     }
+}
+
+bool TCAN_Map_Editor::Sends(const TMod_Reg& reg) const {
+    // The list is usable exactly when the switch is on.
+    return Sends_Frame_On_Write(CB_SendCAN_OnModWrite && CB_SendCAN_OnModWrite->isEnabled(), reg);
+}
+
+void TCAN_Map_Editor::Show_Send_Hint() {
+    CB_SendCAN_OnModWrite->setToolTip(CB_SendCAN_OnModWrite->isEnabled()
+                                          ? Txt(Params.Texts.First_Hint + Send_List_Hint)
+                                          : Txt(Text_Send_Always));
 }
 
 void TCAN_Map_Editor::showEvent(QShowEvent* event) {
@@ -254,8 +269,10 @@ void TCAN_Map_Editor::showEvent(QShowEvent* event) {
 void TCAN_Map_Editor::FormShow() {
     const std::string& frame_path = Kolvex.*Params.Frame_File;
     const std::string& map_path = Kolvex.*Params.Map_File;
-    if (Is_Transmit())
+    if (Is_Transmit()) {
         CB_SendCAN_OnModWrite->setEnabled(Read_Write_CAN_on_Req(Kolvex.File_ParGen));
+        Show_Send_Hint();
+    }
 
     TRegister_Map_Load load = Load_Register_Map(Params.Direction, frame_path, map_path);
     Lista_CAN_Frame = std::move(load.Frames);
@@ -332,8 +349,15 @@ void TCAN_Map_Editor::Prepare_Bytes(int hi, int lo) {
 }
 
 void TCAN_Map_Editor::Select_Write(int write) {
-    if (CB_SendCAN_OnModWrite)
-        Select_Value(CB_SendCAN_OnModWrite, 2, write, QString::number(write));
+    if (!CB_SendCAN_OnModWrite)
+        return;
+    Write_Choice = write;
+    // With the switch off the list shows what a write does; the register
+    // keeps its own choice for when the switch is on.
+    TMod_Reg reg;
+    reg.Write = write;
+    const int shown = CB_SendCAN_OnModWrite->isEnabled() ? write : int(Sends(reg));
+    Select_Value(CB_SendCAN_OnModWrite, 2, shown, QString::number(shown));
 }
 
 QString TCAN_Map_Editor::Frame_Item_Text(const TCAN_Frame& f) const {
@@ -359,15 +383,24 @@ void TCAN_Map_Editor::Aggiorna_Lista_ModReg() {
     LB_Modbus_Regs->clear();
     int f = Selected_Frame();
     if (f < 0)
+void TCAN_Map_Editor::Refresh_Frame_Texts() {
+    for (int i = 0; i < LB_CAN_Frames->count() && std::size_t(i) < Lista_CAN_Frame.size(); ++i) {
+        const QString label = Frame_Item_Text(Lista_CAN_Frame[std::size_t(i)]);
+        LB_CAN_Frames->item(i)->setText(label);
+        LB_CAN_Frames->item(i)->setToolTip(label);
+    }
+}
+
         return;
     const TCAN_Frame& frame = Lista_CAN_Frame[std::size_t(f)];
     for (const TMod_Reg& reg : frame.Lista_Mod_Reg) {
         QString entry = QString::fromStdString(reg.Ind_Mod) + QStringLiteral("; ") +
                         Byte_Text(reg.HiPart) + QStringLiteral("; ") + Byte_Text(reg.LoPart) +
                         QLatin1Char(';');
-        if (Is_Transmit() && reg.Write != 0)
+        if (Is_Transmit() && Sends(reg))
             entry += QLatin1Char(' ') + Txt(Txt_Map(Map_Text_Send_Mark)) +
-                     (reg.Write == 1 ? QString() : QStringLiteral("=%1").arg(reg.Write));
+                     (reg.Write == 0 || reg.Write == 1 ? QString()
+                                                       : QStringLiteral("=%1").arg(reg.Write));
         LB_Modbus_Regs->addItem(entry);
         QListWidgetItem* item = LB_Modbus_Regs->item(LB_Modbus_Regs->count() - 1);
         item->setToolTip(entry);
@@ -489,7 +522,8 @@ TMod_Reg TCAN_Map_Editor::Fields_Reg() const {
     reg.HiPart = Byte_Of(CB_Byte_High_Part);
     reg.LoPart = Byte_Of(CB_Byte_Low_Part);
     if (CB_SendCAN_OnModWrite)
-        reg.Write = Byte_Of(CB_SendCAN_OnModWrite);
+        reg.Write =
+            CB_SendCAN_OnModWrite->isEnabled() ? Byte_Of(CB_SendCAN_OnModWrite) : Write_Choice;
     return reg;
 }
 
@@ -672,7 +706,9 @@ void TCAN_Map_Editor::Paste_Registers(const QString& text) {
         return;
     TCsv_Import_Report report =
         Paste_Register_Text(text.toStdString(), Params.Direction, Lista_CAN_Frame);
-    if (report.Imported > 0)
+    if (report.Imported > 0) {
+        // Lines may go to any frame, not only the selected one.
+        Refresh_Frame_Texts();
         Aggiorna_Lista_ModReg();
     QStringList lines;
     for (const std::string& l :
@@ -687,6 +723,7 @@ void TCAN_Map_Editor::Paste_Registers(const QString& text) {
 }
 
 void TCAN_Map_Editor::Find_Register_Click() {
+    }
     std::int64_t address = Mod_Address(E_Find->text().toStdString());
     if (address < 0) {
         Show_Error(this, Txt(Params.Texts.Range_Error));

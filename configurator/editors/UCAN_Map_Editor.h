@@ -104,6 +104,8 @@ class TCAN_Map_Editor : public TEditor_Dialog, public TLocalized {
   private:
     void FormShow();
     void Aggiorna_Lista_Frame();
+    // The frames' entries (bytes used, mnemonic) again, the selection kept.
+    void Refresh_Frame_Texts();
     void Aggiorna_Lista_ModReg();
     void Aggiorna_Green_Fields();
     void Aggiorna_Lista_Byte();
@@ -138,6 +140,10 @@ class TCAN_Map_Editor : public TEditor_Dialog, public TLocalized {
     // one on the same bytes, with its first free ones.
     bool Run_On_Next_Frame(int frame_pos, const TMod_Reg& made);
     void Select_Write(int write);
+    // Whether a Modbus write of `reg` sends its frame, by the project's switch.
+    bool Sends(const TMod_Reg& reg) const;
+    // The send list's hint says why it cannot be used while the switch is off.
+    void Show_Send_Hint();
     QString Byte_Text(int byte) const;
     int Txt_Map(int offset) const { return Map_Text(Params.Direction, offset); }
 
@@ -148,4 +154,7 @@ class TCAN_Map_Editor : public TEditor_Dialog, public TLocalized {
     int Last_Frame = 0;             // of the last register worked on; selected at opening
     bool Bytes_Chosen = false;      // the byte lists hold what the user chose
     bool Preparing = false;         // the editor itself is filling the byte lists
+
+    // The send choice of the fields while the list shows what a write does.
+    int Write_Choice = New_Register_Write;
 };

@@ -309,3 +309,36 @@ TEST(GatewayMap, MasterNumbers) {
                     TCase{65535, true, "365536"}})
         EXPECT_EQ(Master_Number(c.address, c.input), c.number) << c.address;
 }
+
+// "Write_CAN_on_Req" off sends every transmit register's frame on its write;
+// on, only those whose Write_CAN_Frame is exactly "1": the gateway plays what
+// the compiler builds, as kolvex report and explain say it
+// (Kolvex.SendOnWriteIsOneReadingEverywhere).
+TEST(GatewayMap, WriteSendsTheFrameByTheOneReadingOfTheSwitch) {
+    const struct {
+        const char* on_request;
+        const char* write; // the Write_CAN_Frame attribute, nullptr for none
+        bool sends;
+    } cases[] = {
+        {"0", nullptr, true}, {"0", "0", true},    {"0", "1", true},   {"0", "01", true},
+        {"1", nullptr, false}, {"1", "0", false}, {"1", "1", true},   {"1", "01", false},
+        {"1", " 1", false},   {"1", "2", false},  {"true", "0", true},
+    };
+    for (const auto& c : cases) {
+        TTemp_Project p;
+        Put_Worked_Example(p);
+        p.Put(Name_ParGen, std::string("<GeneralParameter><Write_CAN_on_Req>") + c.on_request +
+                               "</Write_CAN_on_Req></GeneralParameter>");
+        p.Put(Name_TInfoCob, std::string("<TInfoCob><row Index=\"20\" NrPdo=\"1\" PosComp=\"3\"") +
+                                 (c.write ? std::string(" Write_CAN_Frame=\"") + c.write + "\""
+                                          : std::string()) +
+                                 "/></TInfoCob>");
+        TBank_Content banks;
+        ASSERT_TRUE(Load_Mapping(p.Folder(), banks));
+        TGateway_Map m(banks);
+        TGateway_Map::Events e;
+        ASSERT_TRUE(m.Write(20, {7}, e));
+        EXPECT_EQ(Sent(e).size(), c.sends ? 1u : 0u)
+            << c.on_request << " / " << (c.write ? c.write : "(none)");
+    }
+}

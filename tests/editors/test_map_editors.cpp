@@ -230,7 +230,8 @@ TEST_F(Map_Test, Send_List_Follows_Write_CAN_On_Req) {
     Write_Bytes(Kolvex.File_TCobDef, Frames({{"0x201", "4"}}, TDirection::Transmit));
     Open(Tra);
     EXPECT_FALSE(Tra.CB_SendCAN_OnModWrite->isEnabled()); // no ParGen.xml
-    EXPECT_EQ(Tra.CB_SendCAN_OnModWrite->currentText(), "False");
+    // The switch is off: every write sends, and the list says so.
+    EXPECT_EQ(Tra.CB_SendCAN_OnModWrite->currentText(), "True");
     Tra.Btn_Cancel->click();
 
     Write_Bytes(Kolvex.File_ParGen, "<GeneralParameter><Write_CAN_on_Req>1</Write_CAN_on_Req>"
@@ -472,6 +473,66 @@ TEST_F(Map_Test, Pasted_Cells_Add_Registers_And_Report_Like_The_Import) {
               Rec_Map("<row Index=\"5\" NrPdo=\"1\" PosComp=\"18\"/>"
                       "<row Index=\"6\" NrPdo=\"1\" PosComp=\"52\"/>"
                       "<row Index=\"7\" NrPdo=\"2\" PosComp=\"18\"/>"));
+}
+
+// Pasted lines go to any frame: every frame's "bytes used" follows, not only
+// the selected one's.
+TEST_F(Map_Test, Pasted_Cells_Refresh_Every_Frames_Bytes_Used) {
+    Write_Bytes(Kolvex.File_RCobDef, Frames({{"1", "8"}, {"2", "8"}, {"3", "4"}}));
+    Open(Rec);
+    Rec.LB_CAN_Frames->setCurrentRow(0);
+    Rec.Paste_Registers("Address\tFrame\tHigh\tLow\n10\t1\t1\t2\n11\t2\t1\t2\n12\t2\t3\t4\n"
+                        "13\t3\t2\t0\n");
+    EXPECT_EQ(Entries(Rec.LB_CAN_Frames),
+              (QStringList{"1\tCAN 2.0A 11bits\n    2/8 bytes used  ",
+                           "2\tCAN 2.0A 11bits\n    4/8 bytes used  ",
+                           "3\tCAN 2.0A 11bits\n    1/4 bytes used  "}));
+    EXPECT_EQ(Rec.LB_CAN_Frames->item(1)->toolTip(), Rec.LB_CAN_Frames->item(1)->text());
+    EXPECT_EQ(Rec.LB_CAN_Frames->currentRow(), 0); // the selection stays
+    // The title line is named in the report.
+    EXPECT_NE(Last_Message().find("Line 1 was taken as the column titles and not added: "
+                                  "Address | Frame | High | Low"),
+              std::string::npos)
+        << Last_Message();
+}
+
+// While "Write_CAN_on_Req" is off every write sends its frame (the compiler's
+// reading): the list and the register entries say so, and each register keeps
+// its own choice for when the switch is turned on.
+TEST_F(Map_Test, Switch_Off_Shows_That_Every_Write_Sends) {
+    Write_Bytes(Kolvex.File_TCobDef, Frames({{"0x201", "8"}}, TDirection::Transmit));
+    const std::string map = "<TInfoCob><row Index=\"20\" NrPdo=\"1\" PosComp=\"18\" "
+                            "Write_CAN_Frame=\"0\"/><row Index=\"21\" NrPdo=\"1\" "
+                            "PosComp=\"52\" Write_CAN_Frame=\"1\"/></TInfoCob>";
+    Write_Bytes(Kolvex.File_TInfoCob, map);
+    for (const char* on : {"0", "1"}) {
+        Write_Bytes(Kolvex.File_ParGen, std::string("<GeneralParameter><Write_CAN_on_Req>") + on +
+                                            "</Write_CAN_on_Req></GeneralParameter>");
+        Open(Tra);
+        Tra.LB_CAN_Frames->setCurrentRow(0);
+        const bool off = std::string(on) == "0";
+        EXPECT_EQ(Entries(Tra.LB_Modbus_Regs),
+                  (QStringList{off ? "20; Byte 1; Byte 2; send" : "20; Byte 1; Byte 2;",
+                               "21; Byte 3; Byte 4; send"}))
+            << on;
+        Tra.LB_Modbus_Regs->setCurrentRow(0);
+        EXPECT_EQ(Tra.CB_SendCAN_OnModWrite->currentText(), off ? "True" : "False") << on;
+        EXPECT_EQ(Tra.CB_SendCAN_OnModWrite->toolTip().contains("every Modbus write"), off) << on;
+        Tra.Btn_Modify->click(); // keeps the register's own choice
+        Tra.LB_Modbus_Regs->clearSelection();
+        Type_Into(Tra.E_Index_Modbus, "22");
+        Tra.CB_Byte_High_Part->setCurrentIndex(5);
+        Tra.CB_Byte_Low_Part->setCurrentIndex(6);
+        Tra.Btn_Create->click(); // a new register: "False" until the user chooses
+        Tra.Btn_OK->click();
+        EXPECT_EQ(Read_Bytes(Kolvex.File_TInfoCob),
+                  "<TInfoCob><row Index=\"20\" NrPdo=\"1\" PosComp=\"18\" Write_CAN_Frame=\"0\"/>"
+                  "<row Index=\"21\" NrPdo=\"1\" PosComp=\"52\" Write_CAN_Frame=\"1\"/>"
+                  "<row Index=\"22\" NrPdo=\"1\" PosComp=\"86\" Write_CAN_Frame=\"0\"/>"
+                  "</TInfoCob>")
+            << on;
+        Write_Bytes(Kolvex.File_TInfoCob, map);
+    }
 }
 
 TEST_F(Map_Test, Ctrl_V_Outside_The_Fields_Pastes_Registers) {

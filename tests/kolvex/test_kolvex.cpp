@@ -401,6 +401,50 @@ TEST(Kolvex, ExplainTellsWhatAFrameOrAWriteDoes) {
     }
 }
 
+// Whether a register's write sends its frame is one reading for every
+// reader: the report's "Send CAN frame on Modbus Write", the compiled flag and
+// explain agree (and the gateway, GatewayMap.WriteSendsTheFrameByTheOne...).
+TEST(Kolvex, SendOnWriteIsOneReadingEverywhere) {
+    const struct {
+        const char* on_request;
+        const char* write; // the Write_CAN_Frame attribute, nullptr for none
+        bool sends;
+    } cases[] = {
+        {"0", nullptr, true}, {"0", "0", true},   {"0", "1", true}, {"1", nullptr, false},
+        {"1", "0", false},    {"1", "1", true},   {"1", "01", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.on_request) + " / " + (c.write ? c.write : "(none)"));
+        TTemp_Project p;
+        Put_Worked_Example(p);
+        TParGen g;
+        g.Write_CAN_on_Req = c.on_request;
+        p.Put(Name_ParGen, Build_ParGen_Xml(g));
+        p.Put(Name_TInfoCob, std::string("<TInfoCob><row Index=\"20\" NrPdo=\"1\" PosComp=\"3\"") +
+                                 (c.write ? std::string(" Write_CAN_Frame=\"") + c.write + "\""
+                                          : std::string()) +
+                                 "/></TInfoCob>");
+        ASSERT_EQ(Kolvex({"report", p.Folder(), "--html", p.Path("report.html")}).code, 0);
+        const std::string html = p.Get("report.html");
+        const std::size_t tx = html.find("Transmit CAN Frames");
+        ASSERT_NE(tx, std::string::npos);
+        const std::size_t cell = html.find(">20<", tx);
+        ASSERT_NE(cell, std::string::npos);
+        const std::string row = html.substr(cell, html.find("</tr>", cell) - cell);
+        EXPECT_TRUE(Contains(row, c.sends ? "True" : "False")) << row;
+        EXPECT_FALSE(Contains(row, c.sends ? "False" : "True")) << row;
+
+        ASSERT_EQ(Kolvex({"compile", p.Folder()}).code, 0);
+        const std::string reg = p.Get("bin/bank_REG.bin");
+        ASSERT_EQ(reg.size(), 16u);
+        EXPECT_EQ(reg[15], c.sends ? '\x08' : '\x00');
+
+        const TRun r = Kolvex({"explain", p.Folder(), "--write", "20=7"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(Contains(r.out, "frame out"), c.sends) << r.out;
+    }
+}
+
 // A list position of ParGen.xml that names no entry of its list means the
 // list's default entry to every reader: the report shows it, the check warns
 // (and passes), the compiler builds it and explain plays it, exactly as if the

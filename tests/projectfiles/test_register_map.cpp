@@ -336,7 +336,10 @@ TEST(RegisterMap, PasteAddsToTheMapByTheImportRules) {
     Load_Default_Texts();
     std::vector<std::string> lines = Csv_Report_Lines(r, "the pasted cells", Text_Table);
     EXPECT_EQ(lines[0], "Imported 2 Modbus registers from the pasted cells."); // no TAB line
-    EXPECT_EQ(lines[1], "Line 3 skipped: address 100 is already used by CAN frame 1");
+    // The titles are named, not dropped without a word.
+    EXPECT_EQ(lines[1], "Line 1 was taken as the column titles and not added: "
+                        "Address | Frame | High | Low | Send");
+    EXPECT_EQ(lines[2], "Line 3 skipped: address 100 is already used by CAN frame 1");
 
     // Without titles the first line is a register; nothing taken changes nothing.
     TLista_CAN_Frame before = frames;
@@ -346,6 +349,86 @@ TEST(RegisterMap, PasteAddsToTheMapByTheImportRules) {
     EXPECT_EQ(frames, before);
     r = Paste_Register_Text("200;3;1;2", TDirection::Receive, frames);
     EXPECT_EQ(r.Imported, 1u);
+}
+
+// The separator is chosen once for the whole text: pasted cells as a
+// spreadsheet puts them on the clipboard (tabs, with "," or ";" inside a
+// cell), a file by its format first.
+TEST(RegisterMap, SeparatorIsChosenAsSpreadsheetsDo) {
+    const struct {
+        const char* text;
+        char file, pasted;
+    } cases[] = {
+        {"1;1;1;2\n", ';', ';'},
+        {"1,1,1,2\n", ',', ','},
+        {"1\t1\t1\t2\n", '\t', '\t'},
+        {"1\t1\t1\t2\tpressure, bar\n", '\t', '\t'},
+        {"1\t1\t1\t2\tpressure; bar\n", ';', '\t'},
+        {"1\t1\t1\t2\n2;1;3;4\n3\t1\t5\t6\n", ';', '\t'},
+        {"1;1;1;2;a, b\n", ';', ';'},
+        {"1,1,1,2\n2\t1\t3\t4\n", '\t', '\t'},
+        {"", ';', ';'},
+        {"no separator", ';', ';'},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Csv_Separator(c.text), c.file) << c.text;
+        EXPECT_EQ(Csv_Separator(c.text, true), c.pasted) << c.text;
+    }
+}
+
+// Tab lines whose mnemonic holds "pressure, bar" are taken, and one ";" line
+// among eight tab lines fails alone, named.
+TEST(RegisterMap, PastedTabLinesKeepCommasAndSemicolonsInTheirCells) {
+    TLista_CAN_Frame frames = Three_Frames();
+    TCsv_Import_Report r = Paste_Register_Text(
+        "10\t1\t1\t2\tpressure, bar\n11\t1\t3\t4\ttemperature, C\n", TDirection::Receive, frames);
+    EXPECT_EQ(r.Imported, 2u);
+    EXPECT_TRUE(r.Skipped.empty());
+    EXPECT_TRUE(r.Title_Line.empty());
+    EXPECT_EQ(r.Separator, '\t');
+
+    frames = Three_Frames();
+    std::string text;
+    for (int i = 0; i < 8; ++i)
+        text += std::to_string(20 + i) + "\t2\t" + std::to_string(i % 4 * 2 + 1) + "\t0\n";
+    text.insert(text.find('\n', text.find('\n') + 1) + 1, "40;3;1;2\n"); // line 3
+    r = Paste_Register_Text(text, TDirection::Receive, frames);
+    EXPECT_EQ(r.Imported, 8u);
+    ASSERT_EQ(r.Skipped.size(), 1u);
+    EXPECT_EQ(r.Skipped[0].Line, 3u);
+    EXPECT_EQ(r.Skipped[0].Value, "40;3;1;2"); // the line is named by what it holds
+}
+
+// A first line not taken is named in the report: pasted titles always, a
+// file's header when it holds a register (a file written without header).
+TEST(RegisterMap, AFirstLineNotTakenIsNamed) {
+    Load_Default_Texts();
+    const struct {
+        const char* text;
+        bool pasted;
+        const char* kept;  // Title_Line: line 1 as it stands, "" for nothing
+        const char* shown; // how the report shows it
+    } cases[] = {
+        {"Index;Frame;High;Low\n5;1;1;2\n", false, "", ""},
+        {"7;1;3;4\n5;1;1;2\n", false, "7;1;3;4",
+         "Line 1 is the file's header and was not "
+         "imported: 7;1;3;4"},
+        {"Index\tFrame\tHigh\tLow\n5\t1\t1\t2\n", true, "Index\tFrame\tHigh\tLow",
+         "Line 1 was taken as the column titles and not added: Index | Frame | High | Low"},
+        {"7\t1\t3\t4\n5\t1\t1\t2\n", true, "", ""},
+    };
+    for (const auto& c : cases) {
+        TLista_CAN_Frame frames = Three_Frames();
+        const TCsv_Import_Report r = c.pasted
+                                         ? Paste_Register_Text(c.text, TDirection::Receive, frames)
+                                         : Import_Csv_Text(c.text, TDirection::Receive, frames);
+        EXPECT_EQ(r.Title_Line, c.kept) << c.text;
+        const std::vector<std::string> lines = Csv_Report_Lines(r, "f", Text_Table);
+        const auto said = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("Line 1 ", 0) == 0;
+        });
+        EXPECT_EQ(said == lines.end() ? std::string() : *said, c.shown) << c.text;
+    }
 }
 
 TEST(RegisterMap, NextAddressKeepsTheWayItWasTyped) {

@@ -10,6 +10,11 @@ inline constexpr int Text_Leave_Unsaved = 911;
 inline constexpr int Text_Not_Read = 912;
 inline constexpr int Text_Kept_Bad = 913;
 inline constexpr int Text_More_Lines = 914;
+// A first line of pasted cells or of a file that was not taken as a register.
+inline constexpr int Text_Pasted_Titles = 971;
+inline constexpr int Text_File_Header = 972;
+// The send list of the transmit map while "Write_CAN_on_Req" is off.
+inline constexpr int Text_Send_Always = 973;
 // The main window's check before an update.
 inline constexpr int Text_Check_Errors = 44;
 inline constexpr int Text_Check_Warnings = 45;

@@ -8,6 +8,16 @@
 #include "IntText.h"
 #include "UEditor_Texts.h"
 
+bool Sends_Frame_On_Write(bool write_on_request,
+                          const std::optional<std::string>& write_can_frame) {
+    return !write_on_request || write_can_frame == "1";
+}
+
+bool Sends_Frame_On_Write(bool write_on_request, const TMod_Reg& reg) {
+    // Saved as its decimal number, which is "1" for 1 alone.
+    return !write_on_request || reg.Write == 1;
+}
+
 int Map_Row_Frame_Number(const TInfo_Row& row) {
     return row.NrPdo ? kolvex::Str_To_Int_Def(*row.NrPdo, -1) : -1;
 }
@@ -222,6 +232,15 @@ bool Next_Line(std::string_view& text, std::string_view& line) {
     return true;
 }
 
+// A line as a message shows it: cells apart, not too long.
+std::string Shown_Line(std::string_view line) {
+    constexpr std::size_t Longest = 80;
+    std::string out;
+    for (char c : line.substr(0, Longest))
+        out += c == '\t' ? std::string(" | ") : std::string(1, c);
+    return line.size() > Longest ? out + "..." : out;
+}
+
 std::size_t Count_Lines(std::string_view text) {
     std::size_t n = 0;
     std::string_view line;
@@ -232,11 +251,11 @@ std::size_t Count_Lines(std::string_view text) {
 
 } // namespace
 
-char Csv_Separator(std::string_view text) {
-    if (text.find(';') != std::string_view::npos)
-        return ';';
-    for (char c : {',', '\t'})
-        if (text.find(c) != std::string_view::npos)
+char Csv_Separator(std::string_view text, bool pasted) {
+    auto has = [&](char c) { return text.find(c) != std::string_view::npos; };
+    const char order[2][3] = {{';', '\t', ','}, {'\t', ';', ','}};
+    for (char c : order[pasted ? 1 : 0])
+        if (has(c))
             return c;
     return ';';
 }
@@ -250,7 +269,7 @@ TCsv_Import_Report Take_Register_Lines(std::string_view text, TDirection dir,
     TCsv_Import_Report report;
     report.Dir = dir;
     report.Pasted = add;
-    report.Separator = Csv_Separator(text);
+    report.Separator = Csv_Separator(text, add);
     std::vector<std::vector<TMod_Reg>> made(frames.size());
     std::map<std::int64_t, std::size_t> address_line;
     // Addresses the map holds already, with their frame numbers (kept when adding).
@@ -270,11 +289,14 @@ TCsv_Import_Report Take_Register_Lines(std::string_view text, TDirection dir,
         if (line_no == 1) {
             // A file's first line is its header, whatever it holds; pasted
             // cells have titles only when their first field is no number.
-            if (!add)
-                continue;
+            // Either way a line that is not taken is named in the report,
+            // unless it is a file's header as headers are.
             std::string_view rest = Trim_Blanks(line);
             std::string_view first = rest.substr(0, rest.find(report.Separator));
-            if (!kolvex::Parse_Int(Unquoted(Trim_Blanks(first))))
+            const bool number = kolvex::Parse_Int(Unquoted(Trim_Blanks(first))).has_value();
+            if (add ? !number : number)
+                report.Title_Line = std::string(rest);
+            if (!add || !number)
                 continue;
         }
         if (Trim_Blanks(line).empty())
@@ -486,6 +508,9 @@ std::vector<std::string> Csv_Report_Lines(const TCsv_Import_Report& report, cons
         out.push_back(Fill_Text(
             m(Map_Text_Csv_Separator),
             {report.Separator == '\t' ? std::string("TAB") : std::string(1, report.Separator)}));
+    if (!report.Title_Line.empty())
+        out.push_back(Fill_Text(t(report.Pasted ? Text_Pasted_Titles : Text_File_Header),
+                                {Shown_Line(report.Title_Line)}));
     std::vector<std::pair<std::size_t, std::string>> lines;
     for (const TCsv_Skip& s : report.Skipped) {
         std::string why;

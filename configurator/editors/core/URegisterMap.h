@@ -21,6 +21,15 @@ struct TMod_Reg {
 // What a new transmit register's "send on write" is until the user chooses.
 inline constexpr int New_Register_Write = 0;
 
+// Whether a Modbus write of a transmit register makes the converter send its
+// frame, as the compiler builds it into the banks (and the gateway and
+// explain then play it): while "Write_CAN_on_Req" is off every write sends;
+// with it on only a register whose Write_CAN_Frame is exactly "1" does.
+// Everything that says whether a register sends asks this.
+bool Sends_Frame_On_Write(bool write_on_request, const std::optional<std::string>& write_can_frame);
+// The same for a register in memory, as it will be saved.
+bool Sends_Frame_On_Write(bool write_on_request, const TMod_Reg& reg);
+
 struct TCAN_Frame {
     std::string Cob_ID;   // "CobID" as stored
     std::string CobType;  // "Type" as stored
@@ -148,14 +157,20 @@ struct TCsv_Import_Report {
     std::size_t Imported = 0; // registers made
     char Separator = ';';     // the separator the file was read with
     bool Pasted = false;      // lines pasted into the map, not a file that replaced it
+    // The first line when it was not taken although it may be a register: a
+    // pasted line of column titles, or a file's header that holds a number.
+    std::string Title_Line;
     TDirection Dir = TDirection::Receive;
     std::vector<TCsv_Skip> Skipped;
 };
 
-// The field separator of an exchange file: ";" unless the file holds none and
-// its lines are cut by "," or a tab instead (as spreadsheets in some locales
-// save them).
-char Csv_Separator(std::string_view text);
+// The field separator of lines read into a map, chosen once for all of them.
+// A file: ";" (its format) unless it holds none, then a tab when its lines
+// have tabs, else "," (as spreadsheets in some locales save them). Pasted
+// cells: a tab when the lines have tabs, as spreadsheets put cells on the
+// clipboard (a "," or ";" inside a cell then stays in the cell), else ";",
+// else ",".
+char Csv_Separator(std::string_view text, bool pasted = false);
 
 // Replaces every register of `frames` with the lines of `text` (first line
 // skipped; blank lines ignored; Ind_Mod = address in decimal). A line is

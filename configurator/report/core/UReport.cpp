@@ -74,14 +74,22 @@ std::string CobID_Hex(const std::string& stored, int bits) {
 }
 
 void Add_Direction(TReport& r, TReport_Direction& d, const std::string& cob_path,
-                   const std::string& info_path) {
+                   const std::string& info_path, bool write_on_request) {
     std::vector<TCob_Row> rows;
     Read_Cob_File(cob_path, rows);
     TLista_CAN_Frame frames = Frames_From_Rows(rows);
+    std::vector<std::vector<bool>> sends(frames.size());
     if (!frames.empty()) {
         std::vector<TInfo_Row> info;
         Read_Info_File(info_path, info);
         Attach_Map_Rows(d.Dir, info, frames);
+        // The rows the frames took, in their order.
+        for (const TInfo_Row& row : info) {
+            const int nr = Map_Row_Frame_Number(row);
+            if (d.Dir == TDirection::Transmit && nr >= 1 && std::size_t(nr) <= frames.size())
+                sends[std::size_t(nr - 1)].push_back(
+                    Sends_Frame_On_Write(write_on_request, row.Write_CAN_Frame));
+        }
     }
     d.Frames.reserve(frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -94,6 +102,7 @@ void Add_Direction(TReport& r, TReport_Direction& d, const std::string& cob_path
         f.Flag = Yes_No(r, Upper_Ascii(Trim_Blanks(flag)) == "Y");
         f.Strip = Make_Byte_Strip(frames[i]);
         f.Frame = std::move(frames[i]);
+        f.Sends = std::move(sends[i]);
         d.Registers += f.Frame.Lista_Mod_Reg.size();
         d.Frames.push_back(std::move(f));
     }
@@ -183,8 +192,9 @@ TReport Make_Report(const std::string& dir_project, const std::string& date,
     TParGen p;
     Read_ParGen(files.File_ParGen, p);
     Add_Settings(r, p);
-    Add_Direction(r, r.Receive, files.File_RCobDef, files.File_RInfoCob);
-    Add_Direction(r, r.Transmit, files.File_TCobDef, files.File_TInfoCob);
+    const bool on_request = Is_Flag_On(p.Write_CAN_on_Req);
+    Add_Direction(r, r.Receive, files.File_RCobDef, files.File_RInfoCob, on_request);
+    Add_Direction(r, r.Transmit, files.File_TCobDef, files.File_TInfoCob, on_request);
     TBank_Images images;
     for (const TProblem& pr : Project_Problems(files, images, r.Compile_Failure)) {
         r.Problems.push_back(Problem_Text(pr, &r.Texts));

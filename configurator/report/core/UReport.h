@@ -62,6 +62,9 @@ struct TReport_Frame {
     std::string Flag;  // receive: time-out (Cancel), transmit: RTR, as True/False
     TCAN_Frame Frame;  // CobID, type, length, mnemonic, registers
     TByte_Strip Strip;
+    // Transmit: per register, whether a Modbus write sends the frame, read
+    // from the files as the compiler reads them (Sends_Frame_On_Write).
+    std::vector<bool> Sends;
 };
 
 struct TReport_Direction {

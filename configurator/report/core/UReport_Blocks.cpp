@@ -86,7 +86,7 @@ void TBlocks::Registers(const TReport_Frame& f, TDirection dir) {
         std::vector<std::string> row = {reg.Ind_Mod, Register_Notation(reg.Ind_Mod, dir),
                                         Byte_Text(reg.HiPart), Byte_Text(reg.LoPart)};
         if (tx)
-            row.push_back(T(reg.Write ? Text_True : Text_False));
+            row.push_back(T(k < f.Sends.size() && f.Sends[k] ? Text_True : Text_False));
         t.Rows.push_back(std::move(row));
         t.Swatches.push_back(Register_Colour(int(k)));
     }
