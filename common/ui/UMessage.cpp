@@ -91,3 +91,31 @@ void Show_Info(QWidget* parent, const QString& text, const QString& caption) {
 bool Ask_Yes(QWidget* parent, const QString& text, const QString& caption) {
     return Message_Box(parent, TMsg_Kind::Question, text, caption) == QMessageBox::Yes;
 }
+
+TChoice Ask_Choice(QWidget* parent, const QString& text, const QString& first,
+                   const QString& second, const QString& back, const QString& caption) {
+    const TMessage_Texts t = Current_Texts();
+    TMessage_Call call{TMsg_Kind::Question,
+                       caption.isEmpty() ? Default_Caption(TMsg_Kind::Question, t) : caption, text,
+                       QStringList{first, second, back}};
+    QMessageBox::StandardButton chosen = QMessageBox::Cancel;
+    if (Hook()) {
+        chosen = Hook()(call);
+    } else {
+        QMessageBox box(QMessageBox::Question, call.caption, text,
+                        QMessageBox::Yes | QMessageBox::Discard | QMessageBox::Cancel, parent);
+        box.button(QMessageBox::Yes)->setText(first);
+        box.button(QMessageBox::Discard)->setText(second);
+        box.button(QMessageBox::Cancel)->setText(back);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        box.exec();
+        if (QAbstractButton* b = box.clickedButton())
+            chosen = box.standardButton(b);
+    }
+    if (chosen == QMessageBox::Yes)
+        return TChoice::First;
+    if (chosen == QMessageBox::Discard)
+        return TChoice::Second;
+    return TChoice::Back;
+}

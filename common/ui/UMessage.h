@@ -47,3 +47,10 @@ void Show_Error(QWidget* parent, const QString& text, const QString& caption = Q
 void Show_Info(QWidget* parent, const QString& text, const QString& caption = QString());
 // Yes and No; only Yes proceeds.
 bool Ask_Yes(QWidget* parent, const QString& text, const QString& caption = QString());
+
+// A question with two ways on and a way back: Escape and the close box go
+// back, which is also the default. A hook answers Yes for `first`, Discard
+// for `second`; anything else goes back. The call's buttons are the three texts.
+enum class TChoice { First, Second, Back };
+TChoice Ask_Choice(QWidget* parent, const QString& text, const QString& first,
+                   const QString& second, const QString& back, const QString& caption = QString());

@@ -207,6 +207,7 @@ void TCAN_Frames_Table::FormShow() {
     // A file that could not be read is never replaced unseen: OK first keeps
     // it aside, and refuses when even that cannot be done.
     Bad_File = r.Failed();
+    Read_Stamp = r.Stamp;
     if (r.Failed())
         rows.clear();
     ++Quiet;
@@ -222,6 +223,7 @@ void TCAN_Frames_Table::FormShow() {
     ASG->setCurrentCell(0, 0);
     ASG->scrollToTop();
     ASG->setFocus();
+    Report_Gone_Project();
     Report_Read_Failure(
         this, r, r.State == TFile_State::Not_Well_Formed ? Kolvex.*Params.File : std::string());
     if (rows.size() > std::size_t(Row_Count))
@@ -428,12 +430,21 @@ bool TCAN_Frames_Table::Accept_Dropped_File_Rows() {
 }
 
 bool TCAN_Frames_Table::Save_With_Map() {
+    const std::string& own_path = Kolvex.*Params.File;
+    const std::string cob_path = Path_To_Write(own_path, Read_Stamp);
+    if (cob_path.empty())
+        return false;
     std::vector<TCob_Row> rows = Table_Rows();
     rows.resize(Frame_Rows_Used(rows));
     std::vector<int> saved(Row_Origins.Of_Rows().begin(),
                            Row_Origins.Of_Rows().begin() + std::ptrdiff_t(rows.size()));
-    const std::string& map_path = Kolvex.*Params.Map_File;
-    TMap_Follow map = Follow_Frames(map_path, Frame_Renumbering(saved, Row_Origins.File_Rows()));
+    const bool own = cob_path == own_path;
+    // Only the project's own map follows its frames: a map in another folder
+    // belongs to other frames.
+    const std::string map_path = own ? Kolvex.*Params.Map_File : std::string();
+    TMap_Follow map =
+        own ? Follow_Frames(map_path, Frame_Renumbering(saved, Row_Origins.File_Rows()))
+            : TMap_Follow{};
     if (map.Map_File.Failed()) {
         Show_Error(this, Txt(Txt_Index(Frame_Text_Map_Cannot_Follow)) + QLatin1Char('\n') +
                              QString::fromStdString(map.Map_File.Reason));
@@ -444,12 +455,13 @@ bool TCAN_Frames_Table::Save_With_Map() {
                                               .arg(QString::fromStdString(map_path))))
         return false;
     kolvex::Status s =
-        Save_Frames_With_Map(Params.Direction, Kolvex.*Params.File, rows, Bad_File, map_path, map);
+        Save_Frames_With_Map(Params.Direction, cob_path, rows, Bad_File && own, map_path, map);
     if (!s) {
         Report_Write_Failure(this, s);
         return false;
     }
     Bad_File = false;
+    Report_Written_Elsewhere(cob_path, own_path);
     return true;
 }
 

@@ -117,7 +117,8 @@ class TCAN_Frames_Table : public TEditor_Dialog, public TLocalized {
     std::vector<int> Selected_Rows() const;
 
     TFrames_Table_Params Params;
-    bool Bad_File = false; // the frame file was not well-formed at opening
+    bool Bad_File = false;          // the frame file was not well-formed at opening
+    kolvex::TFile_Stamp Read_Stamp; // what the frame file held at opening
     TFrame_Origins Row_Origins;
     std::vector<TCob_Row> Loaded_Rows; // the table as it was opened
     std::vector<int> Loaded_Origins;

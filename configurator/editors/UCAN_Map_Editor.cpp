@@ -283,12 +283,17 @@ void TCAN_Map_Editor::FormShow() {
     bool map_exists = std::filesystem::exists(kolvex::Path_From_Utf8(map_path), ec);
     bool frames_lost = load.Frame_File.Failed() && map_exists;
     Keep_Map_Copy = load.Map_File.Failed() || frames_lost;
+    Frame_Stamp = load.Frame_File.Stamp;
+    // Without frames the map was not read; OK replaces what it holds now.
+    Map_Stamp = Lista_CAN_Frame.empty() ? kolvex::Stamp_Of_File(kolvex::Path_From_Utf8(map_path))
+                                        : load.Map_File.Stamp;
 
     Refresh_All();
     // Ready to type: a frame chosen, the address field in focus.
     if (!Lista_CAN_Frame.empty())
         LB_CAN_Frames->setCurrentRow(std::clamp(Last_Frame, 0, int(Lista_CAN_Frame.size()) - 1));
     E_Index_Modbus->setFocus();
+    Report_Gone_Project();
     Report_Read_Failure(this, load.Frame_File, frames_lost ? map_path : std::string());
     Report_Read_Failure(this, load.Map_File,
                         load.Map_File.State == TFile_State::Not_Well_Formed ? map_path
@@ -644,13 +649,21 @@ void TCAN_Map_Editor::Paste_Mod_Reg() {
 // ---- OK, export, import ----
 
 void TCAN_Map_Editor::Btn_OKClick() {
-    kolvex::Status s = Save_Register_Map(Params.Direction, Kolvex.*Params.Map_File, Lista_CAN_Frame,
-                                         Keep_Map_Copy);
+    const std::string& own_path = Kolvex.*Params.Map_File;
+    // The map's frame numbers mean the frames this window read: a frame file
+    // changed since is asked about as the map itself is.
+    const std::string target = Path_To_Write(
+        own_path, Map_Stamp, {{kolvex::Path_From_Utf8(Kolvex.*Params.Frame_File), Frame_Stamp}});
+    if (target.empty())
+        return;
+    kolvex::Status s = Save_Register_Map(Params.Direction, target, Lista_CAN_Frame,
+                                         Keep_Map_Copy && target == own_path);
     if (!s) {
         Report_Write_Failure(this, s);
         return;
     }
     Keep_Map_Copy = false;
+    Report_Written_Elsewhere(target, own_path);
     accept();
 }
 

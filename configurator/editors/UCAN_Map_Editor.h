@@ -149,11 +149,13 @@ class TCAN_Map_Editor : public TEditor_Dialog, public TLocalized {
 
     TMap_Editor_Params Params;
     TLista_CAN_Frame Lista_CAN_Frame;
-    TLista_CAN_Frame Loaded_Frames; // as opened, to see unsaved changes
-    bool Keep_Map_Copy = false;     // the old map file is kept as ".bad" at OK
-    int Last_Frame = 0;             // of the last register worked on; selected at opening
-    bool Bytes_Chosen = false;      // the byte lists hold what the user chose
-    bool Preparing = false;         // the editor itself is filling the byte lists
+    TLista_CAN_Frame Loaded_Frames;  // as opened, to see unsaved changes
+    bool Keep_Map_Copy = false;      // the old map file is kept as ".bad" at OK
+    kolvex::TFile_Stamp Map_Stamp;   // what the map file held at opening
+    kolvex::TFile_Stamp Frame_Stamp; // and the frame file, whose numbers it follows
+    int Last_Frame = 0;              // of the last register worked on; selected at opening
+    bool Bytes_Chosen = false;       // the byte lists hold what the user chose
+    bool Preparing = false;          // the editor itself is filling the byte lists
 
     // The send choice of the fields while the list shows what a write does.
     int Write_Choice = New_Register_Write;

@@ -1,10 +1,15 @@
 #include "UEditor_Widgets.h"
 
 #include "UEditor_Texts.h"
+#include "UFile_Conflict.h"
+#include "UFile_Dialog.h"
 #include "UFixed_Colours.h"
 #include "UMessage.h"
+#include "UState.h"
 #include "UText.h"
+#include "Utf8Path.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -61,4 +66,50 @@ void TEditor_Dialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TEditor_Dialog::Report_Gone_Project() {
+    ::Report_Gone_Project(this, Kolvex.Dir_Project);
+}
+
+std::string TEditor_Dialog::Path_To_Write(const std::string& path, const kolvex::TFile_Stamp& read,
+                                          const std::vector<kolvex::TStamped_File>& also_read) {
+    const std::filesystem::path file = kolvex::Path_From_Utf8(path);
+    std::vector<kolvex::TStamped_File> check{{file, read}};
+    std::string target = path;
+    if (kolvex::Folder_Gone(kolvex::Path_From_Utf8(Kolvex.Dir_Project))) {
+        const QString gone = QString::fromStdString(Kolvex.Dir_Project);
+        if (!Ask_Yes(this, Txt(Text_Folder_Gone_Save) + QLatin1Char('\n') + gone))
+            return {};
+        const QString folder = Choose_Folder_Name(this, Txt(Text_Choose_Save_Folder),
+                                                  QString::fromStdString(Kolvex.Dir_Projects));
+        if (folder.isEmpty())
+            return {};
+        const std::filesystem::path chosen =
+            kolvex::Path_From_Utf8(QDir::toNativeSeparators(folder).toStdString()) /
+            file.filename();
+        target = kolvex::Utf8_From_Path(chosen);
+        // Nothing of that folder was read: a file there is someone else's.
+        check = {{chosen, kolvex::Missing_Stamp()}};
+    } else {
+        check.insert(check.end(), also_read.begin(), also_read.end());
+    }
+    switch (Ask_Before_Write(this, check)) {
+    case TWrite_Answer::Write:
+        return target;
+    case TWrite_Answer::Keep_Other:
+        QDialog::reject(); // asked already: no second question about the changes
+        return {};
+    case TWrite_Answer::Back:
+        break;
+    }
+    return {};
+}
+
+void TEditor_Dialog::Report_Written_Elsewhere(const std::string& target, const std::string& path) {
+    if (target == path)
+        return;
+    const QString folder = QString::fromStdString(
+        kolvex::Utf8_From_Path(kolvex::Path_From_Utf8(target).parent_path()));
+    Show_Info(this, Txt(Text_Saved_Elsewhere) + QLatin1Char('\n') + folder);
 }

@@ -7,6 +7,9 @@
 
 #include "UProjectFiles.h"
 
+#include <string>
+#include <vector>
+
 class QPushButton;
 class QWidget;
 
@@ -43,6 +46,20 @@ class TEditor_Dialog : public QDialog {
     void reject() override;
 
   protected:
+    // At opening: says when the project's folder is gone (deleted, moved, its
+    // drive away), so the user knows before typing that OK cannot save there.
+    void Report_Gone_Project();
+    // Where OK writes `path`, a file of the project that the window read with
+    // the stamp `read` (and, only read, `also_read`): `path` itself, or, when
+    // the project's folder is gone, the same name in a folder the user picks.
+    // When someone changed those files on disk since, the user chooses first
+    // to overwrite, to keep the other's version (the window then closes
+    // without writing) or to go back. Empty: nothing is to be written.
+    std::string Path_To_Write(const std::string& path, const kolvex::TFile_Stamp& read,
+                              const std::vector<kolvex::TStamped_File>& also_read = {});
+    // After a write to `target` instead of `path`: tells where the work went.
+    void Report_Written_Elsewhere(const std::string& target, const std::string& path);
+
     // Whether the window holds changes that are not saved.
     virtual bool Has_Changes() const = 0;
     // The question asked before dropping them.

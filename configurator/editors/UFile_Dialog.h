@@ -20,3 +20,13 @@ void Set_Open_File_Hook(TOpen_File_Hook hook);
 
 QString Open_File_Name(QWidget* parent, const QString& caption, const QString& folder,
                        const QString& filter);
+
+// The folder dialog, answered the same way: the chosen folder, or an empty
+// text for Cancel.
+struct TChoose_Folder_Call {
+    QString caption;
+    QString folder;
+};
+using TChoose_Folder_Hook = std::function<QString(const TChoose_Folder_Call&)>;
+void Set_Choose_Folder_Hook(TChoose_Folder_Hook hook);
+QString Choose_Folder_Name(QWidget* parent, const QString& caption, const QString& folder);

@@ -178,10 +178,12 @@ void TFParGen::FormShow() {
     // A file that could not be read is never replaced unseen: OK first keeps
     // it aside, and refuses when even that cannot be done.
     Bad_File = r.Failed();
+    Read_Stamp = r.Stamp;
     if (r.Failed())
         p = TParGen{}; // nothing of a broken file is shown
     Load_Settings(p);
     Is_Change = false;
+    Report_Gone_Project();
     Report_Read_Failure(
         this, r, r.State == TFile_State::Not_Well_Formed ? Kolvex.File_ParGen : std::string());
 }
@@ -229,12 +231,17 @@ bool TFParGen::Controllo_Dati() {
 void TFParGen::Btn_OKClick() {
     if (!Controllo_Dati())
         return;
-    kolvex::Status s = Write_ParGen(Kolvex.File_ParGen, Settings(), Bad_File);
+    const std::string target = Path_To_Write(Kolvex.File_ParGen, Read_Stamp);
+    if (target.empty())
+        return;
+    const bool own = target == Kolvex.File_ParGen;
+    kolvex::Status s = Write_ParGen(target, Settings(), Bad_File && own);
     if (!s) {
         Report_Write_Failure(this, s);
         return;
     }
     Bad_File = false;
+    Report_Written_Elsewhere(target, Kolvex.File_ParGen);
     accept();
 }
 

@@ -74,5 +74,6 @@ class TFParGen : public TEditor_Dialog, public TLocalized {
     void Btn_CancelClick();
     void Set_Group_Expanded(QGroupBox* group, bool expanded);
 
-    bool Bad_File = false; // ParGen.xml was not well-formed at opening
+    bool Bad_File = false;          // ParGen.xml was not well-formed at opening
+    kolvex::TFile_Stamp Read_Stamp; // what ParGen.xml held at opening
 };

@@ -48,6 +48,13 @@ const TDefault_Text Default_Texts[] = {
     {51, "The settings cannot be saved in:"},
     {52, "The program's folder cannot be written to. Your configurations and settings are kept in "
          "this folder:"},
+    {53, "Another configurator is already working in this folder:"},
+    {54, "Only one configurator works in a folder at a time, so that one cannot overwrite what the "
+         "other has changed. It did not come to the front: close it, or wait until it has ended, "
+         "and start again."},
+    {55, "The folder of the open configuration cannot be found: it was deleted, moved or is on a "
+         "drive that is no longer there, so nothing can be compiled or sent from it. Open or "
+         "create a configuration in step 1. The folder was:"},
     {63, "Report"},
     {64,
      "Write a commissioning report of the configuration (HTML and PDF) into the project folder"},
@@ -316,6 +323,29 @@ const TDefault_Text Default_Texts[] = {
     {957, "The folder for the bank files could not be made."},
     {958, "The port cannot be opened or written."},
     {959, "The update program ended with code %1."},
+    {970, "The converter was read: it holds no configuration yet (its banks are empty)."},
+    {971, "Line 1 was taken as the column titles and not added: %1"},
+    {972, "Line 1 is the file's header and was not imported: %1"},
+    {973, "\"Enable Write CAN on Request\" is off: every Modbus write of a register sends its CAN "
+          "frame."},
+    {974, "Put the configuration of the backup of %1 into it?"},
+    {960, "Changed on disk since this window read it (by another program or another "
+          "configurator):"},
+    {961, "Overwrite it with this window's work, keep the other version (this window closes "
+          "without saving), or go back to the window?"},
+    {962, "Overwrite"},
+    {963, "Keep the other version"},
+    {964, "Go back"},
+    {965, "The folder of this configuration cannot be found: it was deleted, moved or is on a "
+          "drive that is no longer there. This window shows the defaults. OK cannot save into "
+          "that folder; it offers to save this window's work into another folder instead. Or "
+          "open another configuration in step 1. The folder was:"},
+    {966, "Save this window's work into another folder? The folder of this configuration cannot "
+          "be found:"},
+    {967, "Choose the folder for this window's work"},
+    {968, "Write this configuration's bank files again and update with them, update with the bank "
+          "files as they are now, or go back?"},
+    {969, "This window's work was saved into:"},
     {970, "The converter was read: it holds no configuration yet (its banks are empty)."},
     {971, "Line 1 was taken as the column titles and not added: %1"},
     {972, "Line 1 is the file's header and was not imported: %1"},

@@ -82,14 +82,16 @@ TRead_Result Load_Xml_File(const std::string& path, pugi::xml_document& doc) {
     // Only "no such file" reads as missing: a folder, a pipe, a device or a
     // link loop is a file the user has and that cannot be read.
     if (kolvex::Path_Kind(kolvex::Path_From_Utf8(path)) == kolvex::TPath_Kind::Missing)
-        return r;
+        return r; // its stamp says missing
     std::string bytes;
     kolvex::Status s = kolvex::Read_File(kolvex::Path_From_Utf8(path), bytes);
     if (!s) {
         r.State = TFile_State::Unreadable;
         r.Reason = s.reason;
+        r.Stamp = kolvex::Unreadable_Stamp();
         return r;
     }
+    r.Stamp = kolvex::Stamp_Of_Bytes(bytes);
     const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
                            pugi::parse_pi | pugi::parse_doctype;
     pugi::xml_parse_result p = doc.load_buffer(bytes.data(), bytes.size(), flags);

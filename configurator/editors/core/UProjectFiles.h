@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "FileStamp.h"
 
 namespace pugi {
 class xml_document;
@@ -64,6 +65,9 @@ struct TRead_Result {
     // Set for Not_Well_Formed and Unreadable, e.g.
     // "/p/RCobDef.xml: not well-formed: Start-end tags mismatch at line 1, column 42 (offset 41)"
     std::string Reason;
+    // What the file held as it was read: a window that writes it back asks
+    // first when it holds something else by then.
+    kolvex::TFile_Stamp Stamp;
 
     bool Failed() const {
         return State == TFile_State::Not_Well_Formed || State == TFile_State::Unreadable;
