@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Desktop.h"
+#include "FileStamp.h"
 #include "Platform.h"
 #include "UAbout.h"
 #include "UApplication.h"
@@ -408,6 +409,12 @@ bool TFKolvexeFirmWare::Check_Before_Update() {
 }
 
 void TFKolvexeFirmWare::Update_Device(int Type_Update) {
+    // A folder gone since it was opened would compile to the defaults, and
+    // writing the banks would make a new folder of them in its place.
+    if (kolvex::Folder_Gone(kolvex::Path_From_Utf8(Kolvex.Dir_Project))) {
+        Show_Error(this, Txt(55) + QLatin1Char('\n') + Q(Kolvex.Dir_Project));
+        return;
+    }
     if (!Check_Before_Update())
         return;
     TBank_Images images;
@@ -418,6 +425,13 @@ void TFKolvexeFirmWare::Update_Device(int Type_Update) {
         General_Error_Handler(Q(done.reason));
         return;
     }
+    auto bytes = [](const std::vector<std::uint8_t>& image) {
+        return std::string(image.begin(), image.end());
+    };
+    const std::string bin = Bank_Dir(Kolvex.Dir_Project);
+    Remember_Written_Banks({{Path_Join(bin, Bank_ParGen_Name), bytes(images.ParGen)},
+                            {Path_Join(bin, Bank_CAN_Name), bytes(images.CAN)},
+                            {Path_Join(bin, Bank_REG_Name), bytes(images.REG)}});
     // TFBoot sets its own form type (USB) when shown.
     Show_Window(Type_Update == 1 ? TWindow_Id::Boot : TWindow_Id::BootCAN);
 }

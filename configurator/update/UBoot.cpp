@@ -146,6 +146,11 @@ void TFBoot::Btn_UpdateClick() {
     Last_Update_Option = CB_Update_Options->currentIndex();
     Last_Read_Back = CB_Update_Option_Read_Back->isChecked();
     Remember_Choice(CB_COM_Port);
+    // Items 0 and 2 send the configuration.
+    const int item = CB_Update_Options->currentIndex();
+    const bool sends_banks = item == 0 || item == 2;
+    if (sends_banks && !Confirm_Written_Banks(*this))
+        return;
     if (Start_Program)
         Run_Updater(*this, P_Title->L_SW_Desc, Start_Program, Updater_Path("USB_93817_Update"),
                     Backup.Flag() + Command_Line());

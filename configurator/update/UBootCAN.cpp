@@ -215,6 +215,8 @@ void TFBootCAN::Btn_CompareClick() {
 
 void TFBootCAN::Btn_UpdateClick() {
     Remember_Choice(CB_Com, CB_CAN_Search);
+    if (CB_Conf->isChecked() && !Confirm_Written_Banks(*this))
+        return;
     if (Start_Program)
         Run_Updater(*this, P_Title->L_SW_Desc, Learning_Start(), Updater_Path("CAN_93817_Update"),
                     Backup->Flag() + Command_Line());

@@ -1,14 +1,18 @@
 #include "UUpdate_Common.h"
 
+#include "AtomicFile.h"
 #include "Desktop.h"
 #include "Platform.h"
 #include "UComon.h"
+#include "UFile_Conflict.h"
+#include "UMessage.h"
 #include "UPort_List.h"
 #include "URun_Program.h"
 #include "UState.h"
 #include "UText.h"
 #include "UUpdate_Memory.h"
 #include "UWait_State.h"
+#include "Utf8Path.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -46,6 +50,42 @@ void Remember_Choice(const QComboBox* ports, const QComboBox* rates) {
         return;
     Remember_Update_Choice(Kolvex.Dir_Project, port.toStdString(),
                            rates && rates->currentIndex() >= 0 ? rates->currentData().toInt() : -1);
+}
+
+namespace {
+
+TWritten_Banks& Written_Banks() {
+    static TWritten_Banks banks;
+    return banks;
+}
+
+} // namespace
+
+void Remember_Written_Banks(TWritten_Banks banks) {
+    Written_Banks() = std::move(banks);
+}
+
+bool Confirm_Written_Banks(QWidget& dialog) {
+    std::vector<kolvex::TStamped_File> written;
+    for (const auto& [path, bytes] : Written_Banks())
+        written.push_back({kolvex::Path_From_Utf8(path), kolvex::Stamp_Of_Bytes(bytes)});
+    if (kolvex::Changed_Files(written).empty())
+        return true;
+    switch (Ask_Before_Write(&dialog, written, Text_Banks_Changed_Question)) {
+    case TWrite_Answer::Keep_Other:
+        return true;
+    case TWrite_Answer::Back:
+        return false;
+    case TWrite_Answer::Write:
+        break;
+    }
+    std::vector<kolvex::TFile_Content> files;
+    for (const auto& [path, bytes] : Written_Banks())
+        files.push_back({kolvex::Path_From_Utf8(path), bytes});
+    const kolvex::Status s = kolvex::Write_Files_Together(files);
+    if (!s)
+        Show_Error(&dialog, QString::fromStdString(s.reason));
+    return bool(s);
 }
 
 std::string Updater_Path(const std::string& base_name) {

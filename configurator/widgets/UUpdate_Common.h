@@ -53,6 +53,17 @@ void Select_Remembered_Choice(QComboBox* ports, QComboBox* rates = nullptr);
 // folder that cannot be written to only loses the memory.
 void Remember_Choice(const QComboBox* ports, const QComboBox* rates = nullptr);
 
+// The bank files as the configurator wrote them just before it opened an
+// update dialog: an update that sends the configuration first checks that
+// they still hold that (another program may have written the project's bin
+// folder meanwhile). Each entry: the file and its bytes.
+using TWritten_Banks = std::vector<std::pair<std::string, std::string>>;
+void Remember_Written_Banks(TWritten_Banks banks);
+// True when the update may go on: the bank files are as written, or the user
+// chose to write them again (done here) or to send them as they are now.
+// False when the user goes back, or writing them again failed (said here).
+bool Confirm_Written_Banks(QWidget& dialog);
+
 // Path of an update program installed beside the configurator.
 std::string Updater_Path(const std::string& base_name);
 

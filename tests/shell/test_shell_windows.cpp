@@ -296,6 +296,28 @@ TEST_F(Step_Test, UpdateWritesTheBankFilesEvenWhenTheDialogIsCancelled) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A project folder deleted, moved or on a drive that went away while it was
+// open: the update says so and sends nothing, instead of compiling the
+// defaults into a new folder in its place.
+TEST_F(Step_Test, UpdateOfAProjectWhoseFolderIsGoneSaysSoAndWritesNothing) {
+    fs::create_directories(Projects() / "P" / "bin");
+    Write_All(dir / "Kolvex.xml", Settings("<lastproj><projectname>P</projectname></lastproj>"));
+    auto& m = Start();
+    Register_Dummies();
+    fs::remove_all(Projects() / "P");
+    for (TPicture_Button* update : {m.Btn_CreateBin_USB, m.Btn_CreateBin}) {
+        messages.clear();
+        QTest::mouseClick(update, Qt::LeftButton);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].kind, TMsg_Kind::Error);
+        EXPECT_TRUE(messages[0].text.contains(QStringLiteral("cannot be found")));
+        EXPECT_TRUE(messages[0].text.contains(QString::fromStdString((Projects() / "P").string())));
+    }
+    EXPECT_EQ(dummies[TWindow_Id::Boot]->Shown, 0);
+    EXPECT_EQ(dummies[TWindow_Id::BootCAN]->Shown, 0);
+    EXPECT_FALSE(fs::exists(Projects() / "P"));
+}
+
 // The update runs the project check first: errors stop it with one list,
 // warnings are shown with the choice to go on.
 TEST_F(Step_Test, UpdateChecksTheProjectFirst) {

@@ -656,3 +656,88 @@ TEST_F(UpdateDialogs, The_Project_Remembers_Its_Port_And_Rate) {
     boot.show();
     EXPECT_EQ(boot.CB_COM_Port->currentIndex(), 0);
 }
+
+// The bank files the configurator wrote before the dialog opened may have been
+// written again meanwhile (another program, a second configurator): an update
+// that sends the configuration asks first which banks to send.
+TEST_F(UpdateDialogs, BanksChangedOnDiskSinceTheyWereWrittenAreAskedAbout) {
+    const fs::path bin = tmp / "Plant B" / "bin";
+    fs::create_directories(bin);
+    Kolvex.Dir_Project = (tmp / "Plant B").string();
+    const std::string ours[] = {std::string(128, '\1'), "can-ours", "reg-ours"};
+    const char* names[] = {"bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"};
+    auto write = [&](const fs::path& p, const std::string& b) {
+        std::ofstream(p, std::ios::binary) << b;
+    };
+    TWritten_Banks written;
+    for (int i = 0; i < 3; ++i)
+        written.push_back({(bin / names[i]).string(), ours[i]});
+
+    struct Case {
+        const char* name;
+        int item;                           // of the USB dialog's options
+        QMessageBox::StandardButton answer; // to the question, when asked
+        bool asked, started;
+        const char* can_now; // bank_CAN.bin afterwards
+    } cases[] = {
+        {"go back", 0, QMessageBox::Cancel, true, false, "can-theirs"},
+        {"send them as they are", 2, QMessageBox::Discard, true, true, "can-theirs"},
+        {"write ours again", 0, QMessageBox::Yes, true, true, "can-ours"},
+        {"firmware only sends no banks", 1, QMessageBox::Cancel, false, true, "can-theirs"},
+    };
+    TFBoot boot;
+    Record(boot);
+    boot.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 3; ++i)
+            write(bin / names[i], ours[i]);
+        Remember_Written_Banks(written);
+        write(bin / "bank_CAN.bin", "can-theirs");
+        std::vector<TMessage_Call> asked;
+        Set_Message_Hook([&](const TMessage_Call& call) {
+            asked.push_back(call);
+            return call.kind == TMsg_Kind::Question ? c.answer : QMessageBox::Ok;
+        });
+        started.count = 0;
+        Select_Port(boot.CB_COM_Port, "COM3");
+        boot.CB_Update_Options->setCurrentIndex(c.item);
+        QTest::mouseClick(boot.Btn_Update, Qt::LeftButton);
+        ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_NE(asked[0].text.toStdString().find((bin / "bank_CAN.bin").string()),
+                      std::string::npos);
+            EXPECT_EQ(asked[0].text.toStdString().find("bank_REG.bin"), std::string::npos);
+            EXPECT_EQ(asked[0].buttons.size(), 3);
+        }
+        EXPECT_EQ(started.count, c.started ? 1 : 0);
+        EXPECT_EQ(Read_All(bin / "bank_CAN.bin"), c.can_now);
+    }
+
+    // The CAN dialog asks the same when it sends the configuration.
+    for (int i = 0; i < 3; ++i)
+        write(bin / names[i], ours[i]);
+    Remember_Written_Banks(written);
+    write(bin / "bank_REG.bin", "reg-theirs");
+    int questions = 0;
+    Set_Message_Hook([&](const TMessage_Call& call) {
+        questions += call.kind == TMsg_Kind::Question;
+        return QMessageBox::Cancel;
+    });
+    TFBootCAN can;
+    Record(can);
+    can.show();
+    Select_Port(can.CB_Com, "COM5");
+    QTest::mouseClick(can.Btn_Next, Qt::LeftButton);
+    ASSERT_TRUE(can.On_Page_2());
+    started.count = 0;
+    can.CB_Conf->setChecked(false);
+    QTest::mouseClick(can.Btn_Update, Qt::LeftButton);
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(started.count, 1);
+    can.CB_Conf->setChecked(true);
+    QTest::mouseClick(can.Btn_Update, Qt::LeftButton);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(started.count, 1); // went back
+    Remember_Written_Banks({});
+}
