@@ -6,6 +6,7 @@
 #include "UApplication.h"
 #include "ULanguage_Fit.h"
 #include "UCreate_Windows.h"
+#include "UWorkspace_Claim.h"
 
 #include <iostream>
 
@@ -28,6 +29,10 @@ int main(int argc, char* argv[]) {
     }
     TKolvex_Application app(argc, argv); // its general error handler shows unhandled errors
     auto main_window = Create_Windows();
+    // One configurator per workspace: a second start brings the first forward.
+    std::unique_ptr<TWorkspace_Claim> claim;
+    if (int code = 0; !Claim_Workspace(main_window, claim, code))
+        return code;
     main_window->show();
     return app.exec();
 }
