@@ -87,4 +87,9 @@ void Use_Utf8_Console();
 // attribute on Windows, a name beginning with a point elsewhere.
 bool Is_Hidden(const std::string& utf8_path);
 
+// Lets the program this one is about to call bring its window to the front:
+// Windows gives the foreground only to the program the user last worked
+// with, which is this one. Elsewhere nothing needs to be done.
+void Let_Others_Come_To_Front();
+
 } // namespace platform

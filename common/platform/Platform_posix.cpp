@@ -122,4 +122,6 @@ bool Is_Hidden(const std::string& utf8_path) {
     return name.size() > 1 && name.front() == '.' && name != "..";
 }
 
+void Let_Others_Come_To_Front() {} // the window manager decides
+
 } // namespace platform

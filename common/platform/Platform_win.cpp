@@ -243,4 +243,8 @@ bool Is_Hidden(const std::string& utf8_path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
 }
 
+void Let_Others_Come_To_Front() {
+    AllowSetForegroundWindow(ASFW_ANY);
+}
+
 } // namespace platform

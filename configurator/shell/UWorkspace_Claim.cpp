@@ -1,5 +1,6 @@
 #include "UWorkspace_Claim.h"
 
+#include "Platform.h"
 #include "Sha256.h"
 #include "UKolvexeFirmWare.h"
 #include "UMessage.h"
@@ -89,6 +90,7 @@ void TWorkspace_Claim::Answer(QLocalSocket* peer) {
 
 bool Call_Owner_To_Front(const std::string& dir_workspace, int wait_ms) {
     const QString name = Workspace_Server_Name(dir_workspace);
+    platform::Let_Others_Come_To_Front();
     QElapsedTimer clock;
     clock.start();
     // The owner may have taken the lock a moment ago and not listen yet.
