@@ -20,6 +20,9 @@ inline constexpr milliseconds Poll_Interval{10};
 inline constexpr int Max_Block_Tries = 10;
 // A read block whose answer failed is asked again after this pause.
 inline constexpr milliseconds Failed_Read_Pause{10};
+// While the port is closed (the boot entry's pause) its claim is followed this
+// often: a device back under another name is claimed as soon as it shows.
+inline constexpr milliseconds Claim_Follow_Poll{20};
 // Port operations handed to the worker thread; a port call never takes long,
 // this only bounds a wedged driver.
 inline constexpr milliseconds Port_Job_Timeout{5000};

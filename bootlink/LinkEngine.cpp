@@ -153,6 +153,11 @@ bool TLink_Engine::Open_Port() {
     {
         std::lock_guard lk(wake_mutex_);
         jobs_.push_back([this] {
+            opened_once_ = false;
+            {
+                std::lock_guard e(error_mutex_);
+                claim_lost_.clear();
+            }
             if (Pause(config_.open_delay))
                 Open_On_Worker(config_.settings);
         });
@@ -399,15 +404,38 @@ bool TLink_Engine::Open_On_Worker(const TPort_Settings& settings) {
     if (!port_)
         port_ = factory_();
     port_->Close();
+    follow_claim_ = false;
+    std::string lost;
+    {
+        std::lock_guard lk(error_mutex_);
+        lost = claim_lost_;
+    }
+    if (!lost.empty()) { // taken while it was closed: not opened again
+        {
+            std::lock_guard lk(error_mutex_);
+            open_error_ = lost;
+        }
+        open_refused_ = true;
+        Connected = 0;
+        return false;
+    }
     bool ok = port_->Open(Port_Name, settings);
     std::string error = ok ? std::string() : port_->Error_Text();
+    bool refused = false;
+    if (!ok && port_->Held_Elsewhere()) {
+        refused = true;
+        error = opened_once_ ? platform::Port_Taken_Text(Port_Name)
+                             : platform::Port_Held_Text(Port_Name);
+    }
     if (ok) {
         // The device opened may be back from the boot entry under another
-        // number than the one claimed: the claim takes that one too.
+        // number than the one claimed, and a record of the claim may have
+        // been removed meanwhile: the claim is checked and takes that one too.
         std::lock_guard lk(claim_mutex_);
         if (const kolvex::Status claimed = platform::Extend_Claim(Port_Name, claim_); !claimed) {
             port_->Close();
             ok = false;
+            refused = true;
             error = claimed.reason;
         }
     }
@@ -415,6 +443,9 @@ bool TLink_Engine::Open_On_Worker(const TPort_Settings& settings) {
         std::lock_guard lk(error_mutex_);
         open_error_ = error;
     }
+    open_refused_ = refused;
+    if (ok)
+        opened_once_ = true;
     Connected = ok ? 1 : 0;
     return ok;
 }
@@ -423,6 +454,20 @@ void TLink_Engine::Close_On_Worker() {
     if (port_)
         port_->Close();
     Connected = 0;
+    follow_claim_ = true;
+}
+
+void TLink_Engine::Follow_Claim() {
+    std::lock_guard lk(claim_mutex_);
+    if (!claim_.Held()) {
+        follow_claim_ = false;
+        return;
+    }
+    if (const kolvex::Status claimed = platform::Extend_Claim(Port_Name, claim_); !claimed) {
+        follow_claim_ = false;
+        std::lock_guard e(error_mutex_);
+        claim_lost_ = claimed.reason;
+    }
 }
 
 bool TLink_Engine::Send(std::string_view bytes) {
@@ -446,8 +491,18 @@ void TLink_Engine::Worker_Main() {
         std::function<void()> job;
         {
             std::unique_lock lk(wake_mutex_);
-            // Idle: sleep until a command or a port job arrives.
-            wake_.wait(lk, [&] { return quit_ || !jobs_.empty() || Command.load() != cmd::Idle; });
+            // Idle: sleep until a command or a port job arrives; while the
+            // port is closed, follow its claim meanwhile.
+            const auto ready = [&] {
+                return quit_ || !jobs_.empty() || Command.load() != cmd::Idle;
+            };
+            if (!follow_claim_) {
+                wake_.wait(lk, ready);
+            } else if (!wake_.wait_for(lk, Claim_Follow_Poll, ready)) {
+                lk.unlock();
+                Follow_Claim();
+                continue;
+            }
             if (quit_)
                 break;
             if (!jobs_.empty()) {

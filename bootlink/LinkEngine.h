@@ -78,6 +78,10 @@ class TLink_Engine : public TBoot_Link {
     // Why the last open failed (the serial layer's text, or the claim's
     // refusal); empty when none failed. Any thread.
     std::string Open_Error_Text() const;
+    // The last open failed because another program holds the port, or took
+    // it while this link had it closed, or because the claim could not be
+    // checked: not a port that is simply absent. Any thread.
+    bool Open_Refused() const { return open_refused_.load(); }
     // Ends a running transfer as failed, closes the port, ends the worker
     // and lets the port go; returns within Close_Bound. A later start runs
     // on a new worker whose port is not open.
@@ -243,6 +247,14 @@ class TLink_Engine : public TBoot_Link {
     mutable std::mutex error_mutex_;
     std::string open_error_;
     std::string port_error_;
+    std::atomic<bool> open_refused_{false};
+    bool opened_once_ = false; // worker only: the port was open since Open_Port
+    // Worker only: the port is closed but claimed (the boot entry's pause),
+    // so the idle worker extends the claim to the names the device comes
+    // back under, before another program can take them.
+    bool follow_claim_ = false;
+    std::string claim_lost_; // under error_mutex_: why a followed claim failed
+    void Follow_Claim();
 };
 
 } // namespace bootlink

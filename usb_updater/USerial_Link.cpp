@@ -53,7 +53,11 @@ TBring_Up_Result Tarm_SER::Enter_Boot(TEvent_Pump& pump) {
     for (int i = 0; i < timing_.boot_quiet_steps; ++i)
         std::this_thread::sleep_for(timing_.boot_step);
     // DTR is not raised again.
-    Run_On_Worker([this] { Open_On_Worker({115200, false}); }, Port_Job_Timeout);
+    const auto reopened =
+        Ask_Worker([this] { return Open_On_Worker({115200, false}); }, Port_Job_Timeout);
+    // Back but held by another program: that, not silence, is why nothing would answer.
+    if (reopened && !*reopened && Open_Refused())
+        return TBring_Up_Result::Port_Failure(Open_Error());
     return TBring_Up_Result::Ok();
 }
 
