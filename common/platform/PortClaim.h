@@ -85,6 +85,13 @@ inline constexpr bool Claim_Follows_Links = true;
 std::string Port_Claim_Folder();
 // Tests record their claims in a folder of their own.
 void Set_Port_Claim_Folder(const std::string& folder);
+// The USB interface (a path under `sys_root`/devices) that the character
+// device `major`:`minor` hangs off, empty for one not on USB. A converter
+// back from the boot entry on the same socket under another number
+// (ttyACM0, then ttyACM1) has the same one, so it is one port; the two ports
+// of a dual adapter have two.
+std::string Usb_Interface_Of(const std::string& sys_root, unsigned major_number,
+                             unsigned minor_number);
 // True when the serial layer's lock file for `device` (a device form) names a
 // running program other than this one: the port is held open elsewhere.
 bool Port_Locked_Elsewhere(const std::string& device);

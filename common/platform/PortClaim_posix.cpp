@@ -72,26 +72,8 @@ std::string Claim_Folder() {
     return Folder();
 }
 
-// The USB interface a tty hangs off, as a path under /sys/devices: the same
-// when the converter comes back from the boot entry on the same socket under
-// another number (ttyACM0, then ttyACM1), and different for the two ports of
-// a dual adapter. Empty for a device that is not on USB.
 std::string Usb_Interface(dev_t rdev) {
-    std::error_code ec;
-    const fs::path sys =
-        fs::canonical(fs::path("/sys/dev/char") /
-                          (std::to_string(major(rdev)) + ":" + std::to_string(minor(rdev))),
-                      ec);
-    if (ec)
-        return {};
-    for (fs::path p = sys; p.has_relative_path() && p != p.parent_path(); p = p.parent_path()) {
-        // An interface is named "bus-port:config.interface"; its parent, the
-        // USB device, has a bus number.
-        if (p.filename().string().find(':') != std::string::npos &&
-            fs::exists(p.parent_path() / "busnum", ec))
-            return p.string();
-    }
-    return {};
+    return Usb_Interface_Of("/sys", major(rdev), minor(rdev));
 }
 
 // Every name that the port may be reached by now or once it is back after the
@@ -287,6 +269,25 @@ std::string Port_Claim_Folder() {
 void Set_Port_Claim_Folder(const std::string& folder) {
     std::lock_guard lk(folder_mutex);
     Folder() = folder;
+}
+
+std::string Usb_Interface_Of(const std::string& sys_root, unsigned major_number,
+                             unsigned minor_number) {
+    std::error_code ec;
+    const fs::path device =
+        fs::canonical(fs::path(sys_root) / "dev" / "char" /
+                          (std::to_string(major_number) + ":" + std::to_string(minor_number)),
+                      ec);
+    if (ec)
+        return {};
+    for (fs::path p = device; p.has_relative_path() && p != p.parent_path(); p = p.parent_path()) {
+        // An interface is named "bus-port:config.interface"; its parent, the
+        // USB device, has a bus number.
+        if (p.filename().string().find(':') != std::string::npos &&
+            fs::exists(p.parent_path() / "busnum", ec))
+            return p.string();
+    }
+    return {};
 }
 
 bool Port_Locked_Elsewhere(const std::string& device) {

@@ -292,3 +292,50 @@ TEST(PortClaim, AnotherProgramsDeviceLockIsRespected) {
     ::kill(other, SIGKILL);
     ::waitpid(other, nullptr, 0);
 }
+
+// A converter back from the boot entry on the same USB socket under another
+// number hangs off the same USB interface; another interface, another socket
+// or a device not on USB does not.
+TEST(PortClaim, TheUsbInterfaceOfADevice) {
+    const fs::path sys = fs::temp_directory_path() / Unique("sys");
+    fs::remove_all(sys);
+    const fs::path hub = sys / "devices/pci0000:00/0000:00:14.0/usb1";
+    const struct {
+        const char* device; // major:minor
+        const char* under;  // its folder below sys/devices
+    } devices[] = {
+        {"166:0", "pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/tty/ttyACM0"},
+        {"166:1", "pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/tty/ttyACM1"},
+        {"188:0", "pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0/ttyUSB0/tty/ttyUSB0"},
+        {"188:1", "pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.1/ttyUSB1/tty/ttyUSB1"},
+        {"4:64", "pci0000:00/0000:00:16.3/tty/ttyS0"},
+        {"136:3", "virtual/tty/pts3"},
+    };
+    fs::create_directories(sys / "dev/char");
+    for (const auto& d : devices) {
+        fs::create_directories(sys / "devices" / d.under);
+        fs::create_symlink(fs::path("../../devices") / d.under, sys / "dev/char" / d.device);
+    }
+    for (const char* usb : {"", "/1-2", "/1-3"})
+        std::ofstream(hub.string() + usb + "/busnum") << "1\n";
+    const auto of = [&](unsigned major_number, unsigned minor_number) {
+        return platform::Usb_Interface_Of(sys.string(), major_number, minor_number);
+    };
+    const std::string acm = fs::canonical(hub / "1-2/1-2:1.0").string();
+    const struct {
+        unsigned major_number, minor_number;
+        std::string interface;
+    } cases[] = {
+        {166, 0, acm},
+        {166, 1, acm}, // the same socket under another number
+        {188, 0, fs::canonical(hub / "1-3/1-3:1.0").string()},
+        {188, 1, fs::canonical(hub / "1-3/1-3:1.1").string()}, // a dual adapter's second port
+        {4, 64, ""},                                           // not on USB
+        {136, 3, ""},                                          // a pseudo-terminal
+        {200, 7, ""},                                          // no such device
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(of(c.major_number, c.minor_number), c.interface)
+            << c.major_number << ":" << c.minor_number;
+    fs::remove_all(sys);
+}
