@@ -5,6 +5,7 @@
 #include "Platform.h"
 #include "UCAN_Update_Window.h"
 #include "UCanBatch.h"
+#include "UProgram_Start.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     }
     platform::Release_Own_Console();
     QApplication app(argc, argv);
+    Start_Gui_Program(TProgram_Icon::Can_Update);
     TFMain window(words);
     window.Set_Backup(!mode.no_backup);
     window.FormCreate();

@@ -80,17 +80,45 @@ function(kolvex_benchmark name)
     KOLVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# kolvex_windows_manifest(TARGET): on Windows the program carries a manifest
-# that lets it use paths longer than 260 characters (where the system allows).
-# MSVC's linker merges a .manifest source; other compilers take it as a resource.
-function(kolvex_windows_manifest target)
+# kolvex_windows_resources(TARGET ICON DESCRIPTION): on Windows the program
+# carries its icon (ICON, a .ico of common/ui/program_icons) and version
+# information (DESCRIPTION, the version and the maker, as Explorer shows them),
+# and a manifest that lets it use paths longer than 260 characters (where the
+# system allows). MSVC's linker merges a .manifest source; with other
+# compilers the manifest is a resource too. Built with GCC, the program's
+# debug information is kept beside the build (debug/NAME.exe.debug, which the
+# program names), for crash reports: the installation ships it stripped.
+function(kolvex_windows_resources target icon description)
   if(NOT WIN32)
     return()
   endif()
+  string(REGEX MATCH "^([0-9]+)\\.([0-9]+)" version_match "${KOLVEX_VERSION}")
+  set(kolvex_rc_major ${CMAKE_MATCH_1})
+  math(EXPR kolvex_rc_minor "${CMAKE_MATCH_2}") # 004 -> 4
+  set(kolvex_rc_icon ${CMAKE_SOURCE_DIR}/common/ui/program_icons/${icon})
+  set(kolvex_rc_description "${description}")
+  get_target_property(kolvex_rc_name ${target} OUTPUT_NAME)
+  if(NOT kolvex_rc_name)
+    set(kolvex_rc_name ${target})
+  endif()
   if(MSVC)
+    set(kolvex_rc_manifest "")
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/long-paths.manifest)
   else()
-    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/long-paths.rc)
+    set(kolvex_rc_manifest "1 24 \"${CMAKE_SOURCE_DIR}/cmake/long-paths.manifest\"")
+  endif()
+  set(rc ${CMAKE_BINARY_DIR}/generated/${target}.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/program.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${kolvex_rc_icon}")
+  if(NOT MSVC AND CMAKE_OBJCOPY)
+    set(debug_dir ${CMAKE_BINARY_DIR}/debug)
+    set(debug_file ${debug_dir}/${kolvex_rc_name}.exe.debug)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${debug_dir}
+      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${debug_file}
+      COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${debug_file} $<TARGET_FILE:${target}>
+      VERBATIM)
   endif()
 endfunction()
 

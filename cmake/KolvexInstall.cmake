@@ -20,6 +20,10 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/configurator/LANGUAGE DESTINATION .)
 if(kolvex_ships_english)
   install(FILES ${KOLVEX_OUTPUT_DIR}/LANGUAGE/English.lng DESTINATION LANGUAGE)
 endif()
+# The programs' terms, and those of the fonts they carry.
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE.txt DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/common/ui/fonts/LICENSE.txt DESTINATION licenses
+        RENAME DejaVu-fonts.txt)
 if(KOLVEX_FIRMWARE_IMAGE)
   install(FILES ${KOLVEX_FIRMWARE_IMAGE} DESTINATION MASTER RENAME sim93817.sim)
 else()
@@ -50,19 +54,66 @@ if(WIN32 AND KOLVEX_WITH_QT)
   endif()
 endif()
 
+# Windows: what is installed is stripped (the programs' debug information
+# stays in the build's debug/ folder, the libraries' in their own builds).
+if(WIN32 AND NOT MSVC AND CMAKE_STRIP)
+  install(CODE "
+    # Only what this installation put there.
+    foreach(binary \${CMAKE_INSTALL_MANIFEST_FILES})
+      if(NOT binary MATCHES \"[.](exe|dll)\$\")
+        continue()
+      endif()
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${binary}\"
+                      RESULT_VARIABLE stripped)
+      if(NOT stripped EQUAL 0)
+        message(FATAL_ERROR \"Cannot strip \${binary}\")
+      endif()
+    endforeach()")
+endif()
+
 set(CPACK_PACKAGE_NAME "kolvex-configurator")
+set(CPACK_PACKAGE_VENDOR "Norvane")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configuration software of the CAN / Modbus Slave converter")
 set(CPACK_PACKAGE_VERSION ${KOLVEX_VERSION})
-set(CPACK_PACKAGE_INSTALL_DIRECTORY "Kolvex Configurator")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "${KOLVEX_INSTALL_FOLDER_NAME}")
+# One key for every version, so an upgrade finds the installation before it.
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Kolvex Configurator")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE.txt)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 if(WIN32)
   set(CPACK_GENERATOR NSIS)
   # The configurator writes its projects and settings beside itself, which a
   # user may not do below Program Files: the default is a folder of its own.
-  set(CPACK_NSIS_INSTALL_ROOT "C:")
-  set(CPACK_PACKAGE_EXECUTABLES "configurator;Converter configurator")
-  set(CPACK_NSIS_DISPLAY_NAME "Converter configurator ${KOLVEX_VERSION}")
+  set(CPACK_NSIS_INSTALL_ROOT "${KOLVEX_INSTALL_ROOT}")
+  set(KOLVEX_SHORTCUT "Converter configurator")
+  set(CPACK_PACKAGE_EXECUTABLES "configurator;${KOLVEX_SHORTCUT}")
+  # The programs sit in the installation's top folder, not in bin\.
+  set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
+  # Named without the version: the Start-menu folder and Programs and
+  # Features (which shows the version beside it) keep one name across upgrades.
+  set(CPACK_NSIS_PACKAGE_NAME "Kolvex Configurator")
+  set(CPACK_NSIS_DISPLAY_NAME "Kolvex Configurator")
+  set(CPACK_NSIS_INSTALLED_ICON_NAME "configurator.exe")
+  set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/common/ui/program_icons/configurator.ico)
+  set(CPACK_NSIS_MUI_UNIICON ${CMAKE_SOURCE_DIR}/common/ui/program_icons/configurator.ico)
   set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  # The last page offers to start the configurator and, unticked, a desktop
+  # shortcut (the finish page's second box, which NSIS calls "show readme").
+  set(CPACK_NSIS_INSTALLER_MUI_FINISHPAGE_RUN_CODE
+      "!define MUI_FINISHPAGE_RUN \"$INSTDIR\\configurator.exe\"
+  !define MUI_FINISHPAGE_RUN_TEXT \"Run the configurator\"
+  !define MUI_FINISHPAGE_SHOWREADME \"\"
+  !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+  !define MUI_FINISHPAGE_SHOWREADME_TEXT \"Create a desktop shortcut\"
+  !define MUI_FINISHPAGE_SHOWREADME_FUNCTION Kolvex_Desktop_Shortcut
+Function Kolvex_Desktop_Shortcut
+  CreateShortCut \"$DESKTOP\\${KOLVEX_SHORTCUT}.lnk\" \"$INSTDIR\\configurator.exe\"
+FunctionEnd")
+  # The uninstaller removes that shortcut too, and the maker's registry key
+  # once nothing else is below it.
+  set(CPACK_NSIS_DELETE_ICONS_EXTRA
+      "Delete \"$DESKTOP\\${KOLVEX_SHORTCUT}.lnk\"
+  DeleteRegKey /ifempty SHCTX \"Software\\${CPACK_PACKAGE_VENDOR}\"")
   # The programs are 64-bit, and so is the installer: a 32-bit one would also
   # need the system's 32-bit layer.
   set(CPACK_NSIS_DEFINES "Target amd64-unicode")

@@ -3,6 +3,7 @@
 #include "BatchSink.h"
 #include "Platform.h"
 #include "UBatch.h"
+#include "UProgram_Start.h"
 #include "UUSB_Update_Window.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     }
     platform::Release_Own_Console();
     QApplication app(argc, argv);
+    Start_Gui_Program(TProgram_Icon::Usb_Update);
     TFUpdate window(words);
     window.Set_Backup(!mode.no_backup);
     if (!window.FormCreate())

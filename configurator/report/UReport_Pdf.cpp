@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "AtomicFile.h"
+#include "UCarried_Fonts.h"
 #include "UReport_Blocks.h"
 #include "Utf8Path.h"
 
@@ -42,14 +43,13 @@ enum TFont_Id : int {
     Font_Count
 };
 
-// Verdana where installed, else the system's sans-serif face; the system's
-// fixed-width face for codes.
+// The faces the program carries, never the machine's: the same project gives
+// the same pages everywhere, and a platform without fonts of its own (Qt's
+// offscreen one on Windows) prints letters, not boxes.
 QFont Report_Face(bool fixed) {
-    if (fixed)
-        return QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (QFontDatabase::families().contains(QStringLiteral("Verdana")))
-        return QFont(QStringLiteral("Verdana"));
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont f(fixed ? Carried_Mono_Family() : Carried_Sans_Family());
+    f.setStyleHint(fixed ? QFont::Monospace : QFont::SansSerif);
+    return f;
 }
 
 QFont Report_Font(QFont f, double points, bool bold = false, bool italic = false) {

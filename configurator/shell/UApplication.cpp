@@ -1,13 +1,16 @@
 #include "UApplication.h"
 
 #include "UMessage.h"
+#include "UProgram_Start.h"
 #include "UText.h"
 
 void General_Error_Handler(const QString& text) {
     Show_Error(nullptr, text);
 }
 
-TKolvex_Application::TKolvex_Application(int& argc, char** argv) : QApplication(argc, argv) {}
+TKolvex_Application::TKolvex_Application(int& argc, char** argv) : QApplication(argc, argv) {
+    Start_Gui_Program(TProgram_Icon::Configurator);
+}
 
 bool TKolvex_Application::notify(QObject* receiver, QEvent* event) {
     try {

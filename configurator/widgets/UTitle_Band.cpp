@@ -1,5 +1,6 @@
 #include "UTitle_Band.h"
 
+#include "UCarried_Fonts.h"
 #include "UFixed_Colours.h"
 
 #include <QFontDatabase>
@@ -8,8 +9,9 @@
 
 QFont Kolvex_Font(int points, bool bold) {
     static const bool has_verdana = QFontDatabase::families().contains(QStringLiteral("Verdana"));
-    QFont f = has_verdana ? QFont(QStringLiteral("Verdana"))
-                          : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    // Without Verdana the carried face, not whatever the machine has: the
+    // windows' measures (and the language check) stay the same everywhere.
+    QFont f(has_verdana ? QStringLiteral("Verdana") : Carried_Sans_Family());
     if (!has_verdana)
         f.setStyleHint(QFont::SansSerif);
     f.setPointSize(points);

@@ -10,7 +10,7 @@ class QLabel;
 // Background of every configurator window.
 inline const QColor Window_Colour(248, 247, 237);
 
-// Verdana where installed, else the system's sans-serif, at `points`.
+// Verdana where installed, else the carried DejaVu Sans, at `points`.
 QFont Kolvex_Font(int points = 8, bool bold = false);
 
 // Applies the house font and background to a top-level window.

@@ -4,8 +4,11 @@
 #include "../projectfiles/WorkedExample.h"
 #include "Platform.h"
 #include "UProjectFiles.h"
+#include "build_config.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -525,5 +528,40 @@ TEST(Kolvex, CarriesTheLongPathManifest) {
     const std::string manifest(text, SizeofResource(m, r));
     EXPECT_TRUE(Contains(manifest, "<ws2:longPathAware>true</ws2:longPathAware>")) << manifest;
     FreeLibrary(m);
+}
+
+// Each program carries its icon and its version information, as Explorer,
+// the taskbar and the title bars show them.
+TEST(Kolvex, ProgramsCarryTheirIconAndVersion) {
+    for (const char* name :
+         {"configurator", "USB_93817_Update", "CAN_93817_Update", "kolvex", "kolvex-pdf"}) {
+        const std::wstring exe =
+            kolvex::Path_From_Utf8(Program_Dir() + "/" + name + ".exe").make_preferred().wstring();
+        HMODULE m = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(m, nullptr) << name;
+        EXPECT_NE(FindResourceW(m, L"IDI_ICON1", MAKEINTRESOURCEW(14)), nullptr)
+            << name << ": no icon";
+        FreeLibrary(m);
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+        ASSERT_GT(size, 0u) << name << ": no version information";
+        std::vector<char> info(size);
+        ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, info.data())) << name;
+        auto value = [&](const wchar_t* key) {
+            const std::wstring path = std::wstring(L"\\StringFileInfo\\040904b0\\") + key;
+            wchar_t* text = nullptr;
+            UINT length = 0;
+            if (!VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&text),
+                                &length) ||
+                !text)
+                return std::string();
+            return kolvex::Utf8_From_Path(std::filesystem::path(std::wstring(text)));
+        };
+        EXPECT_EQ(value(L"FileVersion"), KOLVEX_VERSION) << name;
+        EXPECT_EQ(value(L"CompanyName"), "Norvane") << name;
+        EXPECT_EQ(value(L"ProductName"), "Kolvex Configurator") << name;
+        EXPECT_EQ(value(L"OriginalFilename"), std::string(name) + ".exe") << name;
+        EXPECT_FALSE(value(L"FileDescription").empty()) << name;
+    }
 }
 #endif

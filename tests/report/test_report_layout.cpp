@@ -2,9 +2,12 @@
 // another, every piece of a page whole on it, long texts wrapped, not cut.
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <algorithm>
+#include <set>
 
 #include "../projectfiles/WorkedExample.h"
+#include "UCarried_Fonts.h"
 #include "ULanguage.h"
 #include "UReport_Pdf.h"
 #include "Window_Test_Support.h"
@@ -89,6 +92,27 @@ TEST_F(Report_Layout_Test, Worked_Example_Fits_One_Page) {
     const std::string text = Squeezed_Text(l);
     for (const char* words : {"Commissioningreport", "40011/30011", "40021", "Byte3", "2/8"})
         EXPECT_EQ(Count(text, words), 1u) << words;
+}
+
+// The report is laid out in the fonts the program carries, never in what
+// the machine has installed (under Wine with a few more fonts the worked
+// example took two pages), so its pages are the same everywhere.
+TEST_F(Report_Layout_Test, Lays_Out_In_The_Carried_Fonts) {
+    Put_Worked_Example(P);
+    const TPdf_Layout l = Lay_Out_Report(Make());
+    ASSERT_FALSE(l.Fonts.empty());
+    EXPECT_EQ(Carried_Sans_Family().toStdString(), "DejaVu Sans");
+    EXPECT_EQ(Carried_Mono_Family().toStdString(), "DejaVu Sans Mono");
+    EXPECT_TRUE(Register_Carried_Fonts()) << "each font registered from the resource";
+    std::set<std::string> families;
+    for (const QFont& f : l.Fonts) {
+        const QFontInfo shown(f);
+        families.insert(shown.family().toStdString());
+        EXPECT_TRUE(shown.family() == Carried_Sans_Family() ||
+                    shown.family() == Carried_Mono_Family())
+            << shown.family().toStdString();
+    }
+    EXPECT_EQ(families.size(), 2u) << "the text face and the codes' face";
 }
 
 TEST_F(Report_Layout_Test, Large_Project_Pages_Are_Tidy_And_Repeat_Their_Titles) {

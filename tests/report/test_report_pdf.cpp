@@ -208,3 +208,24 @@ TEST_F(Report_Pdf_Test, A_Pdf_That_Cannot_Be_Written_Is_Said_So) {
 }
 
 } // namespace
+
+// Where pdftotext cannot run (the Windows build under Wine), the worked
+// example's PDF, in English and in Italian, is written into KOLVEX_PDF_DIR
+// for the Linux side to read back (tests/wine/report-pdf-check).
+TEST(Report_Pdf_Export, Worked_Example_For_Reading_Elsewhere) {
+    const char* dir = std::getenv("KOLVEX_PDF_DIR");
+    if (!dir || !*dir)
+        GTEST_SKIP() << "KOLVEX_PDF_DIR names no folder";
+    TTemp_Project p{"Plant 7"}, scratch;
+    Put_Worked_Example(p);
+    const std::string out = std::string(dir) + "/";
+    for (const auto& [file, language] :
+         {std::pair<std::string, std::string>{"worked-example.pdf", ""},
+          {"worked-example-it.pdf", KOLVEX_SOURCE_DIR "/configurator/LANGUAGE/Italiano.lng"}}) {
+        std::vector<std::string> args = {"report", p.Folder(), "--pdf", out + file};
+        if (!language.empty())
+            args.insert(args.end(), {"--language", language});
+        const TRun made = Run_Program(Kolvex(), args, scratch);
+        EXPECT_EQ(made.code, 0) << made.err;
+    }
+}
