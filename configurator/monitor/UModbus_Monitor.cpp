@@ -179,7 +179,11 @@ bool TFModbus_Monitor::Load(const std::string& dir) {
             {r.Address, !r.Receive, frame, QString::fromStdString(Bytes_Text(r.High, r.Low))});
     }
     CB_Baud->setCurrentText(QString::number(banks.Serial_Rate));
-    CB_Parity->setCurrentIndex(banks.Parity < 3 ? int(banks.Parity) : 0);
+    // A parity number outside the list (banks of an earlier compiler) is the
+    // list's default, as for every other reader.
+    CB_Parity->setCurrentIndex(banks.Parity < std::uint32_t(Par_Ser_List.Count)
+                                   ? int(banks.Parity)
+                                   : Par_Ser_List.Default);
     E_Slave->setText(QString::number(banks.Device_Address));
     Grid->setRowCount(int(rows_.size()));
     for (std::size_t i = 0; i < rows_.size(); ++i) {
