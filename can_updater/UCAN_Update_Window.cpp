@@ -111,8 +111,8 @@ TFMain::TFMain(std::vector<std::string> args, QWidget* parent)
       Describe_Ports(platform::Describe_Serial_Ports), Program_Folder(platform::Program_Folder()),
       args_(std::move(args)) {
     setObjectName(QStringLiteral("FMain"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog);
+    TUpdate_Run::Fix_Frame(*this);
     QFont font(QStringLiteral("Verdana"), 8);
     font.setStyleHint(QFont::SansSerif);
     setFont(font);

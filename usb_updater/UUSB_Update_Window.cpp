@@ -34,6 +34,7 @@ void Sleep_Ms(milliseconds ms) {
 TFUpdate::TFUpdate(std::vector<std::string> args, QWidget* parent)
     : QWidget(parent), args_(std::move(args)) {
     setWindowTitle(QString::fromLatin1(Title));
+    TUpdate_Run::Fix_Frame(*this);
     QFont f(QStringLiteral("Verdana"), 8);
     setFont(f);
     Build_Auto_Panel();

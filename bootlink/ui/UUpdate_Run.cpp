@@ -8,6 +8,14 @@
 #include <QTimer>
 #include <QWidget>
 
+void TUpdate_Run::Fix_Frame(QWidget& window) {
+    Qt::WindowFlags flags = window.windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+    flags &= ~Qt::WindowMaximizeButtonHint;
+    window.setWindowFlags(flags);
+}
+
 QTimer* TUpdate_Run::Start_Timer(QWidget* window, std::function<void()> start) {
     auto* timer = new QTimer(window);
     timer->setSingleShot(true);

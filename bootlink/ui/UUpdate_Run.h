@@ -22,6 +22,10 @@ class TUpdate_Run {
         "An update is running. Stop it and close the window?\n"
         "The converter then stays in its boot loader until the update is started again.";
 
+    // The window's frame as its fixed layout wants it: no resizing border and
+    // no maximise button (title, system menu, minimise and close stay).
+    static void Fix_Frame(QWidget& window);
+
     // A stopped single-shot timer of `window` that calls `start` Auto_Start_Delay
     // after it is started, so the window is on screen first.
     static QTimer* Start_Timer(QWidget* window, std::function<void()> start);

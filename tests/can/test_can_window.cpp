@@ -85,6 +85,20 @@ TEST_F(CanWindow, StartUpLayouts) {
     }
 }
 
+// The layout is fixed: in both modes the window can be neither resized nor maximised.
+TEST_F(CanWindow, FixedFrameInBothModes) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"COM5", "8", "FW", "NO", "NO", "NO", "fw.sim", "bin\\"}}) {
+        TFMain w(args);
+        w.FormCreate();
+        w.T_Avvio_Auto->stop();
+        EXPECT_EQ(w.minimumSize(), w.maximumSize()) << args.size();
+        EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint) << args.size();
+        EXPECT_TRUE(w.windowFlags() & Qt::MSWindowsFixedSizeDialogHint) << args.size();
+        EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint) << args.size();
+    }
+}
+
 TEST_F(CanWindow, PortListShowsWhatIsBehindEachPortAndConnectsByName) {
     namespace fs = std::filesystem;
     TSim_Rig rig;

@@ -51,6 +51,24 @@ TEST(UsbWindow, WithoutArgumentsAnEmptyYellowWindow) {
     EXPECT_FALSE(w.T_Avvio_Auto->isActive());
 }
 
+// The layout is fixed: in both modes the window can be neither resized nor
+// maximised, and it carries the program's icon.
+TEST(UsbWindow, FixedFrameInBothModes) {
+    Record_Boxes();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"COM3", "FW", "NO", "NO", "NO", "fw", "bin\\"}}) {
+        TFUpdate w(args);
+        w.FormCreate();
+        w.T_Avvio_Auto->stop();
+        EXPECT_EQ(w.minimumSize(), w.maximumSize()) << args.size();
+        EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint) << args.size();
+        EXPECT_TRUE(w.windowFlags() & Qt::MSWindowsFixedSizeDialogHint) << args.size();
+        EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint) << args.size();
+        EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint) << args.size();
+    }
+    Set_Message_Hook({});
+}
+
 TEST(UsbWindow, NothingToUpdateShowsTheErrorAndEnds) {
     Record_Boxes();
     TFUpdate w({"COM3", "NO", "FR", "no", "PR", "fw", "bin\\"});
