@@ -55,6 +55,12 @@ const TDefault_Text Default_Texts[] = {
     {55, "The folder of the open configuration cannot be found: it was deleted, moved or is on a "
          "drive that is no longer there, so nothing can be compiled or sent from it. Open or "
          "create a configuration in step 1. The folder was:"},
+    {58, "Configurations of an earlier installation are in this folder:"},
+    {59, "This installation keeps its configurations in this folder:"},
+    {60, "Copy them here? The originals stay where they are, and a configuration of the same name "
+         "here is not replaced."},
+    {61, "Configurations copied:"},
+    {62, "These configurations could not be copied:"},
     {63, "Report"},
     {64,
      "Write a commissioning report of the configuration (HTML and PDF) into the project folder"},

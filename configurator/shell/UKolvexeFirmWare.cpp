@@ -7,6 +7,7 @@
 #include "UAbout.h"
 #include "UApplication.h"
 #include "UCheck_Version.h"
+#include "UEarlier_Projects.h"
 #include "UMessage.h"
 #include "UOpenConf.h"
 #include "UPicture_Button.h"
@@ -93,9 +94,37 @@ TFKolvexeFirmWare::TFKolvexeFirmWare(const std::string& dir_program, QWidget* pa
 
 TFKolvexeFirmWare::TFKolvexeFirmWare(const std::string& dir_program, const std::string& dir_user,
                                      QWidget* parent)
-    : QWidget(parent), Web_Base_Url(Q(Default_Web_Base())) {
+    : QWidget(parent), Earlier_Workspace(Default_Install_Folder()),
+      Web_Base_Url(Q(Default_Web_Base())) {
     Set_Message_Texts(Message_Texts);
     Start_Up(dir_program, dir_user);
+    QTimer::singleShot(0, this, [this] { Offer_Earlier_Projects(); });
+}
+
+void TFKolvexeFirmWare::Offer_Earlier_Projects() {
+    const TEarlier_Projects e = Find_Earlier_Projects(Kolvex, Earlier_Workspace);
+    if (!e.Offer())
+        return;
+    auto lines = [](const std::vector<std::string>& names) {
+        QString text;
+        for (const std::string& n : names)
+            text += QStringLiteral("\n    ") + Q(n);
+        return text;
+    };
+    const bool yes = Ask_Yes(this, Txt(58) + "\n" + Q(e.Dir_Projects) + lines(e.To_Bring) + "\n\n" +
+                                       Txt(59) + "\n" + Q(Kolvex.Dir_Projects) + "\n\n" + Txt(60));
+    Remember_Earlier_Asked(Kolvex, e);
+    if (!yes)
+        return;
+    const TBrought b = Bring_Earlier_Projects(Kolvex, e);
+    QString text = b.Copied.empty() ? QString() : Txt(61) + lines(b.Copied);
+    if (b.Failed.empty()) {
+        Show_Info(this, text);
+        return;
+    }
+    if (!text.isEmpty())
+        text += "\n\n";
+    Show_Error(this, text + Txt(62) + lines(b.Failed));
 }
 
 void TFKolvexeFirmWare::Start_Up(const std::string& dir_program, const std::string& dir_user) {

@@ -78,6 +78,12 @@ class TFKolvexeFirmWare : public QWidget, public TLocalized {
     void Set_Web_Base(const QString& base);
     const QString& Web_Base() const { return Web_Base_Url; }
 
+    // Where an earlier installation kept its projects beside itself (the
+    // installer's default folder); once the window runs, its projects that
+    // this workspace lacks are named and offered to be copied over.
+    std::string Earlier_Workspace;
+    void Offer_Earlier_Projects();
+
     QLabel* L_SW_Code;
     QLabel* L_SW_Desc;
     QLabel* LL_Update;

@@ -69,7 +69,7 @@ TEST(Builtin_Texts, Quoted_Texts_Letter_For_Letter) {
 }
 
 TEST(Builtin_Texts, Uncited_Entries_Hold_One_Blank) {
-    for (int i : {15, 21, 30, 62, 99, 160, 208, 350, 404, 453, 800, 836, 999, 1026, 1139, 1239,
+    for (int i : {15, 21, 29, 30, 99, 160, 208, 350, 404, 453, 800, 836, 999, 1026, 1139, 1239,
                   1340, 1444, 1499})
         EXPECT_EQ(Builtin_Text(i), " ") << "text " << i;
     // 500-799 belong to another product's language files, which fill them:

@@ -1,6 +1,7 @@
 // The shell's window-free rules: version texts, project names and folders,
 // the language list, the workspace and the bounded program wait.
 #include "Platform.h"
+#include "UEarlier_Projects.h"
 #include "UFolders.h"
 #include "ULanguage_List.h"
 #include "UProjects.h"
@@ -629,4 +630,89 @@ TEST(Projects, TheBrokenRuleOfANameIsNamed) {
         EXPECT_EQ(detail, c.detail) << c.name;
         EXPECT_EQ(Valid_Project_Name(c.name), c.rule == 0) << c.name;
     }
+}
+
+// Projects an earlier installation left in its own folder: what is offered,
+// once, and what a Yes copies (never replacing, never moving).
+namespace {
+
+struct Earlier_Projects : ::testing::Test {
+    TTemp_Dir program, user, earlier;
+    TKolvex_State s;
+    void SetUp() override {
+        // A configurator whose workspace moved to the user's folder.
+        Prepare_Workspace(s, program.str());
+        s.Dir_Workspace = user.str();
+        s.Dir_Projects = (user.path / "PROJECTS").string();
+        fs::create_directories(s.Dir_Projects);
+    }
+    void Project(const fs::path& projects, const std::string& name, const std::string& pargen) {
+        fs::create_directories(projects / name / "bin");
+        std::ofstream(projects / name / "ParGen.xml") << pargen;
+        std::ofstream(projects / name / "bin" / "bank_CAN.bin") << "banks";
+    }
+    static std::string Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+} // namespace
+
+TEST_F(Earlier_Projects, WhatIsOffered) {
+    const fs::path old = earlier.path / "PROJECTS";
+    Project(old, "Plant A", "<a/>");
+    Project(old, "plant b", "<b/>");
+    std::ofstream(old / "notes.txt") << "a file, no project";
+    Project(s.Dir_Projects, "PLANT B", "<mine/>");
+    const TEarlier_Projects e = Find_Earlier_Projects(s, earlier.str());
+    EXPECT_EQ(e.Dir_Projects, old.string());
+    EXPECT_EQ(e.To_Bring, std::vector<std::string>{"Plant A"});
+    EXPECT_EQ(e.Same_Name, std::vector<std::string>{"plant b"});
+    EXPECT_TRUE(e.Offer());
+
+    // Nothing is offered for no folder, a folder without PROJECTS, an empty
+    // PROJECTS, this workspace itself, or projects all present here.
+    TTemp_Dir bare, empty;
+    fs::create_directories(empty.path / "PROJECTS");
+    for (const std::string& folder : {std::string(), bare.str(), empty.str(), user.str()})
+        EXPECT_FALSE(Find_Earlier_Projects(s, folder).Offer()) << folder;
+    TTemp_Dir same;
+    Project(same.path / "PROJECTS", "Plant B", "<b/>");
+    EXPECT_FALSE(Find_Earlier_Projects(s, same.str()).Offer());
+}
+
+TEST_F(Earlier_Projects, AskedOnceWhateverTheAnswer) {
+    Project(earlier.path / "PROJECTS", "Plant A", "<a/>");
+    const TEarlier_Projects e = Find_Earlier_Projects(s, earlier.str());
+    ASSERT_TRUE(e.Offer());
+    Remember_Earlier_Asked(s, e);
+    EXPECT_FALSE(Find_Earlier_Projects(s, earlier.str()).Offer());
+    // Another earlier folder is still asked about.
+    TTemp_Dir other;
+    Project(other.path / "PROJECTS", "Plant Z", "<z/>");
+    EXPECT_TRUE(Find_Earlier_Projects(s, other.str()).Offer());
+    EXPECT_TRUE(fs::exists(Earlier_Asked_File(s)));
+}
+
+TEST_F(Earlier_Projects, YesCopiesAndLeavesTheOriginals) {
+    const fs::path old = earlier.path / "PROJECTS";
+    Project(old, "Plant A", "<a/>");
+    Project(old, "Plant C", "<c/>");
+    const TEarlier_Projects e = Find_Earlier_Projects(s, earlier.str());
+    ASSERT_EQ(e.To_Bring.size(), 2u);
+    // A folder of that name appears here before the copy: it is not replaced.
+    Project(s.Dir_Projects, "plant c", "<mine/>");
+    const TBrought b = Bring_Earlier_Projects(s, e);
+    EXPECT_EQ(b.Copied, std::vector<std::string>{"Plant A"});
+    ASSERT_EQ(b.Failed.size(), 1u);
+    EXPECT_EQ(b.Failed[0].rfind("Plant C: ", 0), 0u) << b.Failed[0];
+    const fs::path here = s.Dir_Projects;
+    EXPECT_EQ(Read(here / "Plant A" / "ParGen.xml"), "<a/>");
+    EXPECT_EQ(Read(here / "Plant A" / "bin" / "bank_CAN.bin"), "banks");
+    EXPECT_EQ(Read(here / "plant c" / "ParGen.xml"), "<mine/>");
+    EXPECT_EQ(Read(old / "Plant A" / "ParGen.xml"), "<a/>") << "the original stays";
+    EXPECT_EQ(Read(old / "Plant C" / "ParGen.xml"), "<c/>");
+    // Once brought, nothing is left to offer.
+    EXPECT_FALSE(Find_Earlier_Projects(s, earlier.str()).Offer());
 }
