@@ -93,3 +93,53 @@ TEST_F(Shell_Test, FolderThatCannotBeCreatedIsNotBlamedOnTheName) {
     EXPECT_NE(messages[0].text, Txt(105));
     EXPECT_TRUE(Kolvex.Dir_Project.empty());
 }
+
+// An earlier installation's projects: the main window names them and where
+// both folders are, and on Yes copies them; the question comes once.
+TEST_F(Shell_Test, EarlierInstallationsProjectsAreNamedAndCopiedOnYes) {
+    const fs::path earlier = dir / "earlier install";
+    fs::create_directories(earlier / "PROJECTS" / "Site 4" / "bin");
+    Write_All(earlier / "PROJECTS" / "Site 4" / "ParGen.xml", "<GeneralParameter/>");
+    fs::create_directories(dir / "program");
+    main_window = std::make_unique<TFKolvexeFirmWare>((dir / "program").string());
+    main_window->Earlier_Workspace = earlier.string();
+    QTest::qWait(20);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].kind, TMsg_Kind::Question);
+    const QString question = messages[0].text;
+    EXPECT_TRUE(question.startsWith(Txt(58) + "\n" +
+                                    QString::fromStdString((earlier / "PROJECTS").string())))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("Site 4")));
+    EXPECT_TRUE(question.contains(
+        Txt(59) + "\n" + QString::fromStdString((dir / "program" / "PROJECTS").string())));
+    EXPECT_TRUE(question.endsWith(Txt(60)));
+    EXPECT_EQ(messages[1].kind, TMsg_Kind::Information);
+    EXPECT_EQ(messages[1].text, Txt(61) + "\n    Site 4");
+    EXPECT_TRUE(fs::exists(dir / "program" / "PROJECTS" / "Site 4" / "ParGen.xml"));
+    EXPECT_TRUE(fs::exists(earlier / "PROJECTS" / "Site 4" / "ParGen.xml")) << "never moved";
+
+    // No a second time: asked once.
+    messages.clear();
+    main_window = std::make_unique<TFKolvexeFirmWare>((dir / "program").string());
+    main_window->Earlier_Workspace = earlier.string();
+    QTest::qWait(20);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Shell_Test, EarlierInstallationsProjectsStayOnNo) {
+    const fs::path earlier = dir / "earlier install";
+    fs::create_directories(earlier / "PROJECTS" / "Site 4");
+    fs::create_directories(dir / "program");
+    answer = QMessageBox::No;
+    main_window = std::make_unique<TFKolvexeFirmWare>((dir / "program").string());
+    main_window->Earlier_Workspace = earlier.string();
+    QTest::qWait(20);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(fs::exists(dir / "program" / "PROJECTS" / "Site 4"));
+    messages.clear();
+    main_window = std::make_unique<TFKolvexeFirmWare>((dir / "program").string());
+    main_window->Earlier_Workspace = earlier.string();
+    QTest::qWait(20);
+    EXPECT_TRUE(messages.empty()) << "asked once, whatever the answer";
+}
