@@ -111,8 +111,8 @@ TEST_F(Shell_Test, EarlierInstallationsProjectsAreNamedAndCopiedOnYes) {
                                     QString::fromStdString((earlier / "PROJECTS").string())))
         << question.toStdString();
     EXPECT_TRUE(question.contains(QStringLiteral("Site 4")));
-    EXPECT_TRUE(question.contains(
-        Txt(59) + "\n" + QString::fromStdString((dir / "program" / "PROJECTS").string())));
+    EXPECT_TRUE(question.contains(Txt(59) + "\n" +
+                                  QString::fromStdString((dir / "program" / "PROJECTS").string())));
     EXPECT_TRUE(question.endsWith(Txt(60)));
     EXPECT_EQ(messages[1].kind, TMsg_Kind::Information);
     EXPECT_EQ(messages[1].text, Txt(61) + "\n    Site 4");
