@@ -441,7 +441,7 @@ void TFKolvexeFirmWare::Update_Device(int Type_Update) {
     // A folder gone since it was opened would compile to the defaults, and
     // writing the banks would make a new folder of them in its place.
     if (kolvex::Folder_Gone(kolvex::Path_From_Utf8(Kolvex.Dir_Project))) {
-        Show_Error(this, Txt(55) + QLatin1Char('\n') + Q(Kolvex.Dir_Project));
+        Show_Error(this, Txt(Text_Project_Folder_Gone) + QLatin1Char('\n') + Q(Kolvex.Dir_Project));
         return;
     }
     if (!Check_Before_Update())

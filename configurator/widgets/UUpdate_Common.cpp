@@ -66,6 +66,14 @@ void Remember_Written_Banks(TWritten_Banks banks) {
 }
 
 bool Confirm_Written_Banks(QWidget& dialog) {
+    if (Written_Banks().empty()) // the dialog was opened without banks written
+        return true;
+    // Gone while the dialog was open: there is nothing of the project to send.
+    if (kolvex::Folder_Gone(kolvex::Path_From_Utf8(Kolvex.Dir_Project))) {
+        Show_Error(&dialog, Txt(Text_Project_Folder_Gone) + QLatin1Char('\n') +
+                                QString::fromStdString(Kolvex.Dir_Project));
+        return false;
+    }
     std::vector<kolvex::TStamped_File> written;
     for (const auto& [path, bytes] : Written_Banks())
         written.push_back({kolvex::Path_From_Utf8(path), kolvex::Stamp_Of_Bytes(bytes)});

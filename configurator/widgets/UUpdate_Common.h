@@ -59,9 +59,13 @@ void Remember_Choice(const QComboBox* ports, const QComboBox* rates = nullptr);
 // folder meanwhile). Each entry: the file and its bytes.
 using TWritten_Banks = std::vector<std::pair<std::string, std::string>>;
 void Remember_Written_Banks(TWritten_Banks banks);
+// What the update buttons and dialogs say of a project folder that is gone
+// (then the folder): nothing can be compiled or sent from it.
+inline constexpr int Text_Project_Folder_Gone = 55;
 // True when the update may go on: the bank files are as written, or the user
 // chose to write them again (done here) or to send them as they are now.
-// False when the user goes back, or writing them again failed (said here).
+// False when the user goes back, writing them again failed or the project's
+// folder is gone (said here).
 bool Confirm_Written_Banks(QWidget& dialog);
 
 // Path of an update program installed beside the configurator.

@@ -739,5 +739,19 @@ TEST_F(UpdateDialogs, BanksChangedOnDiskSinceTheyWereWrittenAreAskedAbout) {
     QTest::mouseClick(can.Btn_Update, Qt::LeftButton);
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(started.count, 1); // went back
+
+    // The project's folder gone while the dialog was open: said, nothing sent.
+    fs::remove_all(tmp / "Plant B");
+    std::vector<TMessage_Call> said;
+    Set_Message_Hook([&](const TMessage_Call& call) {
+        said.push_back(call);
+        return QMessageBox::Yes;
+    });
+    QTest::mouseClick(can.Btn_Update, Qt::LeftButton);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].kind, TMsg_Kind::Error);
+    EXPECT_TRUE(said[0].text.contains(QStringLiteral("cannot be found")));
+    EXPECT_EQ(started.count, 1);
+    EXPECT_FALSE(fs::exists(tmp / "Plant B"));
     Remember_Written_Banks({});
 }
