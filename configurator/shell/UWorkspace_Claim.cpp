@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 // What a later start says and what the owner answers: anything else a peer

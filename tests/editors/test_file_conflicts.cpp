@@ -8,6 +8,7 @@
 #include "UParGen.h"
 #include "UReceiveCANFrames_A.h"
 
+#include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -263,7 +264,9 @@ TEST_F(Gone_Folder_Test, Ok_Offers_Another_Folder_For_The_Work) {
         EXPECT_EQ(w.isVisible(), !c.saved);
         if (c.saved) {
             EXPECT_NE(Read_Bytes(saved).find("<TimeOut_Data>9</TimeOut_Data>"), std::string::npos);
-            EXPECT_GE(Said("This window's work was saved into:\n" + Elsewhere), 0);
+            const std::string shown = QDir::toNativeSeparators(QString::fromStdString(Elsewhere))
+                                          .toStdString(); // as the folder dialog gives it
+            EXPECT_GE(Said("This window's work was saved into:\n" + shown), 0);
         }
         w.hide();
     }
