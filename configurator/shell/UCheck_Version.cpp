@@ -5,6 +5,7 @@
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -15,6 +16,10 @@ QString Fetch_Version_Answer(const QString& base_url, int timeout_ms) {
     if (!url.isValid())
         return {};
     QNetworkAccessManager http;
+    // A direct connection: the system's proxy discovery (a PAC file, WPAD)
+    // runs on this thread, outside the time-out, and can hold the window a
+    // minute and more at the first request.
+    http.setProxy(QNetworkProxy::NoProxy);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);

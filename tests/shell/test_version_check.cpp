@@ -5,11 +5,16 @@
 #include "UCheck_Version.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QHostInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -195,4 +200,69 @@ TEST_F(Shell_Test, LinkOfAnEarlierAnswerGoesWhenANewAnswerFindsNothingNewer) {
     QTest::mouseClick(m.Btn_Opz, Qt::LeftButton);
     EXPECT_EQ(in_dialog, Txt(315));
     EXPECT_TRUE(m.LL_Update->isHidden()) << "the main window's link is gone too";
+}
+
+// Answers the version request from a process of its own, as the maker's
+// server does, and plays a proxy configuration that is slow to answer (a PAC
+// file whose server answers after 8 s), as a network with automatic proxy
+// discovery can be.
+TEST_F(Shell_Test, ManualCheckIsNotHeldByTheSystemsProxyDiscovery) {
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("home/download")));
+    Write_All(fs::path(root.path().toStdString()) / "home/download/GetversionSW.asp", "Ver. 9.999");
+    QProcess servers;
+    servers.setWorkingDirectory(root.path());
+    servers.start(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import http.server,socketserver,socket,threading,time\n"
+                                  "class S(socketserver.ThreadingMixIn,socketserver.TCPServer):\n"
+                                  "  daemon_threads=True\n"
+                                  "web=S(('127.0.0.1',0),http.server.SimpleHTTPRequestHandler)\n"
+                                  "pac=socket.socket()\n"
+                                  "pac.bind(('127.0.0.1',0))\n"
+                                  "pac.listen(8)\n"
+                                  "def slow():\n"
+                                  "  while True:\n"
+                                  "    c,_=pac.accept()\n"
+                                  "    threading.Timer(8,c.close).start()\n"
+                                  "threading.Thread(target=slow,daemon=True).start()\n"
+                                  "print(web.server_address[1],pac.getsockname()[1],flush=True)\n"
+                                  "web.serve_forever()\n")});
+    if (!servers.waitForStarted(10000))
+        GTEST_SKIP() << "the servers need /usr/bin/python3";
+    while (!servers.canReadLine())
+        ASSERT_TRUE(servers.waitForReadyRead(10000)) << servers.readAllStandardError().data();
+    const QStringList ports = QString::fromLatin1(servers.readLine()).trimmed().split(' ');
+    ASSERT_EQ(ports.size(), 2);
+    // A connection to the loopback address by its number never asks for a
+    // proxy: the service is named by the machine's own name, which stands for
+    // a loopback address here.
+    const QString host = QHostInfo::localHostName();
+    const QList<QHostAddress> addresses = QHostInfo::fromName(host).addresses();
+    if (host.isEmpty() || addresses.isEmpty() ||
+        !std::all_of(addresses.begin(), addresses.end(),
+                     [](const QHostAddress& a) { return a.isLoopback(); }))
+        GTEST_SKIP() << "this machine's name does not stand for a loopback address";
+    qputenv("http_proxy", "pac+http://127.0.0.1:" + ports[1].toLatin1() + "/proxy.pac");
+    auto& m = Start();
+    m.Set_Web_Base(QStringLiteral("http://") + host + QLatin1Char(':') + ports[0]);
+    qint64 took = -1;
+    QString shown;
+    When_Modal([&](QDialog* d) {
+        auto* o = dynamic_cast<TFSoftOptions*>(d);
+        o->CB_En_Con->setChecked(true);
+        o->CB_Update->setChecked(true);
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(o->Btn_Check_Update, Qt::LeftButton);
+        took = t.elapsed();
+        shown = o->LL_Check_Update->text();
+        QTest::mouseClick(o->Btn_Cancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(m.Btn_Opz, Qt::LeftButton);
+    qunsetenv("http_proxy");
+    servers.kill();
+    servers.waitForFinished();
+    EXPECT_TRUE(shown.contains(Txt(314))) << shown.toStdString();
+    EXPECT_LT(took, Version_Timeout_Ms) << "the answer came when the server gave it";
 }
