@@ -71,6 +71,8 @@ if(WIN32 AND NOT MSVC AND CMAKE_STRIP)
     endforeach()")
 endif()
 
+# The installer's script lines below reach NSIS as written here.
+set(CPACK_VERBATIM_VARIABLES TRUE)
 set(CPACK_PACKAGE_NAME "kolvex-configurator")
 set(CPACK_PACKAGE_VENDOR "Norvane")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configuration software of the CAN / Modbus Slave converter")
@@ -85,10 +87,11 @@ if(WIN32)
   # The configurator writes its projects and settings beside itself, which a
   # user may not do below Program Files: the default is a folder of its own.
   set(CPACK_NSIS_INSTALL_ROOT "${KOLVEX_INSTALL_ROOT}")
+  # The Start-menu shortcut names the configurator in the installation's
+  # top folder, where the programs sit (CPack's own list would name bin\).
   set(KOLVEX_SHORTCUT "Converter configurator")
-  set(CPACK_PACKAGE_EXECUTABLES "configurator;${KOLVEX_SHORTCUT}")
-  # The programs sit in the installation's top folder, not in bin\.
-  set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
+  set(CPACK_NSIS_CREATE_ICONS_EXTRA
+      "CreateShortCut \"$SMPROGRAMS\\$STARTMENU_FOLDER\\${KOLVEX_SHORTCUT}.lnk\" \"$INSTDIR\\configurator.exe\"")
   # Named without the version: the Start-menu folder and Programs and
   # Features (which shows the version beside it) keep one name across upgrades.
   set(CPACK_NSIS_PACKAGE_NAME "Kolvex Configurator")
@@ -109,10 +112,11 @@ if(WIN32)
 Function Kolvex_Desktop_Shortcut
   CreateShortCut \"$DESKTOP\\${KOLVEX_SHORTCUT}.lnk\" \"$INSTDIR\\configurator.exe\"
 FunctionEnd")
-  # The uninstaller removes that shortcut too, and the maker's registry key
+  # The uninstaller removes both shortcuts, and the maker's registry key
   # once nothing else is below it.
   set(CPACK_NSIS_DELETE_ICONS_EXTRA
-      "Delete \"$DESKTOP\\${KOLVEX_SHORTCUT}.lnk\"
+      "Delete \"$SMPROGRAMS\\$MUI_TEMP\\${KOLVEX_SHORTCUT}.lnk\"
+  Delete \"$DESKTOP\\${KOLVEX_SHORTCUT}.lnk\"
   DeleteRegKey /ifempty SHCTX \"Software\\${CPACK_PACKAGE_VENDOR}\"")
   # The programs are 64-bit, and so is the installer: a 32-bit one would also
   # need the system's 32-bit layer.

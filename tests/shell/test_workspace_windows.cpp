@@ -4,6 +4,8 @@
 
 #include "UWorkspace.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QLineEdit>
 #include <QTest>
 
@@ -142,4 +144,15 @@ TEST_F(Shell_Test, EarlierInstallationsProjectsStayOnNo) {
     main_window->Earlier_Workspace = earlier.string();
     QTest::qWait(20);
     EXPECT_TRUE(messages.empty()) << "asked once, whatever the answer";
+}
+
+// Every window shows the configurator's icon in its title bar and the taskbar.
+TEST_F(Shell_Test, WindowsCarryTheProgramsIcon) {
+    auto& m = Start();
+    ASSERT_FALSE(QApplication::windowIcon().isNull()) << "set at the program's start";
+    EXPECT_FALSE(QApplication::windowIcon().availableSizes().isEmpty());
+    EXPECT_EQ(m.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    for (TWindow_Id id : {TWindow_Id::New_Project, TWindow_Id::Open_Conf, TWindow_Id::About,
+                          TWindow_Id::Soft_Options})
+        EXPECT_EQ(m.Window(id)->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
 }
