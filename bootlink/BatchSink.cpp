@@ -307,7 +307,10 @@ Exit codes of --batch, --json and --read-banks:
      a console that closes): the running step's line shows "Interrupted", the
      transfer is stopped, nothing more is sent, the read-back files of the run
      are removed (with --read-banks also a folder it made) and the port is
-     let go; the converter may stay in its boot loader
+     let go; the closing message and the update log say what was and was not
+     written; the converter may stay in its boot loader. Before the boot entry
+     nothing at all is sent. A closed output (a reader that went away) ends
+     nothing: the update goes on to its end
  11  the backup before the banks failed (they could not be read, or the
      backup folder could not be made or written): nothing was written and the
      converter was sent back to its application

@@ -59,6 +59,9 @@ struct TBring_Up_Result {
     enum Outcome { Ready, Not_Found, Port_Error, Stopped }; // Stopped: the pump asked
     Outcome outcome = Ready;
     std::string reason; // Port_Error: the serial layer's error text, shown in an error box
+    // Stopped before anything went to the converter (no boot entry, no boot
+    // request): it still runs its application, untouched.
+    bool nothing_sent = false;
 
     static TBring_Up_Result Ok() { return {}; }
     static TBring_Up_Result Port_Failure(std::string why) { return {Port_Error, std::move(why)}; }
@@ -105,9 +108,13 @@ class TBoot_Link {
     // Reads `length` bytes (whole blocks) from the region of `kind` into a new `file`.
     virtual TStart_Result Read_To_File(TRegion_Kind kind, std::uint32_t length,
                                        const std::string& file) = 0;
-    // CAN: the sequence writes the information block after a firmware write.
-    // The serial link sends it itself at the end of the firmware transfer.
-    virtual TStart_Result Write_Info_Block() { return TStart_Result::Start(); }
+    // CAN: the sequence writes the information block after a firmware write
+    // and waits for it; a stop `pump` reports ends that wait. The serial link
+    // sends it itself at the end of the firmware transfer.
+    virtual TStart_Result Write_Info_Block(TEvent_Pump& pump) {
+        (void)pump;
+        return TStart_Result::Start();
+    }
     // CAN: the converter's bus rate as the update log and the backup's note
     // say it (Bit_Rate_Field); empty for a link that has none.
     virtual std::string Bit_Rate_Text() const { return {}; }

@@ -175,7 +175,8 @@ bool TUpdate_Outcome::Succeeded() const {
 }
 
 int Exit_Code(const TUpdate_Outcome& o) {
-    if (o.interrupted)
+    // Stopped by the user or by a signal alike.
+    if (o.interrupted || o.stopped)
         return exit_code::Interrupted;
     if (o.port_error)
         return exit_code::Port_Error;
@@ -187,8 +188,6 @@ int Exit_Code(const TUpdate_Outcome& o) {
         return exit_code::Protection_Refused;
     if (o.init == status::Init_No_Valid_Answer)
         return exit_code::No_Valid_Answer;
-    if (o.stopped)
-        return exit_code::Write_Error;
     if (o.init != status::Ok_Or_Waiting)
         return exit_code::Device_Not_Found;
     if (o.fw_requested && o.firmware_result != status::Ok)
@@ -457,6 +456,10 @@ TAutomatic_Update::TProtection TAutomatic_Update::Read_Protection_Once(bool& spo
     const auto bound = std::chrono::steady_clock::now() + Protection_Read_Bound;
     while (link_.Command.load() != cmd::Idle && std::chrono::steady_clock::now() < bound) {
         sink_.Process_Messages();
+        if (Stopping()) { // over CAN the read may take 11 s
+            link_.Stop_Transfer();
+            return TProtection::No_Valid_Answer;
+        }
         std::this_thread::sleep_for(params_.timing.transfer_poll);
     }
     if (link_.Command.load() != cmd::Idle || link_.Error_Flag.load() != 0) {
@@ -557,19 +560,22 @@ int TAutomatic_Update::Firmware_Step(const TUpdate_Request& req) {
         [&] {
             TStart_Result r = link_.Write_File(TRegion_Kind::Firmware, file);
             length = r.length;
+            if (r.ok())
+                sent_[Part_Of(TRegion_Kind::Firmware)] = TSent::Partly;
             return r;
         },
         status::Writing, true);
     if (!written)
         return status::Error;
+    sent_[Part_Of(TRegion_Kind::Firmware)] = TSent::Written;
     Pause(params_.timing.step_pause);
     if (Stopping()) { // nothing more is sent, not even the information block
         Show(status::Ok_Or_Waiting, Stop_Code(), out_.project);
         return status::Error;
     }
     if (params_.info_block_by_sequence) {
-        if (!link_.Write_Info_Block().ok()) {
-            Show(status::Ok_Or_Waiting, status::Error, out_.project);
+        if (!link_.Write_Info_Block(pump_).ok()) {
+            Show(status::Ok_Or_Waiting, Stopping() ? Stop_Code() : status::Error, out_.project);
             return status::Error;
         }
         Pause(params_.timing.info_block_pause);
@@ -579,6 +585,8 @@ int TAutomatic_Update::Firmware_Step(const TUpdate_Request& req) {
         f = Readback_And_Compare(TRegion_Kind::Firmware, file, length,
                                  Readback_Name(Folder_Of(file), params_.firmware_readback_prefix),
                                  true);
+    if (req.fr && f == status::Ok)
+        sent_[Part_Of(TRegion_Kind::Firmware)] = TSent::Checked;
     Show(status::Ok_Or_Waiting, f, out_.project);
     return f;
 }
@@ -599,17 +607,27 @@ int TAutomatic_Update::Project_Step(const TUpdate_Request& req) {
             [&] {
                 TStart_Result r = link_.Write_File(kind, file);
                 length = r.length;
+                if (r.ok())
+                    sent_[Part_Of(kind)] = TSent::Partly;
                 return r;
             },
             status::Writing, false);
         if (!written)
             return status::Error; // the remaining banks are skipped
+        sent_[Part_Of(kind)] = TSent::Written;
         Pause(params_.timing.step_pause);
+        // Stopped in the pause: the line says so, never "OK" for banks not written.
+        if (Stopping()) {
+            Show(status::Ok_Or_Waiting, out_.firmware, Stop_Code());
+            return Stop_Code();
+        }
         p = status::Ok;
         if (req.pr)
             p = Readback_And_Compare(kind, file, length,
                                      Readback_Name(req.bin_folder, params_.bank_readback_prefix),
                                      false);
+        if (req.pr && p == status::Ok)
+            sent_[Part_Of(kind)] = TSent::Checked;
         Show(status::Ok_Or_Waiting, out_.firmware, p);
         if (p != status::Ok)
             return p;
@@ -631,7 +649,11 @@ void TAutomatic_Update::End_Steps() {
         Pause(params_.timing.end_pause);
         link_.Jump_Application();
         Pause(params_.timing.end_pause);
-    } else if (out_.project_result == status::Ok || out_.project_result == status::File_Not_Found) {
+    } else if (out_.project_result == status::Ok || out_.project_result == status::File_Not_Found ||
+               !out_.pw_requested) {
+        // A firmware-only update that ended OK starts its new application as
+        // every successful update does, rather than leaving the converter in
+        // its boot loader while the closing line says it may be disconnected.
         Pause(params_.timing.step_pause);
         link_.Jump_Application();
     }
@@ -658,6 +680,79 @@ bool TAutomatic_Update::Files_Ok(const TUpdate_Request& req) {
     return false;
 }
 
+namespace {
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names)
+        text += (text.empty() ? "" : ", ") + n;
+    return text;
+}
+
+} // namespace
+
+std::string TAutomatic_Update::Sent_Summary(bool firmware_line) const {
+    std::vector<std::string> written, partly, not_written;
+    for (std::size_t i = firmware_line ? 0 : 1; i < (firmware_line ? 1u : sent_.size()); ++i) {
+        const std::string name =
+            i == 0 ? std::string("firmware image") : std::string(Bank_File_Name(TRegion_Kind(i)));
+        switch (sent_[i]) {
+        case TSent::Written:
+        case TSent::Checked:
+            written.push_back(name);
+            break;
+        case TSent::Partly:
+            partly.push_back(name);
+            break;
+        case TSent::Not_Sent:
+            not_written.push_back(name);
+            break;
+        case TSent::Not_Asked:
+            break;
+        }
+    }
+    // Nothing of the line's files reached the converter, or all of them did.
+    if (partly.empty() && (written.empty() || not_written.empty()))
+        return {};
+    std::vector<std::string> parts;
+    if (!written.empty())
+        parts.push_back("written: " + Joined(written));
+    if (!partly.empty())
+        parts.push_back("partly written: " + Joined(partly));
+    if (!not_written.empty())
+        parts.push_back("not written: " + Joined(not_written));
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : "; ") + part;
+    return " (" + text + ")";
+}
+
+std::string TAutomatic_Update::Stop_Message() const {
+    if (out_.nothing_sent)
+        return std::string(message::Interrupted_Untouched);
+    std::string text(out_.interrupted ? message::Interrupted : message::Stopped);
+    std::vector<std::string> written, partly, not_written;
+    for (std::size_t i = 0; i < sent_.size(); ++i) {
+        const std::string name = i == 0 ? std::string("the firmware image")
+                                        : std::string(Bank_File_Name(TRegion_Kind(i)));
+        if (sent_[i] == TSent::Written || sent_[i] == TSent::Checked)
+            written.push_back(name);
+        else if (sent_[i] == TSent::Partly)
+            partly.push_back(name);
+        else if (sent_[i] == TSent::Not_Sent)
+            not_written.push_back(name);
+    }
+    if (written.empty() && partly.empty())
+        return not_written.empty() ? text : text + " Nothing was written.";
+    if (!written.empty())
+        text += " Written: " + Joined(written) + ".";
+    if (!partly.empty())
+        text += " Partly written: " + Joined(partly) + ".";
+    if (!not_written.empty())
+        text += " Not written: " + Joined(not_written) + ".";
+    return text;
+}
+
 void TAutomatic_Update::Stop_Lines(int init) {
     // Every requested line that will not run says so.
     auto not_done = [](int code) {
@@ -672,6 +767,12 @@ void TAutomatic_Update::Begin(bool fw, bool pw) {
     out_ = TUpdate_Outcome{};
     out_.fw_requested = fw;
     out_.pw_requested = pw;
+    sent_.fill(TSent::Not_Asked);
+    if (fw)
+        sent_[Part_Of(TRegion_Kind::Firmware)] = TSent::Not_Sent;
+    for (TRegion_Kind kind : Bank_Order)
+        if (pw)
+            sent_[Part_Of(kind)] = TSent::Not_Sent;
     Show(status::Waiting, fw ? 1 : 0, pw ? 1 : 0);
 }
 
@@ -691,9 +792,10 @@ bool TAutomatic_Update::Enter_Boot_Loader() {
     if (up.outcome == TBring_Up_Result::Ready && !not_back && !Stopping())
         protection = Check_Protection();
     if (Note_Stop()) {
+        out_.nothing_sent = up.outcome == TBring_Up_Result::Stopped && up.nothing_sent;
         Stop_Lines(Stop_Code());
         link_.Close_Port();
-        Message(out_.interrupted ? message::Interrupted : message::Stopped);
+        Message(Stop_Message());
         return false;
     }
     if (protection == TProtection::Accepted || protection == TProtection::Refused)
@@ -766,10 +868,8 @@ TUpdate_Outcome TAutomatic_Update::Run_Update(const TUpdate_Request& request) {
     Note_Stop();
     End_Steps();
     Stop_Lines(status::Ok_Or_Waiting);
-    if (out_.interrupted)
-        Message(message::Interrupted);
-    else if (out_.stopped)
-        Message(message::Stopped);
+    if (out_.stopped)
+        Message(Stop_Message());
     else if (!readback_failure_.empty())
         Message(readback_failure_);
     else if (!Settled_Ok(out_.firmware_result))
@@ -922,6 +1022,7 @@ void TAutomatic_Update::Read_Banks(const std::string& folder) {
         ~TDone() { running = false; }
     } done{running_};
     Begin(false, true);
+    sent_.fill(TSent::Not_Asked); // a read writes nothing
 
     // The folder is made before the converter is touched, so a read never ends
     // unwritable; a read that fails leaves no folder of its own behind.
@@ -960,10 +1061,8 @@ void TAutomatic_Update::Read_Banks(const std::string& folder) {
             link_.Close_Port();
     }
     Show(status::Ok_Or_Waiting, status::Waiting, out_.stopped ? Stop_Code() : out_.project_result);
-    if (out_.interrupted)
-        Message(message::Interrupted);
-    else if (out_.stopped)
-        Message(message::Stopped);
+    if (out_.stopped)
+        Message(Stop_Message());
     else if (out_.project_result == status::Ok)
         Message("Banks read into " + folder + ": bank_ParGen.bin, bank_CAN.bin, bank_REG.bin.");
     else
@@ -1036,8 +1135,10 @@ bool TAutomatic_Update::Backup_Step(const TUpdate_Request& req) {
     out_.backup = folder;
     auto fail = [&](const std::string& why) {
         Remove_Made_Folders(made);
-        if (Note_Stop())
+        if (Note_Stop()) {
+            out_.backup.clear(); // the record names no folder that is not there
             return false;
+        }
         out_.backup_failed = true;
         out_.backup = "failed: " + why;
         Show(status::Ok_Or_Waiting, out_.fw_requested ? status::Not_Done : status::Waiting,
@@ -1098,6 +1199,10 @@ kolvex::TUpdate_Log_Entry TAutomatic_Update::Log_Entry(std::chrono::steady_clock
     e.init = std::string(Status_Text(TStatus_Line::Init, out_.init));
     e.firmware = std::string(Status_Text(TStatus_Line::Firmware, out_.firmware));
     e.project = std::string(Status_Text(TStatus_Line::Project, out_.project));
+    if (out_.stopped) { // what of the request reached the converter
+        e.firmware += Sent_Summary(true);
+        e.project += Sent_Summary(false);
+    }
     e.protection = out_.protection_word;
     e.exit = Exit_Code(out_);
     e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -9,6 +9,7 @@
 #include "Status.h"
 #include "UpdateLog.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -113,7 +114,7 @@ struct TSequence_Timing {
 
 enum class TJump_Policy {
     Always,                  // serial: at the end, except after a protection refusal
-    After_Failure_Or_Project // CAN: after a failed firmware step, or project result 2 or 7
+    After_Failure_Or_Project // CAN: after a firmware-only success, or project result 2 or 7
 };
 
 struct TUpdate_Params {
@@ -149,9 +150,13 @@ struct TUpdate_Outcome {
     // A file was missing or refused before the converter was touched.
     bool files_checked_bad = false;
     bool files_refused = false; // too large or empty (else only missing)
-    bool stopped = false;       // the user stopped the update
-    bool interrupted = false;   // ... by a request to end the program
-    std::string message;        // the last Show_Message text
+    // The update was stopped (exit code 10, lines "Interrupted"): by the user
+    // closing the window, or by a request to end the program (interrupted).
+    bool stopped = false;
+    bool interrupted = false;
+    // Stopped before the boot entry or boot request: nothing was sent.
+    bool nothing_sent = false;
+    std::string message; // the last Show_Message text
     // The backup could not be made (read, or written into its folder): the
     // update stopped before anything was written.
     bool backup_failed = false;
@@ -252,6 +257,10 @@ inline constexpr std::string_view Port_Error = "The port could not be used. Noth
 inline constexpr std::string_view Interrupted =
     "Interrupted: the transfer was stopped, nothing more was sent and the files of this run "
     "were removed. The converter may stay in its boot loader: start again.";
+// Stopped (by the user or a signal) before the boot entry.
+inline constexpr std::string_view Interrupted_Untouched =
+    "Interrupted before anything was sent: the converter was not touched and still runs its "
+    "application.";
 inline constexpr std::string_view Backup_Failed =
     "The converter's configuration could not be backed up, so nothing was written. Start again, "
     "or choose no backup.";
@@ -310,8 +319,11 @@ class TAutomatic_Update {
     void Pause(milliseconds ms);
     bool Interrupted() const { return params_.interrupted && params_.interrupted(); }
     bool Stopping() const { return stop_requested_ || Interrupted(); }
-    // The code a line shows when the sequence stops.
-    int Stop_Code() const { return Interrupted() ? status::Interrupted : status::Error; }
+    // The code a line shows when the sequence stops, by the user or a signal.
+    static int Stop_Code() { return status::Interrupted; }
+    // What a stopped run tells: how it was stopped and what of the request
+    // was and was not written.
+    std::string Stop_Message() const;
     // Settles out_.stopped and out_.interrupted; true when stopping.
     bool Note_Stop();
     bool Files_Ok(const TUpdate_Request& request);
@@ -352,6 +364,15 @@ class TAutomatic_Update {
     int Readback_And_Compare(TRegion_Kind kind, const std::string& source, std::uint64_t length,
                              const std::string& readback, bool firmware_line);
     void End_Steps();
+
+    // How far each file of the request reached the converter, for what a
+    // stopped run says: firmware image, then the banks in their order.
+    enum class TSent { Not_Asked, Not_Sent, Partly, Written, Checked };
+    std::array<TSent, 4> sent_{};
+    static std::size_t Part_Of(TRegion_Kind kind) { return std::size_t(kind); }
+    // The "(written: ...; not written: ...)" of a line's record; empty when
+    // the line's files were all or none written.
+    std::string Sent_Summary(bool firmware_line) const;
 
     TBoot_Link& link_;
     TUpdate_Sink& sink_;

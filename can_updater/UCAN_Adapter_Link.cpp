@@ -321,7 +321,7 @@ bootlink::TBring_Up_Result TUSB_CAN::Bring_Up(bootlink::TEvent_Pump& pump) {
     if (!Open_Port())
         return bootlink::TBring_Up_Result::Port_Failure(Open_Error_Text());
     if (!Wait_Pumped(timing_.connect_wait, pump))
-        return {bootlink::TBring_Up_Result::Stopped, {}};
+        return {bootlink::TBring_Up_Result::Stopped, {}, true};
     const TBoot_Result boot = Enter_Boot(Rate_Index, &pump);
     if (pump.Stop_Requested())
         return {bootlink::TBring_Up_Result::Stopped, {}};
@@ -332,14 +332,21 @@ bootlink::TBring_Up_Result TUSB_CAN::Bring_Up(bootlink::TEvent_Pump& pump) {
     return bootlink::TBring_Up_Result::Ok();
 }
 
-bootlink::TStart_Result TUSB_CAN::Write_Info_Block() {
+bootlink::TStart_Result TUSB_CAN::Write_Info_Block(bootlink::TEvent_Pump& pump) {
     TStart_Result started = Write_Small(static_cast<int>(bootlink::Info_Block_Size), 0, 2);
     if (!started.ok())
         return started;
-    // The pass ends within its answer time-out; a closed link ends it at once.
+    // The pass ends within its answer time-out; a closed link ends it at once,
+    // and so does a stop (a signal too: the wait is up to 11 s).
     const auto guard = std::chrono::steady_clock::now() + bootlink::Protection_Read_Bound;
-    while (!Done_Flag && Command != cmd::Idle && std::chrono::steady_clock::now() < guard)
+    while (!Done_Flag && Command != cmd::Idle && std::chrono::steady_clock::now() < guard) {
+        pump.Process_Messages();
+        if (pump.Stop_Requested()) {
+            Stop_Transfer();
+            return {TStart_Result::File_Error, 0, "stopped"};
+        }
         std::this_thread::sleep_for(timing_.poll);
+    }
     if (!Done_Flag || Error_Flag)
         return {TStart_Result::File_Error, 0,
                 "the converter did not acknowledge the information block"};

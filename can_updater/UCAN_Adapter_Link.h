@@ -69,7 +69,7 @@ class TUSB_CAN : public bootlink::TLink_Engine {
     bootlink::TBring_Up_Result Bring_Up(bootlink::TEvent_Pump& pump) override;
     // The information block after a firmware image. Waits for the converter's
     // acknowledgement so a block it refused fails the firmware step.
-    bootlink::TStart_Result Write_Info_Block() override;
+    bootlink::TStart_Result Write_Info_Block(bootlink::TEvent_Pump& pump) override;
     void Jump_Application() override { Jump_To_Application(); }
 
     int Rate_Index = 0; // used by Bring_Up

@@ -320,12 +320,14 @@ void TFMain::Close_If_Asked() {
 
 void TFMain::T_SearchTimer() {
     const int tried = Link ? Link->Rate_Tried.load() : 0;
-    QLabel* line = Panel_Auto->isVisible() ? Panel_Auto->L_Message : Label7;
+    QLabel* line = Panel_Auto->isHidden() ? Label7 : Panel_Auto->L_Message;
     if (tried == 0) {
-        // The request has ended; the automatic line is the sequence's again.
-        if (line == Panel_Auto->L_Message) {
-            if (line->text().startsWith(QStringLiteral("Searching... ")))
-                line->clear();
+        // No rate tried yet (the port is still being connected) or the
+        // request has ended: only after it the automatic line is the
+        // sequence's again; before it the timer waits for the first rate.
+        if (line == Panel_Auto->L_Message &&
+            line->text().startsWith(QStringLiteral("Searching... "))) {
+            line->clear();
             T_Search->stop();
         }
         return;

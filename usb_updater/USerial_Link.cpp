@@ -1,6 +1,8 @@
 // Tarm_SER, the serial link to the converter's boot loader.
 #include "USerial_Link.h"
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 using namespace bootlink;
@@ -46,15 +48,25 @@ TBring_Up_Result Tarm_SER::Enter_Boot(TEvent_Pump& pump) {
         r.reason = sent ? *sent : "Write error on port " + Port_Name;
         return r;
     }
+    // A stop (a signal too) ends the pause: the port stays closed.
+    const TBring_Up_Result stopped{TBring_Up_Result::Stopped, {}};
     for (int i = 0; i < timing_.boot_pumped_steps; ++i) {
         std::this_thread::sleep_for(timing_.boot_step);
         pump.Process_Messages();
+        if (pump.Stop_Requested())
+            return stopped;
     }
-    for (int i = 0; i < timing_.boot_quiet_steps; ++i)
+    for (int i = 0; i < timing_.boot_quiet_steps; ++i) {
         std::this_thread::sleep_for(timing_.boot_step);
+        if (pump.Stop_Requested())
+            return stopped;
+    }
     // DTR is not raised again.
-    const auto reopened =
-        Ask_Worker([this] { return Open_On_Worker({115200, false}); }, Port_Job_Timeout);
+    const auto reopened = Ask_Worker(
+        [this] {
+            return Open_On_Worker({115200, false});
+        },
+        Port_Job_Timeout);
     // Back but held by another program: that, not silence, is why nothing would answer.
     if (reopened && !*reopened && Open_Refused())
         return TBring_Up_Result::Port_Failure(Open_Error());
@@ -64,7 +76,18 @@ TBring_Up_Result Tarm_SER::Enter_Boot(TEvent_Pump& pump) {
 TBring_Up_Result Tarm_SER::Bring_Up(TEvent_Pump& pump) {
     if (!Open_Port())
         return TBring_Up_Result::Port_Failure(Open_Error_Text());
-    std::this_thread::sleep_for(timing_.open_settle);
+    // The settle is still (no messages processed), but a stop (a signal)
+    // ends it: stopped before the boot entry, nothing goes to the converter.
+    const auto until = std::chrono::steady_clock::now() + timing_.open_settle;
+    for (auto now = std::chrono::steady_clock::now(); now < until;
+         now = std::chrono::steady_clock::now()) {
+        if (pump.Stop_Requested())
+            break;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(until - now, Poll_Interval));
+    }
+    if (pump.Stop_Requested())
+        return {TBring_Up_Result::Stopped, {}, true};
     return Enter_Boot(pump);
 }
 

@@ -87,7 +87,7 @@ class TFake_Link : public TBoot_Link {
         readbacks.push_back(file);
         return TStart_Result::Start();
     }
-    TStart_Result Write_Info_Block() override {
+    TStart_Result Write_Info_Block(TEvent_Pump&) override {
         calls.push_back("info");
         return TStart_Result::Start();
     }
@@ -259,8 +259,10 @@ TEST(SequenceStop, StopInTheBringUpOrInAPauseSendsNothingMore) {
         EXPECT_LT(std::chrono::steady_clock::now() - started, params.timing.step_pause / 2);
         EXPECT_EQ(link.saw_stop, c.in_bring_up);
         EXPECT_TRUE(o.stopped);
+        EXPECT_EQ(Exit_Code(o), exit_code::Interrupted);
+        EXPECT_EQ(o.firmware, status::Not_Done);
         EXPECT_EQ(link.calls, c.calls);
-        EXPECT_EQ(o.message, message::Stopped);
+        EXPECT_EQ(o.message, std::string(message::Stopped) + " Nothing was written.");
     }
     fs::remove_all(dir);
 }
@@ -549,7 +551,7 @@ TEST_F(Sequence, CanDifferences) {
         bool fw, pw;
         int jumps, info_blocks;
     } cases[] = {
-        {"firmware only OK: no jump", [](TFake_Link&) {}, true, false, 0, 1},
+        {"firmware only OK: jump", [](TFake_Link&) {}, true, false, 1, 1},
         {"project OK: jump", [](TFake_Link&) {}, true, true, 1, 1},
         {"firmware failed: no jump, stays in the boot loader",
          [](TFake_Link& l) { l.fail_write = {TRegion_Kind::Firmware}; }, true, true, 0, 0},
@@ -740,11 +742,28 @@ TEST_F(Sequence, InterruptEndsCleanly) {
         const char* arrives_at; // the call after which the request arrives
         Lines lines;
         const char* not_called;
+        const char* written; // what the closing message adds
     } cases[] = {
-        {"bring-up", false, "bring_up", {13, 10, 10}, "protection"},
-        {"firmware read-back", false, "read 0", {1, 13, 10}, "write 1"},
-        {"bank write", false, "write 2", {1, 2, 13}, "write 3"},
-        {"CAN bank read-back", true, "read 1", {1, 2, 13}, "write 2"},
+        {"bring-up", false, "bring_up", {13, 10, 10}, "protection", " Nothing was written."},
+        {"firmware read-back",
+         false,
+         "read 0",
+         {1, 13, 10},
+         "write 1",
+         " Written: the firmware image. Not written: bank_ParGen.bin, bank_CAN.bin, bank_REG.bin."},
+        {"bank write",
+         false,
+         "write 2",
+         {1, 2, 13},
+         "write 3",
+         " Written: the firmware image, bank_ParGen.bin. Partly written: bank_CAN.bin. Not "
+         "written: bank_REG.bin."},
+        {"CAN bank read-back",
+         true,
+         "read 1",
+         {1, 2, 13},
+         "write 2",
+         " Written: the firmware image, bank_ParGen.bin. Not written: bank_CAN.bin, bank_REG.bin."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -758,7 +777,7 @@ TEST_F(Sequence, InterruptEndsCleanly) {
         const auto o = Run(params, true, true, true, true);
         EXPECT_EQ(sink_.shown.back(), c.lines);
         EXPECT_EQ(Exit_Code(o), exit_code::Interrupted);
-        EXPECT_EQ(o.message, message::Interrupted);
+        EXPECT_EQ(o.message, std::string(message::Interrupted) + c.written);
         EXPECT_EQ(Count(c.not_called), 0);
         EXPECT_EQ(Count("jump"), 0);
         EXPECT_EQ(link_->calls.back(), "close");

@@ -58,7 +58,9 @@ int B79_Files(const std::filesystem::path& dir) {
     return n;
 }
 
-TEST(CanUpdate, FirmwareWithReadBackEndsOkWithoutJump) {
+// A firmware-only update that ends OK starts the new application, as every
+// successful update does.
+TEST(CanUpdate, FirmwareWithReadBackEndsOkAndJumps) {
     TSim_Rig rig;
     const TFiles f = Make_Files("fw");
     const TRun run =
@@ -66,7 +68,7 @@ TEST(CanUpdate, FirmwareWithReadBackEndsOkWithoutJump) {
     EXPECT_EQ(Last(run), (std::array<int, 3>{status::Ok_Or_Waiting, status::Ok, status::Waiting}));
     for (const auto& line : run.lines)
         EXPECT_EQ(line[2], status::Waiting) << "PROJECT reads Not Used throughout";
-    EXPECT_EQ(run.trace.jumps, 0); // a firmware-only update that ends OK sends no jump
+    EXPECT_EQ(run.trace.jumps, 1);
     EXPECT_EQ(As_String(rig.Core().Firmware_Image()), f.firmware);
     std::uint32_t sum = 0;
     for (unsigned char c : f.firmware)

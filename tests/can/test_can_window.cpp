@@ -4,15 +4,18 @@
 #include "PortClaim.h"
 #include "UCAN_Update_Window.h"
 #include "UMessage.h"
+#include "UpdateLog.h"
 
 #include <QApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 using namespace can_test;
@@ -500,6 +503,17 @@ TEST_F(CanWindow, AutomaticModeShowsTheSequencesLines) {
     EXPECT_FALSE(w.T_Avvio_Auto->isActive());
 }
 
+// The last line of the update log beside `dir`/bin, column by column.
+std::map<std::string, std::string> Last_Record(const std::filesystem::path& dir) {
+    kolvex::TUpdate_Log log;
+    std::map<std::string, std::string> row;
+    if (!kolvex::Read_Update_Log((dir / "updates.log").string(), log).ok || log.rows.empty())
+        return row;
+    for (std::size_t i = 0; i < log.columns.size() && i < log.rows.back().size(); ++i)
+        row[log.columns[i]] = log.rows.back()[i];
+    return row;
+}
+
 // The automatic update's bit-rate search keeps the window alive too: its
 // message line names the rate being tried, and closing the window asks,
 // stops the search within a second and ends the update as stopped.
@@ -545,6 +559,46 @@ TEST_F(CanWindow, ClosingDuringTheAutomaticSearchStopsIt) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(rig.server.Trace().boot_requests_at.size(), 1u);
     EXPECT_EQ(rig.server.Trace().messages, 0);
+    const auto row = Last_Record(dir);
+    EXPECT_EQ(row.at("exit"), "10");
+    EXPECT_EQ(row.at("init"), "Interrupted");
+    EXPECT_EQ(row.at("firmware"), "Not Done");
+    std::filesystem::remove_all(dir);
+}
+
+// Through the whole search the message line names the rate being tried and
+// how many follow, from the window's own search timer (which once stopped on
+// its first tick, before a rate was tried, and left the line empty).
+TEST_F(CanWindow, TheAutomaticSearchSaysWhichRateItTries) {
+    TSim_Rig rig(5000); // a rate the search does not try: nothing answers
+    const auto dir = Temp_Folder("window-auto-search-line");
+    Write(dir / "sim93817.sim", Random_Bytes(80, 47));
+    TFMain w({rig.server.Slave_Name(), "0", "FW", "NO", "NO", "NO", (dir / "sim93817.sim").string(),
+              (dir / "bin").string() + "/"});
+    Fast(w);
+    w.FormCreate();
+    w.show();
+    std::vector<QString> seen;
+    QTimer poke;
+    poke.setInterval(20);
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        const QString text = w.Panel_Auto->L_Message->text();
+        if (seen.empty() || seen.back() != text)
+            seen.push_back(text);
+        // The second rate named: the line has followed the search.
+        if (text.startsWith(QStringLiteral("Searching... 50000")) && boxes.empty())
+            w.close();
+    });
+    poke.start();
+    w.T_Avvio_AutoTimer();
+    poke.stop();
+    const auto has = [&](const char* text) {
+        return std::find(seen.begin(), seen.end(), QString::fromLatin1(text)) != seen.end();
+    };
+    EXPECT_TRUE(has("Searching... 20000 bit/s, 8 rates after it"));
+    EXPECT_TRUE(has("Searching... 50000 bit/s, 7 rates after it"));
+    EXPECT_EQ(w.Panel_Auto->LInit->text(), "Interrupted");
+    EXPECT_TRUE(w.Outcome.stopped);
     std::filesystem::remove_all(dir);
 }
 
@@ -580,9 +634,13 @@ TEST_F(CanWindow, ClosingWhileTransferringAsksAndStopsCleanly) {
     EXPECT_TRUE(w.Sequence_Done);
     EXPECT_TRUE(w.Outcome.stopped);
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(w.Panel_Auto->LFirm->text(), "Error");
+    EXPECT_EQ(w.Panel_Auto->LFirm->text(), "Interrupted");
     EXPECT_EQ(w.Link->Connected.load(), 0); // the worker has ended and the port is closed
     EXPECT_EQ(rig.server.Trace().jumps, 0);
+    // Recorded as interrupted (exit 10), with what was written.
+    const auto row = Last_Record(dir);
+    EXPECT_EQ(row.at("exit"), "10");
+    EXPECT_EQ(row.at("firmware"), "Interrupted (partly written: firmware image)");
     EXPECT_LT(rig.Core().Firmware_Image().size(), 64u * 40);
     std::filesystem::remove_all(dir);
 }

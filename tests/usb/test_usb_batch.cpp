@@ -282,7 +282,10 @@ TEST(UsbBatch, InterruptLeavesNothingBehind) {
         EXPECT_FALSE(QFileInfo::exists(sim.Path("read")));
         QString lock = sim.Path("port");
         EXPECT_FALSE(QFileInfo::exists("/var/lock/LCK.." + lock.replace('/', '_')));
-        // The port is free: a read of the banks takes it (and finds no banks there).
+        // The port is free: a read of the banks takes it (and finds no banks
+        // there). A stop in the boot entry's pause ends it at once, so the
+        // converter's port may still be away for a moment.
+        ASSERT_TRUE(Wait_For([&] { return QFileInfo::exists(sim.Path("port")); }, 30s));
         QProcess next;
         next.start(Updater, {QStringLiteral("--read-banks"), sim.Path("port"), sim.Path("next")});
         ASSERT_TRUE(next.waitForFinished(60000));
@@ -505,6 +508,38 @@ TEST(UsbBatch, AClosedOutputDoesNotEndTheUpdate) {
     sim.Stop();
     EXPECT_EQ(sim.Dump("firmware.bin"), Pattern(6000, 3));
     EXPECT_TRUE(sim.Output().contains("jump to the application"));
+}
+
+// Ctrl+C before the boot entry (the program waits 1.2 s for the port first)
+// sends nothing at all, and the run says so.
+TEST(UsbBatch, CtrlCBeforeTheBootEntrySendsNothing) {
+    TSim sim;
+    ASSERT_TRUE(sim.Ready());
+    sim.Put("MASTER/sim93817.sim", Pattern(1000, 1));
+    QProcess run;
+    run.setStandardOutputFile(sim.Path("out.txt"));
+    run.setStandardErrorFile(sim.Path("err.txt"));
+    const auto started = std::chrono::steady_clock::now();
+    run.start(Updater, {QStringLiteral("--batch"), sim.Path("port"), "FW", "NO", "NO", "NO",
+                        sim.Path("MASTER/sim93817.sim"), sim.Path("bin") + "/"});
+    ASSERT_TRUE(run.waitForStarted(5000));
+    // Once its watch is up (it prints its first lines after), 0.3 s in.
+    ASSERT_TRUE(Wait_For(
+        [&] {
+            return TSim::Read(sim.Path("out.txt")).find("INIT: Waiting...") != std::string::npos;
+        },
+        10s));
+    std::this_thread::sleep_until(started + 300ms);
+    ::kill(pid_t(run.processId()), SIGINT);
+    ASSERT_TRUE(run.waitForFinished(30000));
+    const std::string out = TSim::Read(sim.Path("out.txt"));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 10) << out;
+    EXPECT_NE(out.find("INIT: Interrupted\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Interrupted before anything was sent"), std::string::npos) << out;
+    std::this_thread::sleep_for(1500ms); // nothing goes out later either
+    sim.Stop();
+    EXPECT_FALSE(sim.Output().contains("boot entry")) << sim.Output().toStdString();
 }
 
 // --json stays JSON for a path that is not UTF-8: read by Python's own json

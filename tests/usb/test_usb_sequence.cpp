@@ -2,11 +2,23 @@
 // fault of the simulator shows its outcome, and a line never reads "OK" after
 // a failure. Pauses are shortened; transfers are a few blocks.
 #include "../bootlink/RecordingSink.h"
+#include "BankLayout.h"
+#include "Interrupt.h"
+#include "LittleEndian.h"
 #include "SimHarness.h"
-#include "UpdateArgs.h"
 #include "USerial_Link.h"
+#include "UpdateArgs.h"
+#include "UpdateLog.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include <unistd.h>
 
 using namespace bootlink;
 using namespace std::chrono_literals;
@@ -175,4 +187,148 @@ TEST_F(UsbSequence, FilesAreCheckedBeforeTheBootEntry) {
     sim_->Stop();
     EXPECT_FALSE(sim_->Output().contains("boot entry"));
     EXPECT_EQ(sim_->Dump("bank_CAN.bin"), "");
+}
+
+// A real SIGINT at chosen moments of a run (the program's own watch takes
+// it): before the boot entry nothing is sent at all; in a pause or a
+// transfer the running line says "Interrupted", never "OK" for what was not
+// written, and the closing message and the update record name what was and
+// was not written. The step pause is long, so the signal lands inside it.
+TEST_F(UsbSequence, ASignalAtEachMomentEndsTheRunTruthfully) {
+    using clock = std::chrono::steady_clock;
+    struct TMoment {
+        const char* name;
+        bool fw;
+        // When the signal goes: given the last lines shown and the link.
+        std::function<bool(const Lines&, const TBoot_Link&)> when;
+        Lines final_lines;
+        const char* message; // the closing message holds it
+        const char *firmware_record, *project_record;
+        bool boot_entry;            // the boot entry reached the converter
+        const char* written_bank;   // a bank the converter holds afterwards
+        const char* unwritten_bank; // one it does not
+    };
+    // Fires once the line has shown `code` and the link has been idle 200 ms.
+    auto idle_after = [](bool firmware_line, int code) {
+        auto since = std::make_shared<clock::time_point>();
+        return [=](const Lines& l, const TBoot_Link& link) {
+            const int shown = firmware_line ? l.firmware : l.project;
+            if (shown != code || link.Command.load() != cmd::Idle)
+                return false;
+            if (*since == clock::time_point{})
+                *since = clock::now();
+            return clock::now() - *since >= 200ms;
+        };
+    };
+    const TMoment moments[] = {
+        // Sent from another thread 100 ms into the port's 3 s settle.
+        {"before the boot entry", true, nullptr, Lines{13, 10, 10},
+         "Interrupted before anything was sent", "Not Done", "Not Done", false, nullptr,
+         "bank_ParGen.bin"},
+        {"in the pause after the protection check", true,
+         [](const Lines& l, const TBoot_Link&) { return l.init == status::Ok_Or_Waiting; },
+         Lines{1, 10, 10}, "Nothing was written.", "Not Done", "Not Done", true, nullptr,
+         "bank_ParGen.bin"},
+        {"in the pause after the firmware", true, idle_after(true, status::Writing),
+         Lines{1, 13, 10},
+         "Written: the firmware image. Not written: bank_ParGen.bin, bank_CAN.bin, bank_REG.bin.",
+         "Interrupted", "Not Done", true, nullptr, "bank_ParGen.bin"},
+        {"in the pause after bank_ParGen.bin", false, idle_after(false, status::Writing),
+         Lines{1, 0, 13}, "Written: bank_ParGen.bin. Not written: bank_CAN.bin, bank_REG.bin.",
+         "Not Used",
+         "Interrupted (written: bank_ParGen.bin; not written: bank_CAN.bin, bank_REG.bin)", true,
+         "bank_ParGen.bin", "bank_CAN.bin"},
+        {"while the firmware is written", true,
+         [](const Lines& l, const TBoot_Link& link) {
+             return l.firmware == status::Writing && link.Command.load() == cmd::Write_File &&
+                    link.Address.load() > link.Start_Address.load();
+         },
+         Lines{1, 13, 10},
+         "Partly written: the firmware image. Not written: bank_ParGen.bin, bank_CAN.bin, "
+         "bank_REG.bin.",
+         "Interrupted (partly written: firmware image)", "Not Done", true, nullptr,
+         "bank_ParGen.bin"},
+    };
+    for (const TMoment& m : moments) {
+        SCOPED_TRACE(m.name);
+        Start({});
+        if (HasFatalFailure())
+            return;
+        // A bank set the updater takes (no frames, no registers), and an
+        // image of many blocks, so the signal meets a write under way.
+        banks_[0] = std::string(ParGen_Image_Size, '\0');
+        kolvex::Put_U32_LE(banks_[0], pargen_at::CAN_Rate, 250000);
+        kolvex::Put_U32_LE(banks_[0], pargen_at::Device_Address, 1);
+        kolvex::Put_U32_LE(banks_[0], pargen_at::Checksum, ParGen_Checksum(banks_[0]));
+        sim_->Put("bin/bank_ParGen.bin", banks_[0]);
+        sim_->Put("bin/bank_CAN.bin", "");
+        sim_->Put("bin/bank_REG.bin", "");
+        sim_->Put("MASTER/sim93817.sim", Pattern(128 * 60, 7));
+        TSerial_Link_Timing lt;
+        lt.open_settle = m.when ? 300ms : 3000ms;
+        lt.boot_step = 10ms;
+        lt.boot_quiet_steps = 20;
+        Tarm_SER link(sim_->Port(), lt);
+        const platform::TInterrupt_Watch watch;
+        TUpdate_Params params = TUpdate_Params::Usb(Edition_Protection_Word());
+        params.timing.step_pause = 1500ms;
+        params.timing.end_pause = 50ms;
+        params.interrupted = [&watch] { return watch.Requested(); };
+        params.program = "USB_93817_Update";
+        params.port = sim_->Port();
+        struct TSignal_Sink : TRecording_Sink {
+            std::function<bool(const Lines&, const TBoot_Link&)> when;
+            const TBoot_Link* link = nullptr;
+            bool sent = false;
+            void Process_Messages() override {
+                const Lines last = shown.empty() ? Lines{0, 0, 0} : shown.back();
+                if (!sent && when && when(last, *link)) {
+                    sent = true;
+                    std::raise(SIGINT);
+                }
+            }
+        } sink;
+        sink.when = m.when;
+        sink.link = &link;
+        TUpdate_Request req;
+        req.fw = m.fw;
+        req.pw = true;
+        req.firmware_file = sim_->File("MASTER/sim93817.sim");
+        req.bin_folder = sim_->File("bin") + "/";
+        TAutomatic_Update seq(link, sink, params);
+        std::thread signal;
+        if (!m.when) {
+            sink.sent = true;
+            signal = std::thread([] {
+                std::this_thread::sleep_for(100ms);
+                ::kill(::getpid(), SIGINT);
+            });
+        }
+        const TUpdate_Outcome out = seq.Run_Automatic_Update(req);
+        if (signal.joinable())
+            signal.join();
+        EXPECT_TRUE(sink.sent);
+        EXPECT_EQ(sink.shown.back(), m.final_lines);
+        EXPECT_EQ(Exit_Code(out), exit_code::Interrupted);
+        EXPECT_NE(out.message.find(m.message), std::string::npos) << out.message;
+        EXPECT_FALSE(Readbacks_Left());
+        kolvex::TUpdate_Log log;
+        ASSERT_TRUE(kolvex::Read_Update_Log(sim_->File("updates.log"), log).ok);
+        ASSERT_EQ(log.rows.size(), 1u);
+        const auto column = [&](std::string_view name) {
+            const auto at = std::find(log.columns.begin(), log.columns.end(), name);
+            return log.rows[0][std::size_t(at - log.columns.begin())];
+        };
+        EXPECT_EQ(column("exit"), "10");
+        EXPECT_EQ(column("firmware"), m.firmware_record);
+        EXPECT_EQ(column("project"), m.project_record);
+        EXPECT_EQ(column("backup"), "off");
+        sim_->Stop();
+        EXPECT_EQ(sim_->Output().contains("boot entry"), m.boot_entry);
+        EXPECT_FALSE(sim_->Output().contains("jump to the application"));
+        if (m.written_bank) {
+            EXPECT_EQ(sim_->Dump(m.written_bank), Padded(banks_[0]));
+        }
+        EXPECT_EQ(sim_->Dump(m.unwritten_bank), "");
+    }
 }

@@ -4,11 +4,15 @@
 #include "SimHarness.h"
 #include "UMessage.h"
 #include "UUSB_Update_Window.h"
+#include "UpdateLog.h"
 #include "progress.h"
 
 #include <gtest/gtest.h>
 
 #include <QTimer>
+
+#include <filesystem>
+#include <map>
 
 using namespace std::chrono_literals;
 
@@ -229,10 +233,23 @@ TEST(UsbWindow, ClosingWhileTransferringAsksAndStopsCleanly) {
     EXPECT_TRUE(w.Sequence_Done);
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(w.Outcome.stopped);
-    EXPECT_EQ(w.Status->LFirm->text(), "Error");
+    EXPECT_EQ(w.Status->LFirm->text(), "Interrupted");
     EXPECT_EQ(w.Status->LProj->text(), "Not Done");
     EXPECT_EQ(w.Link->Command.load(), bootlink::cmd::Idle);
     EXPECT_EQ(w.Link->Connected.load(), 0); // the port is closed
+    // Recorded as interrupted (exit 10), naming what was written and only a
+    // backup folder that is there.
+    kolvex::TUpdate_Log log;
+    ASSERT_TRUE(kolvex::Read_Update_Log(sim.File("updates.log"), log).ok);
+    ASSERT_EQ(log.rows.size(), 1u);
+    std::map<std::string, std::string> row;
+    for (std::size_t i = 0; i < log.columns.size() && i < log.rows[0].size(); ++i)
+        row[log.columns[i]] = log.rows[0][i];
+    EXPECT_EQ(row["exit"], "10");
+    EXPECT_EQ(row["firmware"], "Interrupted (partly written: firmware image)");
+    EXPECT_EQ(row["project"], "Not Done");
+    const std::string backup = row["backup"].substr(0, row["backup"].find(" ("));
+    EXPECT_TRUE(backup == "not made" || std::filesystem::is_directory(backup)) << row["backup"];
     sim.Stop();
     EXPECT_FALSE(sim.Output().contains("jump to the application"));
 }
