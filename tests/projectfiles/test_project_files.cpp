@@ -123,6 +123,57 @@ TEST(ProjectFiles, MissingFileGivesDefaultsAndEmptyLists) {
     EXPECT_FALSE(Read_Write_CAN_on_Req(p.Path(Name_ParGen)));
 }
 
+// Each list of ParGen.xml: its entries and its default, and the position
+// every reader takes for a stored text (the default for one that names none).
+TEST(ProjectFiles, ListPositionsNamingNoEntryTakeTheDefault) {
+    struct TCase {
+        const TParGen_List* list;
+        const char* element;
+        const char* first;
+        const char* last;
+        int count, def;
+    };
+    const TCase cases[] = {{&BaudRateCAN_List, "BaudRateCAN", "10K", "1000K", 10, 9},
+                           {&Baud_Ser_List, "Baud_Ser", "1200", "115200", 8, 3},
+                           {&Par_Ser_List, "Par_Ser", "NONE", "EVEN", 3, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.element);
+        EXPECT_STREQ(c.list->Element, c.element);
+        ASSERT_EQ(c.list->Count, c.count);
+        EXPECT_EQ(c.list->Default, c.def);
+        EXPECT_STREQ(c.list->Items[0], c.first);
+        EXPECT_STREQ(c.list->Items[c.count - 1], c.last);
+        const std::string last = std::to_string(c.count - 1);
+        struct TStored {
+            std::string text;
+            int pos;
+            bool valid;
+        };
+        const TStored stored[] = {{"0", 0, true},
+                                  {last, c.count - 1, true},
+                                  {"$" + last, c.count - 1, true},
+                                  {"-1", c.def, false},
+                                  {std::to_string(c.count), c.def, false},
+                                  {"100", c.def, false},
+                                  {"2147483648", c.def, false},
+                                  {"-2147483648", c.def, false},
+                                  {"", c.def, false},
+                                  {"1 ", c.def, false},
+                                  {"x", c.def, false}};
+        for (const TStored& st : stored) {
+            SCOPED_TRACE(st.text);
+            TParGen g;
+            g.*c.list->Field = st.text;
+            EXPECT_EQ(List_Pos(*c.list, g), st.pos);
+            EXPECT_EQ(List_Pos_Valid(*c.list, g), st.valid);
+            EXPECT_STREQ(List_Item(*c.list, g), c.list->Items[st.pos]);
+        }
+    }
+    EXPECT_EQ(ParGen_Lists[0], &BaudRateCAN_List);
+    EXPECT_EQ(ParGen_Lists[1], &Baud_Ser_List);
+    EXPECT_EQ(ParGen_Lists[2], &Par_Ser_List);
+}
+
 TEST(ProjectFiles, ParGenItemsAreReadEachOnItsOwn) {
     TTemp_Project p;
     p.Put(Name_ParGen, "<GeneralParameter>\r\n  <TimeOut_Data> 12</TimeOut_Data>\r\n"
