@@ -146,7 +146,11 @@ void TFNew_Project::Create_From_Converter(const std::string& name) {
     if (!banks.Read(
             *this, P_Title->L_SW_Desc, Start_Program, Updater_Path("USB_93817_Update"),
             [this](const std::string& folder) { return Read_Banks_Command_Line(folder); })) {
-        Show_Error(this, banks.Failure());
+        // No project can be made of a converter that holds none; no fault either.
+        if (banks.No_Configuration())
+            Show_Info(this, banks.Failure());
+        else
+            Show_Error(this, banks.Failure());
         return;
     }
     TProject_Content content;

@@ -36,6 +36,9 @@ std::string TBackup_Controls::Flag() const {
 
 namespace {
 
+// The question before a backup goes into a converter that holds nothing.
+constexpr int Text_Restore_Into_Empty = 974;
+
 // "2026-12-17_164305" as "2026-12-17 16:43:05"; other names as they are.
 QString Backup_Label(const std::string& folder) {
     QString name = QString::fromStdString(folder).section(QLatin1Char('/'), -1).section('\\', -1);
@@ -66,6 +69,12 @@ std::string Choose_Backup_To_Restore(QWidget& dialog, QLabel* note, const TStart
     // What the converter holds now, against what the backup would put back.
     TConverter_Banks banks;
     if (!banks.Read(dialog, note, start, program, read)) {
+        // Nothing is lost on a converter that holds no configuration yet.
+        if (banks.No_Configuration())
+            return Ask_Yes(&dialog, banks.Failure() + QStringLiteral("\n\n") +
+                                        Txt(Text_Restore_Into_Empty).arg(labels[chosen]))
+                       ? folder
+                       : std::string();
         Show_Error(&dialog, banks.Failure());
         return {};
     }

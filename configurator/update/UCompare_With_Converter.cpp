@@ -11,7 +11,11 @@ void Compare_With_Converter(QWidget& dialog, QLabel* note, const TStart_Program&
                             const TConverter_Banks::TRead_Command& command) {
     TConverter_Banks banks;
     if (!banks.Read(dialog, note, start, program, command)) {
-        Show_Error(&dialog, banks.Failure());
+        // An empty converter was read well: nothing went wrong to look for.
+        if (banks.No_Configuration())
+            Show_Info(&dialog, banks.Failure());
+        else
+            Show_Error(&dialog, banks.Failure());
         return;
     }
     std::vector<std::string> differences;

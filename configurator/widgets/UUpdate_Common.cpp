@@ -138,11 +138,17 @@ std::string TConverter_Banks::Folder() const {
 bool TConverter_Banks::Read(QWidget& dialog, QLabel* note, const TStart_Program& start,
                             const std::string& program, const TRead_Command& command) {
     failure_ = Txt(948);
+    no_configuration_ = false;
     if (!dir_.isValid() || !QDir(dir_.path()).mkpath(Banks_Folder))
         return false;
     const int code =
         Run_Updater(dialog, note, start, program, command(Folder()), Text_Waiting_Read);
     const QString line = QStringLiteral("\n");
+    if (Read_Banks_Outcome(code, Folder()) == TBanks_Read::No_Configuration) {
+        no_configuration_ = true;
+        failure_ = Txt(Text_No_Configuration);
+        return false;
+    }
     if (code != 0) {
         failure_ += line + Exit_Code_Meaning(code, program);
         return false;

@@ -82,8 +82,11 @@ class TConverter_Banks {
 
     // Runs `program` as Run_Updater does. True when it ended with exit code 0
     // and left the bank files; else Failure() says why, in the user's words.
+    // A converter that holds no configuration yet is no failure of the read:
+    // No_Configuration() says so, and Failure() holds the words for it.
     bool Read(QWidget& dialog, QLabel* note, const TStart_Program& start,
               const std::string& program, const TRead_Command& command);
+    bool No_Configuration() const { return no_configuration_; }
     // The folder with the bank files, in the system's own spelling.
     std::string Folder() const;
     const QString& Failure() const { return failure_; }
@@ -91,4 +94,5 @@ class TConverter_Banks {
   private:
     QTemporaryDir dir_;
     QString failure_;
+    bool no_configuration_ = false;
 };

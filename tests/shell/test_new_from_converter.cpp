@@ -134,6 +134,15 @@ TEST_F(New_From_Converter, EveryFailureIsToldAndLeavesNoProject) {
              ASSERT_TRUE(Write_Bank_Files(site.Folder(), spoilt));
          },
          121, 0},
+        // The read worked: the converter holds no configuration to make a project of.
+        {"no configuration yet", Exit_No_Configuration, false, {}, 970, 0},
+        {"erased banks written all the same", 0, true,
+         [this] {
+             TBank_Images erased;
+             erased.ParGen.assign(2048, 0xFF);
+             ASSERT_TRUE(Write_Bank_Files(site.Folder(), erased));
+         },
+         970, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,7 +156,8 @@ TEST_F(New_From_Converter, EveryFailureIsToldAndLeavesNoProject) {
         Fill(d, QStringLiteral("Site 2"));
         QTest::mouseClick(d.Btn_OK, Qt::LeftButton);
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].kind, TMsg_Kind::Error);
+        EXPECT_EQ(messages[0].kind,
+                  c.text == 970 ? TMsg_Kind::Information : TMsg_Kind::Error);
         const std::string text = messages[0].text.toStdString();
         EXPECT_EQ(text.rfind(Txt(c.text).toStdString(), 0), 0u) << text;
         if (c.reason) {

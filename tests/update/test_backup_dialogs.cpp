@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 using kolvex::Split_Command_Line;
@@ -174,6 +175,47 @@ TEST_F(BackupDialogs, RestoreComparesFirstThenWritesTheChosenBackup) {
     EXPECT_EQ(started.size(), 1u);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], Txt(894).toStdString());
+}
+
+// A converter that holds no configuration yet (erased banks, as the updater
+// says with its own exit code or as it wrote them) has nothing to lose: the
+// restore says so and asks, and Yes writes the backup.
+TEST_F(BackupDialogs, RestoreIntoAConverterThatHoldsNoConfigurationAsks) {
+    const fs::path backup = Backup("2026-03-04_120000", Banks("old", 5));
+    converter = tmp / "erased";
+    fs::create_directories(converter);
+    for (const char* name : {"bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"})
+        std::ofstream(converter / name, std::ios::binary)
+            << std::string(name == std::string("bank_ParGen.bin") ? 2048 : 0, '\xFF');
+    Choose_Item = [](QWidget&, const QString&, const QStringList&) { return 0; };
+    for (int exit_code : {0, 12}) {
+        for (auto yes : {QMessageBox::Yes, QMessageBox::No}) {
+            SCOPED_TRACE(std::to_string(exit_code) + (yes == QMessageBox::Yes ? " Yes" : " No"));
+            TFBoot usb;
+            usb.Start_Program = [&](const std::string&, const std::string& a, bool) {
+                started.push_back(a);
+                const auto args = Split_Command_Line(a);
+                if (exit_code == 0 && !args.empty() && args[0] == "--read-banks")
+                    for (const auto& e : fs::directory_iterator(converter))
+                        fs::copy_file(e.path(), fs::path(args.back()) / e.path().filename());
+                return args[0] == "--read-banks" ? exit_code : 0;
+            };
+            usb.show();
+            usb.CB_COM_Port->clear();
+            usb.CB_COM_Port->addItem("/dev/ttyACM0");
+            started.clear();
+            messages.clear();
+            answer = yes;
+            usb.Backup.Restore->click();
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0],
+                      (Txt(970) + "\n\n" + Txt(974).arg("2026-03-04 12:00:00")).toStdString());
+            ASSERT_EQ(started.size(), yes == QMessageBox::Yes ? 2u : 1u);
+            if (yes == QMessageBox::Yes) {
+                EXPECT_EQ(fs::path(Split_Command_Line(started[1]).back()), backup / "");
+            }
+        }
+    }
 }
 
 TEST_F(BackupDialogs, NoBackupToRestoreIsSaid) {

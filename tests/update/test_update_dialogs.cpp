@@ -31,6 +31,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 using kolvex::Split_Command_Line;
@@ -60,6 +61,7 @@ class UpdateDialogs : public ::testing::Test {
         messages.clear();
         Set_Message_Hook([this](const TMessage_Call& c) {
             messages.push_back(c.text.toStdString());
+            kinds.push_back(c.kind);
             return QMessageBox::Ok;
         });
     }
@@ -87,6 +89,7 @@ class UpdateDialogs : public ::testing::Test {
     fs::path tmp;
     Started started;
     std::vector<std::string> messages;
+    std::vector<TMsg_Kind> kinds;
 };
 
 void Select_Port(QComboBox* box, const QString& port) {
@@ -297,6 +300,12 @@ TEST_F(UpdateDialogs, CompareReadsTheConverterIntoAFolderOfItsOwnAndShowsTheDiff
                 fs::copy_file(converter / "bin" / name, fs::path(args.back()) / name);
         return exit_code;
     };
+    // Erased banks as an updater that does not tell them apart writes them.
+    const fs::path erased = tmp / "erased";
+    fs::create_directories(erased / "bin");
+    for (const char* name : {"bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"})
+        std::ofstream(erased / "bin" / name, std::ios::binary)
+            << std::string(name == std::string("bank_ParGen.bin") ? 2048 : 0, '\0');
     TFBoot boot;
     boot.Start_Program = updater;
     boot.show();
@@ -322,6 +331,9 @@ TEST_F(UpdateDialogs, CompareReadsTheConverterIntoAFolderOfItsOwnAndShowsTheDiff
         {{}, 3, 948, 954, false},
         {{}, 8, 948, 958, false},
         {{}, Program_Not_Started, 948, 949, false},
+        // The read worked and found nothing: said as such, no read failure.
+        {{}, Exit_No_Configuration, 970, 0, false},
+        {erased, 0, 970, 0, false},
     };
     for (bool usb : {true, false}) {
         for (const auto& c : cases) {
@@ -341,6 +353,10 @@ TEST_F(UpdateDialogs, CompareReadsTheConverterIntoAFolderOfItsOwnAndShowsTheDiff
             EXPECT_NE(fs::path(args.back()).parent_path(), project / "bin");
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0].rfind(Txt(c.text).toStdString(), 0), 0u) << messages[0];
+            EXPECT_EQ(kinds.back() == TMsg_Kind::Error, c.text == 948) << messages[0];
+            if (c.text == 970) {
+                EXPECT_EQ(messages[0], Txt(970).toStdString());
+            }
             if (c.reason) {
                 EXPECT_NE(messages[0].find(Txt(c.reason).toStdString()), std::string::npos)
                     << messages[0];
@@ -375,10 +391,41 @@ TEST(Run_Program, ReadBanksFailuresAreExplainedByTheUpdatersExitCodes) {
         {code::File_Not_Found, 957},
         {code::Port_Error, 958},
         {code::Readback_Differs, Text_Other_Exit_Code},
+        {Exit_No_Configuration, 970},
         {42, Text_Other_Exit_Code},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Read_Banks_Failure_Text(c.exit_code), c.text) << c.exit_code;
+}
+
+// A converter that holds no configuration yet, whether the updater says so
+// by its exit code or writes its erased banks all the same.
+TEST(Run_Program, ReadBanksOutcomeTellsAnErasedConverterFromAFailedRead) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("kolvex_read_outcome_" + std::to_string(::getpid()));
+    const struct {
+        int exit_code;
+        std::string pargen; // bank_ParGen.bin as the read left it; "-" for none
+        TBanks_Read outcome;
+    } cases[] = {
+        {Exit_No_Configuration, "-", TBanks_Read::No_Configuration},
+        {0, std::string(2048, '\xFF'), TBanks_Read::No_Configuration},
+        {0, std::string(2048, '\0'), TBanks_Read::No_Configuration},
+        {0, std::string(2047, '\0') + '\x01', TBanks_Read::Read},
+        {0, std::string(2048, '\x55'), TBanks_Read::Read},
+        {0, "-", TBanks_Read::Read}, // the dialog then says no bank file came back
+        {bootlink::exit_code::Write_Error, std::string(2048, '\xFF'), TBanks_Read::Failed},
+        {bootlink::exit_code::Device_Not_Found, "-", TBanks_Read::Failed},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (c.pargen != "-")
+            std::ofstream(dir / "bank_ParGen.bin", std::ios::binary) << c.pargen;
+        EXPECT_EQ(Read_Banks_Outcome(c.exit_code, dir.string()), c.outcome)
+            << c.exit_code << " " << c.pargen.size();
+    }
+    fs::remove_all(dir);
 }
 
 TEST_F(UpdateDialogs, CanCommandLines) {

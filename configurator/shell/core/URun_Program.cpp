@@ -1,6 +1,10 @@
 #include "URun_Program.h"
 
+#include "AtomicFile.h"
 #include "Platform.h"
+#include "Utf8Path.h"
+
+#include <algorithm>
 
 #include <chrono>
 #include <thread>
@@ -51,9 +55,26 @@ int Read_Banks_Failure_Text(int exit_code) {
         {5, 956}, // a read failed or the counts do not fit
         {7, 957}, // the folder cannot be made
         {8, 958}, // port error
+        {Exit_No_Configuration, Text_No_Configuration},
     };
     for (const auto& t : texts)
         if (t.code == exit_code)
             return t.text;
     return Text_Other_Exit_Code;
+}
+
+TBanks_Read Read_Banks_Outcome(int exit_code, const std::string& folder) {
+    if (exit_code == Exit_No_Configuration)
+        return TBanks_Read::No_Configuration;
+    if (exit_code != 0)
+        return TBanks_Read::Failed;
+    std::string pargen;
+    const auto file = kolvex::Path_From_Utf8(folder) / "bank_ParGen.bin";
+    // Erased memory holds one value throughout; a real bank has its counts,
+    // rates and checksum.
+    if (kolvex::Read_File(file, pargen, 1u << 20) && !pargen.empty() &&
+        std::all_of(pargen.begin(), pargen.end(), [&](char c) { return c == pargen.front(); }) &&
+        (std::uint8_t(pargen.front()) == 0x00 || std::uint8_t(pargen.front()) == 0xFF))
+        return TBanks_Read::No_Configuration;
+    return TBanks_Read::Read;
 }

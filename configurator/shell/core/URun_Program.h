@@ -26,3 +26,16 @@ int Run_And_Wait(const std::string& program, const std::string& parameters, bool
 int Read_Banks_Failure_Text(int exit_code);
 // The general text; it holds %1 for the code.
 inline constexpr int Text_Other_Exit_Code = 959;
+
+// What a --read-banks run brought back.
+enum class TBanks_Read {
+    Read,             // the program ended well: its folder holds the banks
+    No_Configuration, // the read worked, and the converter holds no configuration yet
+    Failed            // no banks: Read_Banks_Failure_Text says why
+};
+// The updaters end with Exit_No_Configuration when the banks they read are
+// erased; an updater that wrote erased banks into `folder` all the same (a
+// general-parameter bank of one byte value throughout) is read so too.
+TBanks_Read Read_Banks_Outcome(int exit_code, const std::string& folder);
+inline constexpr int Exit_No_Configuration = 12;
+inline constexpr int Text_No_Configuration = 970;
