@@ -12,8 +12,13 @@ QFont Kolvex_Font(int points, bool bold) {
     // Without Verdana the carried face, not whatever the machine has: the
     // windows' measures (and the language check) stay the same everywhere.
     QFont f(has_verdana ? QStringLiteral("Verdana") : Carried_Sans_Family());
-    if (!has_verdana)
+    if (!has_verdana) {
         f.setStyleHint(QFont::SansSerif);
+        // FreeType hints fully where nothing says otherwise (Qt's offscreen
+        // platform on Windows), which widens letters by a pixel here and
+        // there: the carried face measures the same on every platform.
+        f.setHintingPreference(QFont::PreferVerticalHinting);
+    }
     f.setPointSize(points);
     f.setBold(bold);
     return f;

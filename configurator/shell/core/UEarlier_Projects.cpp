@@ -23,6 +23,24 @@ bool Has_Name(const std::vector<std::string>& names, const std::string& name) {
     return Search_Open_Conf(names, name) >= 0;
 }
 
+// Folder by folder and file by file: the MinGW library's recursive
+// std::filesystem::copy fails on Windows where this works.
+void Copy_Tree(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    fs::recursive_directory_iterator it(from, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::path target = to / fs::relative(it->path(), from, ec);
+        if (ec)
+            return;
+        std::error_code type_ec;
+        if (it->is_directory(type_ec))
+            fs::create_directory(target, ec);
+        else
+            fs::copy_file(it->path(), target, ec);
+        if (ec)
+            return;
+    }
+}
+
 std::vector<std::string> Asked_Folders(const TKolvex_State& s) {
     std::vector<std::string> folders;
     std::ifstream in(kolvex::Path_From_Utf8(Earlier_Asked_File(s)), std::ios::binary);
@@ -84,7 +102,7 @@ TBrought Bring_Earlier_Projects(const TKolvex_State& s, const TEarlier_Projects&
             b.Failed.push_back(name + ": " + (ec ? ec.message() : "cannot be created"));
             continue;
         }
-        fs::copy(from, to, fs::copy_options::recursive, ec);
+        Copy_Tree(from, to, ec);
         if (ec) {
             b.Failed.push_back(name + ": " + ec.message());
             std::error_code ignored;
