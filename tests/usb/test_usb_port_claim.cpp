@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -85,6 +87,42 @@ TEST(UsbPortClaim, ABareNameAndItsDevicePathAreOnePort) {
     sim.Stop();
     EXPECT_EQ(sim.Output().count("port dropped"), 1) << sim.Output().toStdString();
     EXPECT_EQ(sim.Dump("firmware.bin"), Pattern(40000, 9));
+}
+
+// A clean-up removes the first update's claim files in the boot entry's
+// pause, when its port is closed: a second updater on the same port still
+// sends nothing, and the first goes on unharmed.
+TEST(UsbPortClaim, RemovedClaimFilesLetNoSecondUpdaterIn) {
+    TSim sim({}, 1500);
+    ASSERT_TRUE(sim.Ready());
+    TFirst first(sim);
+    ASSERT_TRUE(first.process.waitForStarted(5000));
+    ASSERT_TRUE(sim.Wait_For_Output("port dropped", 30000));
+    // The files that name the first update as their holder.
+    int removed = 0;
+    for (const auto& e : std::filesystem::directory_iterator(platform::Port_Claim_Folder())) {
+        std::ifstream in(e.path());
+        long pid = 0;
+        if (e.path().filename().string().starts_with("kolvex-port-") && in >> pid &&
+            pid == long(first.process.processId())) {
+            std::filesystem::remove(e.path());
+            ++removed;
+        }
+    }
+    EXPECT_GT(removed, 0);
+    QProcess second;
+    second.setStandardOutputFile(sim.Path("second.txt"));
+    second.start(Updater, {QStringLiteral("--read-banks"), sim.Path("port"), sim.Path("read")});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 8);
+    const QString err = QString::fromLocal8Bit(second.readAllStandardError());
+    EXPECT_TRUE(err.contains("Another update is using port " + sim.Path("port")))
+        << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(sim.Path("read")));
+    ASSERT_TRUE(first.process.waitForFinished(120000));
+    EXPECT_EQ(first.process.exitCode(), 0) << TSim::Read(sim.Path("first.txt"));
+    sim.Stop();
+    EXPECT_EQ(sim.Output().count("port dropped"), 1) << sim.Output().toStdString();
 }
 
 // The converter is back under another device while the first update waits
