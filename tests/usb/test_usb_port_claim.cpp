@@ -89,6 +89,27 @@ TEST(UsbPortClaim, ABareNameAndItsDevicePathAreOnePort) {
     EXPECT_EQ(sim.Dump("firmware.bin"), Pattern(40000, 9));
 }
 
+// A program (a terminal, a tool on Qt) holds the converter's device open: an
+// update started on a link to it sends nothing and says who has the port.
+TEST(UsbPortClaim, ADeviceAnotherProgramHoldsOpenIsLeftAlone) {
+    TSim sim({}, 50);
+    ASSERT_TRUE(sim.Ready());
+    QSerialPort other;
+    other.setPortName(Device(sim));
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite)) << other.errorString().toStdString();
+    TFirst update(sim);
+    ASSERT_TRUE(update.process.waitForFinished(30000));
+    const std::string out = TSim::Read(sim.Path("first.txt"));
+    const std::string err = TSim::Read(sim.Path("first-err.txt"));
+    EXPECT_EQ(update.process.exitCode(), 8) << out << err;
+    EXPECT_NE(err.find("Another program is using port " + sim.Port() + ": nothing was sent"),
+              std::string::npos)
+        << err;
+    other.close();
+    sim.Stop();
+    EXPECT_FALSE(sim.Output().contains("port dropped")) << sim.Output().toStdString();
+}
+
 // A clean-up removes the first update's claim files in the boot entry's
 // pause, when its port is closed: a second updater on the same port still
 // sends nothing, and the first goes on unharmed.
