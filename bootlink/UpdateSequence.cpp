@@ -391,15 +391,19 @@ void TAutomatic_Update::Show_Transfer_Bytes() {
                         total);
 }
 
-void TAutomatic_Update::Wait_For_Transfer() {
+bool TAutomatic_Update::Wait_For_Transfer() {
     // The progress tick: sets the bar and stops once the link is idle again.
     using clock = std::chrono::steady_clock;
     auto next_tick = clock::now() + params_.timing.progress_tick;
     for (;;) {
         sink_.Process_Messages();
         if (Stopping()) {
+            // A transfer that has just ended by itself was whole: the stop
+            // meets the pause after it, not the transfer.
+            if (link_.Command.load() == cmd::Idle)
+                return true;
             link_.Stop_Transfer();
-            return;
+            return false;
         }
         std::this_thread::sleep_for(params_.timing.transfer_poll);
         if (clock::now() < next_tick)
@@ -409,7 +413,7 @@ void TAutomatic_Update::Wait_For_Transfer() {
         Show_Transfer_Bytes();
         sink_.Process_Messages();
         if (link_.Command.load() == cmd::Idle)
-            return;
+            return true;
     }
 }
 
@@ -432,11 +436,11 @@ bool TAutomatic_Update::Transfer(Start&& start, int code_on_start, bool firmware
         return false;
     }
     show_line(code_on_start);
-    Wait_For_Transfer();
+    const bool ended = Wait_For_Transfer();
     // A transfer that gave up on a block, or that was stopped, is a failed
     // step: its line shows the failure and never turns to "OK" afterwards.
-    if (link_.Last_Transfer_Failed() || Stopping()) {
-        show_line(Stopping() ? Stop_Code() : code_on_failure);
+    if (link_.Last_Transfer_Failed() || !ended) {
+        show_line(link_.Last_Transfer_Failed() ? code_on_failure : Stop_Code());
         return false;
     }
     return true;

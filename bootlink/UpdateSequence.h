@@ -357,7 +357,9 @@ class TAutomatic_Update {
     template <typename Start>
     bool Transfer(Start&& start, int code_on_start, bool firmware_line,
                   int code_on_failure = status::Error);
-    void Wait_For_Transfer();
+    // True when the transfer ended by itself (whole, or failed); false when
+    // a stop ended it.
+    bool Wait_For_Transfer();
     void Show_Transfer_Bytes();
     int Firmware_Step(const TUpdate_Request& request);
     int Project_Step(const TUpdate_Request& request);

@@ -44,6 +44,8 @@ class TFake_Link : public TBoot_Link {
     std::set<TRegion_Kind> refuse_write, fail_write, refuse_read, fail_read, corrupt_read;
     std::map<TRegion_Kind, std::string> memory;
     std::vector<std::string> calls;
+    // The transfer of this call ("write 2") keeps running until it is stopped.
+    std::string hold_call;
 
     TBring_Up_Result Bring_Up(TEvent_Pump& pump) override {
         pump.Process_Messages();
@@ -93,7 +95,10 @@ class TFake_Link : public TBoot_Link {
     }
     void Jump_Application() override { calls.push_back("jump"); }
     void Close_Port() override { calls.push_back("close"); }
-    void Stop_Transfer() override { calls.push_back("stop"); }
+    void Stop_Transfer() override {
+        calls.push_back("stop");
+        Command = cmd::Idle;
+    }
 
     std::vector<std::string> readbacks;
 
@@ -104,7 +109,8 @@ class TFake_Link : public TBoot_Link {
         End_Address = Start_Address + 128;
         Address = fail ? Start_Address.load() : End_Address.load();
         Transfer_Failed = fail ? 1 : 0;
-        Command = cmd::Idle; // done at once
+        // Done at once, unless held.
+        Command = !calls.empty() && calls.back() == hold_call ? cmd::Write_File : cmd::Idle;
     }
 };
 
@@ -743,6 +749,7 @@ TEST_F(Sequence, InterruptEndsCleanly) {
         Lines lines;
         const char* not_called;
         const char* written; // what the closing message adds
+        bool ended = false;  // the transfer has ended when the request arrives
     } cases[] = {
         {"bring-up", false, "bring_up", {13, 10, 10}, "protection", " Nothing was written."},
         {"firmware read-back",
@@ -764,6 +771,15 @@ TEST_F(Sequence, InterruptEndsCleanly) {
          {1, 2, 13},
          "write 2",
          " Written: the firmware image, bank_ParGen.bin. Not written: bank_CAN.bin, bank_REG.bin."},
+        // The request meets a transfer that has just ended whole: it is
+        // written, and the stop meets the pause after it.
+        {"bank write just ended",
+         false,
+         "write 2",
+         {1, 2, 13},
+         "write 3",
+         " Written: the firmware image, bank_ParGen.bin, bank_CAN.bin. Not written: bank_REG.bin.",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -774,6 +790,8 @@ TEST_F(Sequence, InterruptEndsCleanly) {
         params.interrupted = [link, at = std::string(c.arrives_at)] {
             return Count_In(link->calls, at) > 0;
         };
+        if (!c.ended)
+            link->hold_call = c.arrives_at; // the request arrives while it runs
         const auto o = Run(params, true, true, true, true);
         EXPECT_EQ(sink_.shown.back(), c.lines);
         EXPECT_EQ(Exit_Code(o), exit_code::Interrupted);
