@@ -705,7 +705,7 @@ TEST_F(Earlier_Projects, YesCopiesAndLeavesTheOriginals) {
     Project(s.Dir_Projects, "plant c", "<mine/>");
     const TBrought b = Bring_Earlier_Projects(s, e);
     EXPECT_EQ(b.Copied, std::vector<std::string>{"Plant A"});
-    ASSERT_EQ(b.Failed.size(), 1u);
+    ASSERT_EQ(b.Failed.size(), 1u) << (b.Failed.empty() ? "" : b.Failed[0]);
     EXPECT_EQ(b.Failed[0].rfind("Plant C: ", 0), 0u) << b.Failed[0];
     const fs::path here = s.Dir_Projects;
     EXPECT_EQ(Read(here / "Plant A" / "ParGen.xml"), "<a/>");
