@@ -129,7 +129,7 @@ void Bring_To_Front(QWidget* window) {
 }
 
 bool Claim_Workspace(std::unique_ptr<TFKolvexeFirmWare>& main_window,
-                     std::unique_ptr<TWorkspace_Claim>& claim, int& exit_code) {
+                     std::unique_ptr<TWorkspace_Claim>& claim, int& exit_code, int wait_ms) {
     const std::string workspace = Kolvex.Dir_Workspace;
     claim = std::make_unique<TWorkspace_Claim>(workspace);
     if (claim->State() != TWorkspace_Claim::TState::Taken) {
@@ -139,7 +139,7 @@ bool Claim_Workspace(std::unique_ptr<TFKolvexeFirmWare>& main_window,
     }
     main_window.reset();
     claim.reset();
-    if (Call_Owner_To_Front(workspace, Owner_Answer_Ms)) {
+    if (Call_Owner_To_Front(workspace, wait_ms)) {
         exit_code = 0;
         return false;
     }

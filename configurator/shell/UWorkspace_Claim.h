@@ -65,4 +65,5 @@ class TFKolvexeFirmWare;
 // main window is deleted before anything is shown, so nothing it has queued
 // runs.
 bool Claim_Workspace(std::unique_ptr<TFKolvexeFirmWare>& main_window,
-                     std::unique_ptr<TWorkspace_Claim>& claim, int& exit_code);
+                     std::unique_ptr<TWorkspace_Claim>& claim, int& exit_code,
+                     int wait_ms = Owner_Answer_Ms);

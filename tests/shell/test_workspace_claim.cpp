@@ -2,6 +2,10 @@
 // first to the front and ends; a lock left by a configurator that crashed
 // does not keep the next start out.
 #include "Linux_Only.h"
+#include "UKolvexeFirmWare.h"
+#include "ULanguage.h"
+#include "UMessage.h"
+#include "UState.h"
 #include "UWorkspace_Claim.h"
 
 #include <QCoreApplication>
@@ -99,6 +103,41 @@ TEST(Workspace_Claim, A_Caller_Is_Told_When_Nobody_Answers) {
     QLocalServer::removeServer(Workspace_Server_Name(ws));
     ASSERT_TRUE(silent.listen(Workspace_Server_Name(ws)));
     EXPECT_FALSE(Call_Owner_To_Front(ws, 300));
+}
+
+// What main() does with the claim: the first start works on; a later one
+// whose owner does not answer says so, with the folder, and ends with 1.
+TEST(Workspace_Claim, A_Start_Whose_Owner_Does_Not_Answer_Says_So_And_Ends) {
+    QTemporaryDir tmp;
+    const std::string ws = QDir::toNativeSeparators(tmp.path()).toStdString();
+    std::vector<TMessage_Call> said;
+    Set_Message_Hook([&](const TMessage_Call& call) {
+        said.push_back(call);
+        return QMessageBox::Ok;
+    });
+    auto first_window = std::make_unique<TFKolvexeFirmWare>(ws);
+    std::unique_ptr<TWorkspace_Claim> first;
+    int code = -1;
+    ASSERT_TRUE(Claim_Workspace(first_window, first, code, 300));
+    EXPECT_EQ(first->State(), TWorkspace_Claim::TState::Owned);
+    ASSERT_TRUE(first->On_Called);
+    first->On_Called(); // comes to the front; nothing is said
+    EXPECT_TRUE(said.empty());
+
+    // The owner's event loop does not run here, as in a program that hangs.
+    auto second_window = std::make_unique<TFKolvexeFirmWare>(ws);
+    std::unique_ptr<TWorkspace_Claim> second;
+    EXPECT_FALSE(Claim_Workspace(second_window, second, code, 300));
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(second_window, nullptr); // nothing it queued runs
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].kind, TMsg_Kind::Error);
+    EXPECT_TRUE(said[0].text.startsWith(
+        QStringLiteral("Another configurator is already working in this folder:\n") +
+        QString::fromStdString(Kolvex.Dir_Workspace)))
+        << said[0].text.toStdString();
+    EXPECT_TRUE(said[0].text.contains(QStringLiteral("did not come to the front")));
+    Set_Message_Hook({});
 }
 
 #ifndef KOLVEX_CONFIGURATOR
