@@ -10,8 +10,15 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
+
+// A port name of this process only: a link claims its port for the whole
+// machine (as /dev/NAME), and test runs side by side must never meet.
+inline std::string Fake_Port_Name(const std::string& base) {
+    return base + "-" + std::to_string(::getpid());
+}
 
 struct TFake_Wire {
     std::mutex m;

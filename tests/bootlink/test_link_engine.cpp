@@ -125,7 +125,7 @@ TEST(LinkEngineCan, ProtectionReadEndsAmongEndlessForeignFrames) {
         wire->chatter = Foreign;
         if (c.converter_answers)
             wire->answer = Can_Converter;
-        TUSB_CAN link("fake", Fast_Can(), Fake_Factory(wire));
+        TUSB_CAN link(Fake_Port_Name("fake"), Fast_Can(), Fake_Factory(wire));
         Connect(link);
         ASSERT_TRUE(link.Read_Protection().ok());
         // The answer's bound is 300 ms; the frames never stop.
@@ -144,7 +144,7 @@ TEST(LinkEngineCan, ProtectionReadEndsAmongEndlessForeignFrames) {
 TEST(LinkEngineCan, PresenceCheckEndsAmongEndlessForeignFrames) {
     auto wire = Wire();
     wire->chatter = Foreign;
-    TUSB_CAN link("fake", Fast_Can(), Fake_Factory(wire));
+    TUSB_CAN link(Fake_Port_Name("fake"), Fast_Can(), Fake_Factory(wire));
     Connect(link);
     kolvex::can::TBoot_Result result;
     const auto took = Time_Of([&] { result = link.Enter_Boot(8); });
@@ -161,8 +161,8 @@ TEST(LinkEngine, SilenceFailsAReadAfterItsRetriesAndDropsTheReadBack) {
     auto usb_wire = Wire();
     auto can_wire = Wire();
     // Two ports: one port takes one link at a time.
-    Tarm_SER usb("fake-usb", Fast_Serial(), Fake_Factory(usb_wire));
-    TUSB_CAN can("fake-can", Fast_Can(), Fake_Factory(can_wire));
+    Tarm_SER usb(Fake_Port_Name("fake-usb"), Fast_Serial(), Fake_Factory(usb_wire));
+    TUSB_CAN can(Fake_Port_Name("fake-can"), Fast_Can(), Fake_Factory(can_wire));
     Connect(usb);
     Connect(can);
     ASSERT_TRUE(usb.Read_To_File(TRegion_Kind::ParGen, 256, usb_file.string()).ok());
@@ -183,7 +183,7 @@ TEST(LinkEngineUsb, ChatterWithoutAnAcknowledgementEndsTheWait) {
     auto wire = Wire();
     wire->chatter = "x";
     wire->chatter_every = 3ms; // bytes never stop growing
-    Tarm_SER link("fake", Fast_Serial(), Fake_Factory(wire));
+    Tarm_SER link(Fake_Port_Name("fake"), Fast_Serial(), Fake_Factory(wire));
     Connect(link);
     ASSERT_TRUE(link.Erase_External().ok());
     EXPECT_TRUE(Wait_Idle(link, 5s));
@@ -201,19 +201,22 @@ TEST(LinkEngine, APortHeldByAnotherLinkIsLeftAlone) {
         auto second_wire = Wire();
         std::unique_ptr<TLink_Engine> first, second;
         if (can) {
-            first = std::make_unique<TUSB_CAN>("fake-held", Fast_Can(), Fake_Factory(first_wire));
-            second = std::make_unique<TUSB_CAN>("fake-held", Fast_Can(), Fake_Factory(second_wire));
+            first = std::make_unique<TUSB_CAN>(Fake_Port_Name("fake-held"), Fast_Can(),
+                                               Fake_Factory(first_wire));
+            second = std::make_unique<TUSB_CAN>(Fake_Port_Name("fake-held"), Fast_Can(),
+                                                Fake_Factory(second_wire));
         } else {
-            first =
-                std::make_unique<Tarm_SER>("fake-held", Fast_Serial(), Fake_Factory(first_wire));
-            second =
-                std::make_unique<Tarm_SER>("fake-held", Fast_Serial(), Fake_Factory(second_wire));
+            first = std::make_unique<Tarm_SER>(Fake_Port_Name("fake-held"), Fast_Serial(),
+                                               Fake_Factory(first_wire));
+            second = std::make_unique<Tarm_SER>(Fake_Port_Name("fake-held"), Fast_Serial(),
+                                                Fake_Factory(second_wire));
         }
         Connect(*first);
         TRecording_Sink sink;
         const TBring_Up_Result up = second->Bring_Up(sink);
         EXPECT_EQ(up.outcome, TBring_Up_Result::Port_Error);
-        EXPECT_NE(up.reason.find("Another update is using port fake-held"), std::string::npos)
+        EXPECT_NE(up.reason.find("Another update is using port " + Fake_Port_Name("fake-held")),
+                  std::string::npos)
             << up.reason;
         EXPECT_EQ(second->Connected.load(), 0);
         {
@@ -241,9 +244,11 @@ TEST(LinkEngine, PortThatGoesAwayFailsTheTransfer) {
         wire->vanish_after_writes = 3;
         std::unique_ptr<TLink_Engine> link;
         if (c.can)
-            link = std::make_unique<TUSB_CAN>("fake", Fast_Can(), Fake_Factory(wire));
+            link =
+                std::make_unique<TUSB_CAN>(Fake_Port_Name("fake"), Fast_Can(), Fake_Factory(wire));
         else
-            link = std::make_unique<Tarm_SER>("fake", Fast_Serial(), Fake_Factory(wire));
+            link = std::make_unique<Tarm_SER>(Fake_Port_Name("fake"), Fast_Serial(),
+                                              Fake_Factory(wire));
         Connect(*link);
         ASSERT_TRUE(link->Write_File(TRegion_Kind::Firmware, image.string()).ok());
         EXPECT_TRUE(Wait_Idle(*link, 5s));
@@ -261,7 +266,7 @@ TEST(LinkEngineUsb, UpdateWhosePortGoesAwayNeverEndsOk) {
     wire->answer = Usb_Converter;
     // The boot-entry line, the protection read, two blocks; then the device is gone.
     wire->vanish_after_writes = 4;
-    Tarm_SER link("fake", Fast_Serial(), Fake_Factory(wire));
+    Tarm_SER link(Fake_Port_Name("fake"), Fast_Serial(), Fake_Factory(wire));
     TRecording_Sink sink;
     TUpdate_Params params = TUpdate_Params::Usb(Protection);
     params.timing.step_pause = 1ms;
@@ -304,9 +309,11 @@ TEST(LinkEngine, ClosePortReturnsWithinASecondDuringATransfer) {
         std::unique_ptr<TLink_Engine> link;
         // The real answer bounds (about 11 s): only the stop request ends the wait early.
         if (c.can)
-            link = std::make_unique<TUSB_CAN>("fake", TCan_Timing{}, Fake_Factory(wire));
+            link = std::make_unique<TUSB_CAN>(Fake_Port_Name("fake"), TCan_Timing{},
+                                              Fake_Factory(wire));
         else
-            link = std::make_unique<Tarm_SER>("fake", TSerial_Link_Timing{}, Fake_Factory(wire));
+            link = std::make_unique<Tarm_SER>(Fake_Port_Name("fake"), TSerial_Link_Timing{},
+                                              Fake_Factory(wire));
         Connect(*link);
         {
             std::lock_guard lk(wire->m);
@@ -336,9 +343,11 @@ TEST(LinkEngine, StopTransferEndsThePassWithinAPoll) {
         auto wire = Wire(); // silent: each block would wait about 11 s
         std::unique_ptr<TLink_Engine> link;
         if (can)
-            link = std::make_unique<TUSB_CAN>("fake", TCan_Timing{}, Fake_Factory(wire));
+            link = std::make_unique<TUSB_CAN>(Fake_Port_Name("fake"), TCan_Timing{},
+                                              Fake_Factory(wire));
         else
-            link = std::make_unique<Tarm_SER>("fake", TSerial_Link_Timing{}, Fake_Factory(wire));
+            link = std::make_unique<Tarm_SER>(Fake_Port_Name("fake"), TSerial_Link_Timing{},
+                                              Fake_Factory(wire));
         Connect(*link);
         const int before = wire->Write_Calls();
         ASSERT_TRUE(link->Write_File(TRegion_Kind::Firmware, image.string()).ok());

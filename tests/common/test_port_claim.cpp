@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -23,8 +24,8 @@ std::string Unique(const std::string& base) {
 } // namespace
 
 TEST(PortClaim, EveryNameOfOnePortMeetsTheSameClaim) {
-    const std::string com =
-        "COM" + std::to_string(200 + std::hash<std::string>{}(Unique("c")) % 50);
+    // Drawn: a claim holds for the whole machine, and runs side by side must not meet.
+    const std::string com = "COM" + std::to_string(1000 + std::random_device{}() % 900000);
     const struct {
         std::string first, second;
         bool refused;
