@@ -26,6 +26,7 @@ class TSlcan_Port : public bootlink::TSerial_Port {
     std::string Read_All() override;
     void Discard_Input() override;
     std::string Error_Text() const override;
+    bool Held_Elsewhere() const override { return inner_->Held_Elsewhere(); }
 
     // Frames the adapter refused (BEL) since the port opened.
     int Refusals() const { return refusals_; }
