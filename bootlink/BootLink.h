@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -105,6 +106,10 @@ class TBoot_Link {
     virtual TStart_Result Read_Protection() = 0;
     // Writes `file` into the region of `kind`; `length` of the result is the file's length.
     virtual TStart_Result Write_File(TRegion_Kind kind, const std::string& file) = 0;
+    // Writes `bytes` into the region of `kind`, sent from that copy whatever
+    // happens to their file meanwhile; `length` of the result is their size.
+    virtual TStart_Result Write_Bytes(TRegion_Kind kind,
+                                      std::shared_ptr<const std::string> bytes) = 0;
     // Reads `length` bytes (whole blocks) from the region of `kind` into a new `file`.
     virtual TStart_Result Read_To_File(TRegion_Kind kind, std::uint32_t length,
                                        const std::string& file) = 0;
@@ -118,6 +123,10 @@ class TBoot_Link {
     // CAN: the converter's bus rate as the update log and the backup's note
     // say it (Bit_Rate_Field); empty for a link that has none.
     virtual std::string Bit_Rate_Text() const { return {}; }
+    // What the link's running wait does, for a person watching (CAN: the
+    // rate a search is trying, "Searching... 125000 bit/s, 4 rates after
+    // it"); empty when it has nothing to say. Any thread.
+    virtual std::string Wait_Text() const { return {}; }
     virtual void Jump_Application() = 0;
     // Ends the running transfer from outside and closes its file.
     virtual void Stop_Transfer() = 0;

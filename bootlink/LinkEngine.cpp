@@ -1,6 +1,7 @@
 #include "LinkEngine.h"
 
 #include "Platform.h"
+#include "UpdateFiles.h"
 #include "Utf8Path.h"
 
 #include <QDeadlineTimer>
@@ -187,6 +188,7 @@ void TLink_Engine::Stop_Transfer() {
         std::fclose(file_);
         file_ = nullptr;
     }
+    source_.reset();
 }
 
 std::string TLink_Engine::Open_Error_Text() const {
@@ -216,25 +218,33 @@ void TLink_Engine::Begin_Transfer(TArea area, std::uint32_t start, std::uint32_t
 }
 
 TStart_Result TLink_Engine::Start_Write(TArea area, std::uint32_t start, const std::string& file,
-                                        bool firmware) {
+                                        bool firmware, std::uint64_t limit) {
+    if (Command.load() != cmd::Idle)
+        return TStart_Result::Refuse_Busy();
+    std::string bytes;
+    // An empty image is the caller's to refuse; the link sends what it is given.
+    if (const kolvex::Status loaded = Load_For_Limit(file, limit, false, bytes); !loaded)
+        return TStart_Result::Refuse_File(loaded.reason);
+    return Start_Write_Bytes(area, start, std::make_shared<const std::string>(std::move(bytes)),
+                             firmware);
+}
+
+TStart_Result TLink_Engine::Start_Write_Bytes(TArea area, std::uint32_t start,
+                                              std::shared_ptr<const std::string> bytes,
+                                              bool firmware) {
     return Start_Guarded(cmd::Write_File, [&]() -> TStart_Result {
-        std::FILE* f = platform::Open_File(file, "rb");
-        if (!f)
-            return TStart_Result::Refuse_File("Cannot open " + file + ": " + std::strerror(errno));
-        std::fseek(f, 0, SEEK_END);
-        const long size = std::ftell(f);
-        std::fseek(f, 0, SEEK_SET);
-        if (size < 0) {
-            std::fclose(f);
-            return TStart_Result::Refuse_File("Cannot read the length of " + file);
-        }
-        Take_File(f, file, false);
+        if (!bytes)
+            return TStart_Result::Refuse_File("nothing to write");
+        Take_File(nullptr, {}, false);
+        source_ = std::move(bytes);
+        source_at_ = 0;
+        const std::uint64_t size = source_->size();
         Info_Enabled = firmware ? 1 : 0;
         Info_Start = start;
         Info_End = start;
         Info_Sum = 0;
         Begin_Transfer(area, start, start + std::uint32_t(size));
-        return TStart_Result::Start(std::uint64_t(size));
+        return TStart_Result::Start(size);
     });
 }
 
@@ -255,6 +265,7 @@ TStart_Result TLink_Engine::Start_Read(TArea area, std::uint32_t start, std::uin
 void TLink_Engine::Take_File(std::FILE* f, const std::string& name, bool readback) {
     if (file_)
         std::fclose(file_);
+    source_.reset();
     file_ = f;
     file_name_ = name;
     file_is_readback_ = readback;
@@ -301,7 +312,18 @@ TStart_Result TLink_Engine::Start_Protection_Read(const std::function<void()>& p
 TStart_Result TLink_Engine::Write_File(TRegion_Kind kind, const std::string& file) {
     if (const int k = int(kind); k < 0 || k > 3)
         return TStart_Result::Refuse_File("unknown memory region " + std::to_string(k));
-    return Start_Write(TArea::Program, Region_Start(kind), file, kind == TRegion_Kind::Firmware);
+    return Start_Write(TArea::Program, Region_Start(kind), file, kind == TRegion_Kind::Firmware,
+                       Region_Size(kind));
+}
+
+TStart_Result TLink_Engine::Write_Bytes(TRegion_Kind kind,
+                                        std::shared_ptr<const std::string> bytes) {
+    if (const int k = int(kind); k < 0 || k > 3)
+        return TStart_Result::Refuse_File("unknown memory region " + std::to_string(k));
+    if (bytes && bytes->size() > Region_Size(kind))
+        return TStart_Result::Refuse_File("more bytes than the memory region holds");
+    return Start_Write_Bytes(TArea::Program, Region_Start(kind), std::move(bytes),
+                             kind == TRegion_Kind::Firmware);
 }
 
 TStart_Result TLink_Engine::Read_To_File(TRegion_Kind kind, std::uint32_t length,
@@ -533,7 +555,7 @@ void TLink_Engine::Worker_Main() {
         // A transfer cut off by closing the port has failed.
         std::lock_guard pass(pass_mutex_);
         const int command = Command.load();
-        if (file_ && (command == cmd::Read_To_File || command == cmd::Write_File)) {
+        if ((file_ || source_) && (command == cmd::Read_To_File || command == cmd::Write_File)) {
             Error_Flag = 1;
             Transfer_Failed = 1;
             End_Transfer(command, true);
@@ -562,6 +584,7 @@ void TLink_Engine::One_Pass(int command) {
 }
 
 void TLink_Engine::End_Transfer(int command, bool failed) {
+    source_.reset();
     if (file_) {
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
@@ -627,7 +650,12 @@ void TLink_Engine::Pass_Write(int command) {
     }
     if (!Resend_Flag.load()) {
         std::fill(block_.begin(), block_.end(), std::uint8_t(0));
-        const std::size_t got = file_ ? std::fread(block_.data(), 1, block_.size(), file_) : 0;
+        std::size_t got = 0;
+        if (source_) {
+            got = std::min(block_.size(), source_->size() - std::min(source_at_, source_->size()));
+            std::copy_n(source_->begin() + std::ptrdiff_t(source_at_), got, block_.begin());
+            source_at_ += got;
+        }
         std::uint32_t sum = 0;
         for (std::size_t i = 0; i < got; ++i)
             sum += block_[i];

@@ -93,8 +93,11 @@ class TLink_Engine : public TBoot_Link {
     static bool Wait_Pumped(milliseconds ms, TEvent_Pump& pump);
 
     // ---- Start operations: 1 started, -1 busy, -2 file ----
-    // Writes `file` into the region of `kind`; `length` of the result is the file's length.
+    // Writes `file` into the region of `kind`, read once into memory as the
+    // update reads its files (Load_For_Region); `length` of the result is its length.
     TStart_Result Write_File(TRegion_Kind kind, const std::string& file) override;
+    TStart_Result Write_Bytes(TRegion_Kind kind,
+                              std::shared_ptr<const std::string> bytes) override;
     // Reads `length` bytes (whole blocks) from the region of `kind` into a new `file`.
     TStart_Result Read_To_File(TRegion_Kind kind, std::uint32_t length,
                                const std::string& file) override;
@@ -103,9 +106,13 @@ class TLink_Engine : public TBoot_Link {
     enum class TWait { Ok, Fail, Interrupted };
 
     // ---- Start operations (window's thread): 1 started, -1 busy, -2 file ----
-    // Write `file` from `start`: end = start + its length; Info_* follow the bytes sent.
+    // Write `file` from `start`: end = start + its length; Info_* follow the
+    // bytes sent. The file is read whole first (at most `limit` bytes, a
+    // regular file only) and sent from that copy.
     TStart_Result Start_Write(TArea area, std::uint32_t start, const std::string& file,
-                              bool firmware);
+                              bool firmware, std::uint64_t limit);
+    TStart_Result Start_Write_Bytes(TArea area, std::uint32_t start,
+                                    std::shared_ptr<const std::string> bytes, bool firmware);
     TStart_Result Start_Read(TArea area, std::uint32_t start, std::uint32_t end,
                              const std::string& file);
     // A single-pass command: `prepare` fills its fields while no pass runs,
@@ -238,7 +245,10 @@ class TLink_Engine : public TBoot_Link {
     // Held by the worker for each pass; the window's thread takes it to hand
     // over or close the file while no pass runs.
     std::mutex pass_mutex_;
-    std::FILE* file_ = nullptr;
+    std::FILE* file_ = nullptr; // a read-back
+    // What a write sends, and how far it has gone.
+    std::shared_ptr<const std::string> source_;
+    std::size_t source_at_ = 0;
     std::string file_name_;
     bool file_is_readback_ = false;
     int block_tries_ = 0;

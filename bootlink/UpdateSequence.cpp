@@ -35,7 +35,7 @@ constexpr TStatus_Entry Other{"Error", Gray};
 
 constexpr TStatus_Entry Not_Done{"Not Done", Gray};
 
-constexpr std::array<TStatus_Entry, 15> Init_Table{{
+constexpr std::array<TStatus_Entry, 17> Init_Table{{
     {"Waiting...", Black},
     {"OK", Lime},
     {"Device Not Found", Red},
@@ -51,9 +51,11 @@ constexpr std::array<TStatus_Entry, 15> Init_Table{{
     {"No Valid Answer", Red},
     {"Interrupted", Red},
     Other,
+    Other,
+    Other,
 }};
 
-constexpr std::array<TStatus_Entry, 15> Firmware_Table{{
+constexpr std::array<TStatus_Entry, 17> Firmware_Table{{
     {"Not Used", Gray},
     {"Waiting...", Black},
     {"OK", Lime},
@@ -69,9 +71,11 @@ constexpr std::array<TStatus_Entry, 15> Firmware_Table{{
     {"File Empty", Red},
     {"Interrupted", Red},
     Other,
+    {"File Refused", Red},
+    Other,
 }};
 
-constexpr std::array<TStatus_Entry, 15> Project_Table{{
+constexpr std::array<TStatus_Entry, 17> Project_Table{{
     {"Not Used", Gray},
     {"Waiting...", Black},
     {"OK", Lime},
@@ -87,6 +91,8 @@ constexpr std::array<TStatus_Entry, 15> Project_Table{{
     Other,
     {"Interrupted", Red},
     {"Backup Failed", Red},
+    {"File Refused", Red},
+    {"No Configuration", Yellow},
 }};
 
 const TStatus_Entry& Entry(TStatus_Line line, int code) {
@@ -113,6 +119,8 @@ int Failure_Exit_Code(int result) {
         return exit_code::Readback_Differs;
     case status::File_Not_Found:
         return exit_code::File_Not_Found;
+    case status::No_Configuration:
+        return exit_code::No_Configuration;
     default:
         return exit_code::Write_Error;
     }
@@ -124,11 +132,6 @@ std::string Hex_Word(std::uint32_t word) {
     for (int i = 7; i >= 0; --i, word >>= 4)
         s[std::size_t(i)] = digits[word & 0xF];
     return s;
-}
-
-bool File_Exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(kolvex::Path_From_Utf8(path), ec);
 }
 
 } // namespace
@@ -232,24 +235,22 @@ std::string Readback_Name(const std::string& folder, const std::string& prefix) 
     return folder + prefix + Time_Stamp() + ".b79";
 }
 
-TCompare_Result Compare_Readback(const std::string& source, const std::string& readback) {
+TCompare_Result Compare_Readback_Bytes(std::string_view source, const std::string& readback) {
     TCompare_Result r;
     {
-        std::ifstream src(kolvex::Path_From_Utf8(source), std::ios::binary);
         std::ifstream back(kolvex::Path_From_Utf8(readback), std::ios::binary);
-        r.readable = src && back;
+        r.readable = bool(back);
         r.equal = r.readable;
-        std::array<char, 200> a{}, b{};
-        while (r.equal) {
-            src.read(a.data(), a.size());
-            const auto n = src.gcount();
-            if (n <= 0)
-                break;
-            back.read(b.data(), n);
-            const auto got = back.gcount();
-            const auto parted = std::mismatch(a.begin(), a.begin() + got, b.begin()).first;
-            r.first_difference += std::uint64_t(parted - a.begin());
-            r.equal = got == n && parted == a.begin() + n;
+        std::array<char, 200> b{};
+        for (std::size_t at = 0; r.equal && at < source.size();) {
+            const std::size_t n = std::min(b.size(), source.size() - at);
+            back.read(b.data(), std::streamsize(n));
+            const auto got = std::size_t(back.gcount());
+            const auto a = source.begin() + std::ptrdiff_t(at);
+            const auto parted = std::mismatch(a, a + std::ptrdiff_t(got), b.begin()).first;
+            r.first_difference += std::uint64_t(parted - a);
+            r.equal = got == n && parted == a + std::ptrdiff_t(n);
+            at += n;
         }
     }
     std::error_code ec;
@@ -259,82 +260,20 @@ TCompare_Result Compare_Readback(const std::string& source, const std::string& r
     return r;
 }
 
+TCompare_Result Compare_Readback(const std::string& source, const std::string& readback) {
+    std::string bytes;
+    if (!kolvex::Read_File(kolvex::Path_From_Utf8(source), bytes)) {
+        TCompare_Result r;
+        r.readable = false;
+        std::error_code ec;
+        std::filesystem::remove(kolvex::Path_From_Utf8(readback), ec);
+        return r;
+    }
+    return Compare_Readback_Bytes(bytes, readback);
+}
+
 bool Compare_Files(const std::string& source, const std::string& readback) {
     return Compare_Readback(source, readback).equal;
-}
-
-// ---- Checks before the converter is touched ------------------------------------------
-
-namespace {
-
-std::string Size_Text(std::uint64_t bytes) {
-    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-}
-
-} // namespace
-
-kolvex::Status Check_File_For_Limit(const std::string& file, std::uint64_t limit,
-                                    bool empty_refused) {
-    using kolvex::Status;
-    const fs::path path = kolvex::Path_From_Utf8(file);
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        const std::string name = kolvex::Utf8_From_Path(path.filename());
-        const std::string folder = kolvex::Utf8_From_Path(path.parent_path());
-        return Status::Fail((name.empty() ? file : name) + " not found in " +
-                            (folder.empty() ? std::string(".") : folder));
-    }
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec)
-        return Status::Fail("Cannot read the length of " + file + ": " + ec.message());
-    if (size == 0 && empty_refused)
-        return Status::Fail("The firmware image " + file +
-                            " is empty (0 bytes); it is not written.");
-    if (size > limit)
-        return Status::Fail(file + " has " + Size_Text(size) +
-                            ", more than its memory region holds (" + Size_Text(limit) +
-                            "); it is not written.");
-    return Status::Ok();
-}
-
-kolvex::Status Check_File_For_Region(const std::string& file, TRegion_Kind kind) {
-    return Check_File_For_Limit(file, Region_Size(kind), kind == TRegion_Kind::Firmware);
-}
-
-TFile_Check Check_Update_Files(const TUpdate_Request& req) {
-    TFile_Check c;
-    c.firmware = req.fw ? status::Ok_Or_Waiting : status::Waiting;
-    c.project = req.pw ? status::Ok_Or_Waiting : status::Waiting;
-    auto code_for = [](const std::string& file, const std::string& why) {
-        std::error_code ec;
-        if (!fs::is_regular_file(kolvex::Path_From_Utf8(file), ec))
-            return status::File_Not_Found;
-        return why.find("is empty") != std::string::npos ? status::File_Empty
-                                                         : status::File_Too_Large;
-    };
-    if (req.fw) {
-        const kolvex::Status s = Check_File_For_Region(req.firmware_file, TRegion_Kind::Firmware);
-        if (!s) {
-            c.firmware = code_for(req.firmware_file, s.reason);
-            c.messages.push_back(s.reason);
-        }
-    }
-    if (req.pw) {
-        for (TRegion_Kind kind : Bank_Order) {
-            const std::string file = req.bin_folder + std::string(Bank_File_Name(kind));
-            const kolvex::Status s = Check_File_For_Region(file, kind);
-            if (s)
-                continue;
-            const int code = code_for(file, s.reason);
-            // Not found is the stronger word for the line when both occur.
-            if (c.project != status::File_Not_Found)
-                c.project = code;
-            c.messages.push_back(s.reason);
-        }
-    }
-    c.refused = c.firmware == status::File_Too_Large || c.firmware == status::File_Empty ||
-                c.project == status::File_Too_Large;
-    return c;
 }
 
 // ---- The sequence ---------------------------------------------------------------
@@ -510,9 +449,10 @@ std::string File_Name_Of(const std::string& path) {
 
 } // namespace
 
-int TAutomatic_Update::Readback_And_Compare(TRegion_Kind kind, const std::string& source,
-                                            std::uint64_t length, const std::string& readback,
-                                            bool firmware_line) {
+int TAutomatic_Update::Readback_And_Compare(TRegion_Kind kind, const TSend_File& sent,
+                                            const std::string& readback, bool firmware_line) {
+    const std::string& source = sent.path;
+    const std::uint64_t length = sent.bytes->size();
     sink_.Show_Progress(0);
     const std::string tail(firmware_line ? message::Boot_Loader_Kept : message::Project_Failed);
     const bool read =
@@ -535,7 +475,8 @@ int TAutomatic_Update::Readback_And_Compare(TRegion_Kind kind, const std::string
                             std::string(message::Readback_Failed);
         return status::Error_After_Read;
     }
-    const TCompare_Result c = Compare_Readback(source, readback);
+    // Compared with what was sent, not with the file as it may be now.
+    const TCompare_Result c = Compare_Readback_Bytes(*sent.bytes, readback);
     if (c.equal)
         return status::Ok;
     if (!c.readable) {
@@ -554,16 +495,14 @@ int TAutomatic_Update::Readback_And_Compare(TRegion_Kind kind, const std::string
 }
 
 int TAutomatic_Update::Firmware_Step(const TUpdate_Request& req) {
-    const std::string& file = req.firmware_file;
-    if (!File_Exists(file)) {
+    const TSend_File& image = files_.firmware;
+    if (!image.bytes) { // refused by Files_Ok; a guard
         Show(status::Ok_Or_Waiting, status::File_Not_Found, out_.project);
         return status::File_Not_Found;
     }
-    std::uint64_t length = 0;
     const bool written = Transfer(
         [&] {
-            TStart_Result r = link_.Write_File(TRegion_Kind::Firmware, file);
-            length = r.length;
+            TStart_Result r = link_.Write_Bytes(TRegion_Kind::Firmware, image.bytes);
             if (r.ok())
                 sent_[Part_Of(TRegion_Kind::Firmware)] = TSent::Partly;
             return r;
@@ -586,9 +525,9 @@ int TAutomatic_Update::Firmware_Step(const TUpdate_Request& req) {
     }
     int f = status::Ok;
     if (req.fr)
-        f = Readback_And_Compare(TRegion_Kind::Firmware, file, length,
-                                 Readback_Name(Folder_Of(file), params_.firmware_readback_prefix),
-                                 true);
+        f = Readback_And_Compare(
+            TRegion_Kind::Firmware, image,
+            Readback_Name(Folder_Of(image.path), params_.firmware_readback_prefix), true);
     if (req.fr && f == status::Ok)
         sent_[Part_Of(TRegion_Kind::Firmware)] = TSent::Checked;
     Show(status::Ok_Or_Waiting, f, out_.project);
@@ -597,20 +536,18 @@ int TAutomatic_Update::Firmware_Step(const TUpdate_Request& req) {
 
 int TAutomatic_Update::Project_Step(const TUpdate_Request& req) {
     sink_.Show_Progress(0);
-    for (TRegion_Kind kind : Bank_Order) {
-        if (!File_Exists(req.bin_folder + std::string(Bank_File_Name(kind)))) {
+    for (const TSend_File& bank : files_.banks) {
+        if (!bank.bytes) { // refused by Files_Ok; a guard
             Show(status::Ok_Or_Waiting, out_.firmware, status::File_Not_Found);
             return status::File_Not_Found;
         }
     }
     int p = status::Ok;
-    for (TRegion_Kind kind : Bank_Order) {
-        const std::string file = req.bin_folder + std::string(Bank_File_Name(kind));
-        std::uint64_t length = 0;
+    for (const TSend_File& bank : files_.banks) {
+        const TRegion_Kind kind = bank.kind;
         const bool written = Transfer(
             [&] {
-                TStart_Result r = link_.Write_File(kind, file);
-                length = r.length;
+                TStart_Result r = link_.Write_Bytes(kind, bank.bytes);
                 if (r.ok())
                     sent_[Part_Of(kind)] = TSent::Partly;
                 return r;
@@ -627,7 +564,7 @@ int TAutomatic_Update::Project_Step(const TUpdate_Request& req) {
         }
         p = status::Ok;
         if (req.pr)
-            p = Readback_And_Compare(kind, file, length,
+            p = Readback_And_Compare(kind, bank,
                                      Readback_Name(req.bin_folder, params_.bank_readback_prefix),
                                      false);
         if (req.pr && p == status::Ok)
@@ -666,9 +603,26 @@ void TAutomatic_Update::End_Steps() {
 }
 
 bool TAutomatic_Update::Files_Ok(const TUpdate_Request& req) {
-    const TFile_Check check = Check_Update_Files(req);
+    TFile_Check check = Check_Update_Files(req);
+    // The read-back files are made after the boot entry; whether they can be
+    // is known now.
+    auto readback_folder = [&](bool asked, int& line, const std::string& folder,
+                               const std::string& prefix) {
+        if (!asked || line != status::Ok_Or_Waiting)
+            return;
+        if (const kolvex::Status s = Check_Readback_Folder(folder, prefix); !s) {
+            line = status::File_Refused;
+            check.refused = true;
+            check.messages.push_back(s.reason);
+        }
+    };
+    readback_folder(req.fr, check.firmware, Folder_Of(req.firmware_file),
+                    params_.firmware_readback_prefix);
+    readback_folder(req.pr, check.project, req.bin_folder, params_.bank_readback_prefix);
+    files_ = std::move(check.files);
     if (check.Ok())
         return true;
+    files_ = TUpdate_Files{}; // nothing is sent, nothing is recorded as sent
     out_.files_checked_bad = true;
     out_.files_refused = check.refused;
     out_.firmware_result = check.firmware == status::Ok_Or_Waiting ? 0 : check.firmware;
@@ -769,6 +723,7 @@ void TAutomatic_Update::Stop_Lines(int init) {
 
 void TAutomatic_Update::Begin(bool fw, bool pw) {
     out_ = TUpdate_Outcome{};
+    files_ = TUpdate_Files{};
     out_.fw_requested = fw;
     out_.pw_requested = pw;
     sent_.fill(TSent::Not_Asked);
@@ -896,6 +851,10 @@ int TAutomatic_Update::Run_Firmware_Step(const TUpdate_Request& request) {
     out_.init = status::Ok_Or_Waiting;
     out_.firmware = status::Ok_Or_Waiting;
     readback_failure_.clear();
+    TUpdate_Request fw_only = request;
+    fw_only.pw = fw_only.pr = false;
+    if (!Files_Ok(fw_only))
+        return out_.firmware_result;
     out_.firmware_result = Firmware_Step(request);
     Note_Stop();
     if (!out_.stopped && !readback_failure_.empty())
@@ -907,6 +866,9 @@ int TAutomatic_Update::Run_Firmware_Step(const TUpdate_Request& request) {
 
 namespace {
 
+// How messages name a general-parameter bank read from the converter.
+const std::string Read_ParGen_Name = "The converter's bank_ParGen.bin";
+
 std::string With_Separator(const std::string& folder) {
     if (folder.empty())
         return "./";
@@ -915,28 +877,6 @@ std::string With_Separator(const std::string& folder) {
 }
 
 } // namespace
-
-TBank_Lengths Bank_Lengths_From_ParGen(std::string_view pargen) {
-    TBank_Lengths l;
-    // Only the counts are needed, and they come before the rest.
-    if (pargen.size() < pargen_at::Register_Count + 4) {
-        l.error = "The general-parameter bank is too short (" + Size_Text(pargen.size()) + ").";
-        return l;
-    }
-    const std::uint64_t frames = kolvex::Get_U32_LE(pargen, pargen_at::Frame_Count);
-    const std::uint64_t registers = kolvex::Get_U32_LE(pargen, pargen_at::Register_Count);
-    l.can = frames * Record_Size;
-    l.reg = registers * Record_Size;
-    if (l.can > Region_Size(TRegion_Kind::CAN))
-        l.error = "The general-parameter bank counts " + std::to_string(frames) +
-                  " frames, more than the frame bank's region holds (" +
-                  std::to_string(Region_Size(TRegion_Kind::CAN) / Record_Size) + ").";
-    else if (l.reg > Region_Size(TRegion_Kind::REG))
-        l.error = "The general-parameter bank counts " + std::to_string(registers) +
-                  " registers, more than the register bank's region holds (" +
-                  std::to_string(Region_Size(TRegion_Kind::REG) / Record_Size) + ").";
-    return l;
-}
 
 bool TAutomatic_Update::Read_Region(TRegion_Kind kind, std::uint64_t length,
                                     const std::string& folder, std::string& bytes) {
@@ -962,14 +902,24 @@ int TAutomatic_Update::Read_Banks_Step(const std::string& folder_in, std::string
     std::string pargen, can, reg;
     if (!Read_Region(TRegion_Kind::ParGen, ParGen_Image_Size, folder, pargen))
         return status::Error;
-    const TBank_Lengths lengths = Bank_Lengths_From_ParGen(pargen);
-    if (!lengths.error.empty()) {
-        why = lengths.error;
+    // What is read is checked as what is written is: a spoiled read is a
+    // failed one, an erased converter is said as such.
+    const TParGen_Verdict verdict = Judge_ParGen(pargen, Read_ParGen_Name);
+    if (verdict.state == TParGen_State::Blank) {
+        why = "The converter holds no configuration yet: its general-parameter bank is erased.";
+        return status::No_Configuration;
+    }
+    if (verdict.state == TParGen_State::Invalid) {
+        why = verdict.why + " The read was spoiled or the converter's banks are damaged.";
         return status::Error;
     }
-    if (!Read_Region(TRegion_Kind::CAN, lengths.can, folder, can) ||
-        !Read_Region(TRegion_Kind::REG, lengths.reg, folder, reg))
+    if (!Read_Region(TRegion_Kind::CAN, verdict.lengths.can, folder, can) ||
+        !Read_Region(TRegion_Kind::REG, verdict.lengths.reg, folder, reg))
         return status::Error;
+    if (const auto problems = Bank_Set_Problems(pargen, can, reg, " as read"); !problems.empty()) {
+        why = problems.front() + " The read was spoiled or the converter's banks are damaged.";
+        return status::Error;
+    }
     const std::filesystem::path dir = kolvex::Path_From_Utf8(folder_in);
     const kolvex::Status written = kolvex::Write_Files_Together({
         {dir / Bank_File_Name(TRegion_Kind::ParGen), pargen},
@@ -1164,10 +1114,9 @@ bool TAutomatic_Update::Backup_Step(const TUpdate_Request& req) {
     std::string pargen, can, reg;
     if (!Read_Region(TRegion_Kind::ParGen, ParGen_Image_Size, With_Separator(folder), pargen))
         return fail("The converter's general-parameter bank could not be read for the backup.");
-    const TBank_Lengths lengths = Bank_Lengths_From_ParGen(pargen);
-    std::string invalid = lengths.error;
-    if (invalid.empty() && ParGen_Checksum(pargen) != ParGen_Stored_Checksum(pargen))
-        invalid = "The general-parameter bank's checksum does not hold.";
+    const TParGen_Verdict verdict = Judge_ParGen(pargen, Read_ParGen_Name);
+    const TBank_Lengths& lengths = verdict.lengths;
+    const std::string invalid = verdict.state == TParGen_State::Valid ? "" : verdict.why;
     std::vector<kolvex::TFile_Content> files;
     if (!invalid.empty()) {
         // A new converter: there is nothing to keep, and the update goes on.
@@ -1232,17 +1181,12 @@ void TAutomatic_Update::Record_Run(const TUpdate_Request& req,
                                std::pair{req.pw, "PW"}, std::pair{pr, "PR"}})
         if (asked)
             e.steps += (e.steps.empty() ? "" : " ") + std::string(word);
-    auto digest = [](const std::string& file) {
-        return kolvex::Sha256_Of_File(file).value_or("unreadable");
-    };
-    if (req.fw)
-        e.firmware_sha256 = digest(req.firmware_file);
-    if (req.pw) {
-        e.pargen_sha256 =
-            digest(req.bin_folder + std::string(Bank_File_Name(TRegion_Kind::ParGen)));
-        e.can_sha256 = digest(req.bin_folder + std::string(Bank_File_Name(TRegion_Kind::CAN)));
-        e.reg_sha256 = digest(req.bin_folder + std::string(Bank_File_Name(TRegion_Kind::REG)));
-    }
+    // The digests of the copies that were read and accepted (empty for a
+    // refused file): never a file read again after the run.
+    e.firmware_sha256 = files_.firmware.sha256;
+    e.pargen_sha256 = files_.Bank(TRegion_Kind::ParGen).sha256;
+    e.can_sha256 = files_.Bank(TRegion_Kind::CAN).sha256;
+    e.reg_sha256 = files_.Bank(TRegion_Kind::REG).sha256;
     e.backup = !req.pw ? "" : !req.backup ? "off" : out_.backup.empty() ? "not made" : out_.backup;
     Append_Record(Record_Folder(req.bin_folder), e);
 }

@@ -7,6 +7,7 @@
 #include "BootLink.h"
 #include "BootTimeouts.h"
 #include "Status.h"
+#include "UpdateFiles.h"
 #include "UpdateLog.h"
 
 #include <array>
@@ -48,6 +49,12 @@ inline constexpr int File_Empty = 12;
 inline constexpr int Interrupted = 13;
 // PROJECT: the converter's banks could not be kept before the update.
 inline constexpr int Backup_Failed = 14;
+// A file refused for what it holds, or a read-back file that cannot be made
+// (FIRMWARE / PROJECT).
+inline constexpr int File_Refused = 15;
+// PROJECT of a bank read: the converter's banks are erased, it holds no
+// configuration yet (the read itself worked).
+inline constexpr int No_Configuration = 16;
 } // namespace status
 
 struct TRgb {
@@ -80,15 +87,6 @@ class TUpdate_Sink : public TEvent_Pump {
 };
 
 // ---- Request and parameters -------------------------------------------------------
-
-struct TUpdate_Request {
-    bool fw = false, fr = false, pw = false, pr = false;
-    std::string firmware_file; // full path
-    std::string bin_folder;    // ends with a separator; bank names are appended as they are
-    // With pw: keep the converter's banks in backup/<date-time>/ of the
-    // record folder before anything is written.
-    bool backup = false;
-};
 
 // The folder that holds the bank folder: there the update log and the
 // backups are kept. A backup's own folder (.../backup/<date-time>/) counts as
@@ -181,6 +179,8 @@ inline constexpr int Port_Error = 8;
 inline constexpr int File_Refused = 9;
 inline constexpr int Interrupted = 10;
 inline constexpr int Backup_Failed = 11;
+// A bank read found no configuration: the converter's banks are erased.
+inline constexpr int No_Configuration = 12;
 } // namespace exit_code
 int Exit_Code(const TUpdate_Outcome& outcome);
 
@@ -211,22 +211,27 @@ struct TCompare_Result {
     std::uint64_t readback_size = 0;
 };
 TCompare_Result Compare_Readback(const std::string& source, const std::string& readback);
+// The same against the bytes that were sent.
+TCompare_Result Compare_Readback_Bytes(std::string_view source, const std::string& readback);
 
 // ---- Checks before the converter is touched ------------------------------------------
 
-// What the files of a request look like before anything is sent: each file
-// that will be written exists, the firmware image is not empty, and every
-// file fits its region. Lines: the FIRMWARE and PROJECT codes to show (0 or
+// What the files of a request look like before anything is sent, read once
+// (Load_For_Region): each file that will be written is a regular file, the
+// firmware image is not empty, every file fits its region, and the banks hold
+// together (Bank_Set_Problems). Lines: the FIRMWARE and PROJECT codes to show (0 or
 // 1 when that part is fine); messages: one readable line per problem.
 struct TFile_Check {
     int firmware = status::Waiting, project = status::Waiting;
-    bool refused = false; // a file too large or empty (not only missing)
+    bool refused = false; // a file refused (not only missing)
     std::vector<std::string> messages;
+    // The copies to send; each refused or missing file has its problem.
+    TUpdate_Files files;
     bool Ok() const { return messages.empty(); }
 };
 TFile_Check Check_Update_Files(const TUpdate_Request& request);
 // One file against the region of `kind`: fails with the readable reason when it
-// may not be written (missing, empty firmware, too large).
+// may not be written (missing, not a regular file, empty firmware, too large).
 kolvex::Status Check_File_For_Region(const std::string& file, TRegion_Kind kind);
 // The same for a region of `limit` bytes; `empty_refused` for a firmware image.
 kolvex::Status Check_File_For_Limit(const std::string& file, std::uint64_t limit,
@@ -267,14 +272,6 @@ inline constexpr std::string_view Backup_Failed =
 } // namespace message
 
 // ---- Reading the banks back from the converter ---------------------------------------
-
-// Lengths of bank_CAN.bin and bank_REG.bin as `pargen` says they are; `error`
-// says why they cannot be believed (bank too short, a count beyond its region).
-struct TBank_Lengths {
-    std::uint64_t can = 0, reg = 0;
-    std::string error;
-};
-TBank_Lengths Bank_Lengths_From_ParGen(std::string_view pargen);
 
 namespace message {
 inline constexpr std::string_view Banks_Read_Failed =
@@ -363,7 +360,8 @@ class TAutomatic_Update {
     void Show_Transfer_Bytes();
     int Firmware_Step(const TUpdate_Request& request);
     int Project_Step(const TUpdate_Request& request);
-    int Readback_And_Compare(TRegion_Kind kind, const std::string& source, std::uint64_t length,
+    // Reads the region back into `readback` and compares it with what was sent.
+    int Readback_And_Compare(TRegion_Kind kind, const TSend_File& sent,
                              const std::string& readback, bool firmware_line);
     void End_Steps();
 
@@ -385,6 +383,8 @@ class TAutomatic_Update {
     std::string refusal_; // the last refused start's reason
     // What went wrong in a read-back, for the closing message; empty when nothing did.
     std::string readback_failure_;
+    // The files of the running update as read before the boot entry.
+    TUpdate_Files files_;
 
     // What the link's waits in Bring_Up get: the sink's messages, and this
     // sequence's stop, so a stop ends a bit-rate search at once.

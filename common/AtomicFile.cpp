@@ -4,6 +4,7 @@
 #include "Replace_File.h"
 #include "Utf8Path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -195,7 +196,22 @@ Status Read_File(const fs::path& path, std::string& bytes, std::uintmax_t max_by
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return Status::Fail("cannot open " + Utf8_From_Path(path) + ": " + std::strerror(errno));
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (max_bytes == 0) {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+        // The bound holds for the read too: a file that grows meanwhile is
+        // read no further than one byte beyond it.
+        bytes.clear();
+        char chunk[65536];
+        while (in && bytes.size() <= max_bytes) {
+            const std::uintmax_t room = max_bytes + 1 - bytes.size();
+            in.read(chunk, std::streamsize(std::min<std::uintmax_t>(sizeof chunk, room)));
+            bytes.append(chunk, std::size_t(in.gcount()));
+        }
+        if (bytes.size() > max_bytes)
+            return Status::Fail(Utf8_From_Path(path) + ": the file is too large (more than " +
+                                std::to_string(max_bytes) + " bytes)");
+    }
     if (in.bad())
         return Status::Fail("cannot read " + Utf8_From_Path(path));
     return Status::Ok();

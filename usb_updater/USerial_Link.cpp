@@ -96,7 +96,8 @@ TStart_Result Tarm_SER::Read_Protection() {
 }
 
 TStart_Result Tarm_SER::Write_External(const std::string& region, const std::string& file) {
-    return Start_Write(TArea::External, region == "Var" ? Var_Start : PG_Start, file, false);
+    return Start_Write(TArea::External, region == "Var" ? Var_Start : PG_Start, file, false,
+                       std::uint64_t(PG_Last - PG_Start) + 1); // "Var" as large
 }
 
 TStart_Result Tarm_SER::Read_External(const std::string& region, std::uint32_t length,

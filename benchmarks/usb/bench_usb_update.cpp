@@ -6,6 +6,7 @@
 //     banks of an earlier update), its added time against one read pass;
 //  3. the CPU the updater uses while a transfer runs and while it waits.
 #include "../../tests/usb/SimHarness.h"
+#include "Bank_Set.h"
 #include "../SequenceFloor.h"
 #include "BankLayout.h"
 #include "LittleEndian.h"
@@ -47,14 +48,10 @@ std::size_t Blocks(std::size_t bytes) {
     return (bytes + Block_Size - 1) / Block_Size;
 }
 
-// A general-parameter bank that counts the other two banks' records, so that
-// a backup reads all three.
-std::string ParGen_Bank() {
-    std::string b = Pattern(Bank_Bytes[0], 2);
-    kolvex::Put_U32_LE(b, pargen_at::Frame_Count, std::uint32_t(Bank_Bytes[1] / Record_Size));
-    kolvex::Put_U32_LE(b, pargen_at::Register_Count, std::uint32_t(Bank_Bytes[2] / Record_Size));
-    kolvex::Put_U32_LE(b, pargen_at::Checksum, ParGen_Checksum(b));
-    return b;
+// The three banks as the compiler writes them, at their largest.
+std::array<std::string, 3> Banks() {
+    return test_banks::Set(std::uint32_t(Bank_Bytes[1] / Record_Size),
+                           std::uint32_t(Bank_Bytes[2] / Record_Size), 2);
 }
 
 int Whole_Sequence(bool backup) {
@@ -64,9 +61,9 @@ int Whole_Sequence(bool backup) {
         return 1;
     }
     sim.Put("MASTER/sim93817.sim", Pattern(Firmware_Bytes, 1));
+    const auto banks = Banks();
     for (std::size_t i = 0; i < 3; ++i)
-        sim.Put(("bin/" + std::string(Bank_File_Name(Bank_Order[i]))).c_str(),
-                i == 0 ? ParGen_Bank() : Pattern(Bank_Bytes[i], unsigned(i + 2)));
+        sim.Put(("bin/" + std::string(Bank_File_Name(Bank_Order[i]))).c_str(), banks[i]);
     if (backup) { // the banks of an earlier update, for the backup to keep
         TUpdate_Request first;
         first.pw = true;

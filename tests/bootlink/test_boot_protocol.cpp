@@ -243,7 +243,12 @@ TEST(StatusPanelTable, TextsAndColours) {
         {TStatus_Line::Project, 14, "Backup Failed", {255, 0, 0}},
         {TStatus_Line::Init, 14, "Error", {128, 128, 128}},
         {TStatus_Line::Firmware, 14, "Error", {128, 128, 128}},
-        {TStatus_Line::Project, 15, "Error", {128, 128, 128}},
+        {TStatus_Line::Firmware, 15, "File Refused", {255, 0, 0}},
+        {TStatus_Line::Project, 15, "File Refused", {255, 0, 0}},
+        {TStatus_Line::Project, 16, "No Configuration", {255, 255, 0}},
+        {TStatus_Line::Init, 15, "Error", {128, 128, 128}},
+        {TStatus_Line::Firmware, 16, "Error", {128, 128, 128}},
+        {TStatus_Line::Project, 17, "Error", {128, 128, 128}},
         {TStatus_Line::Project, -1, "Error", {128, 128, 128}},
     };
     for (const auto& c : cases) {

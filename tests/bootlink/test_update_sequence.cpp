@@ -2,9 +2,12 @@
 // steps, the lines it shows, and the USB/CAN differences. The serial link
 // against the simulator is tested in tests/usb.
 #include "BankLayout.h"
+#include "Bank_Set.h"
 #include "BatchSink.h"
 #include "ProgressEstimate.h"
 #include "RecordingSink.h"
+#include "Sha256.h"
+#include "UpdateLog.h"
 #include "UpdateSequence.h"
 
 #include <gtest/gtest.h>
@@ -68,13 +71,21 @@ class TFake_Link : public TBoot_Link {
         return TStart_Result::Start();
     }
     TStart_Result Write_File(TRegion_Kind kind, const std::string& file) override {
+        return Write_Bytes(kind, std::make_shared<const std::string>(Read(file)));
+    }
+    TStart_Result Write_Bytes(TRegion_Kind kind,
+                              std::shared_ptr<const std::string> bytes) override {
         calls.push_back("write " + std::to_string(int(kind)));
         if (refuse_write.count(kind))
             return TStart_Result::Refuse_Busy();
         Begin(kind, fail_write.count(kind) != 0);
-        memory[kind] = Read(file);
+        memory[kind] = *bytes;
+        if (on_write)
+            on_write(kind);
         return TStart_Result::Start(memory[kind].size());
     }
+    // Runs after each write has taken its bytes (a file changed meanwhile).
+    std::function<void(TRegion_Kind)> on_write;
     TStart_Result Read_To_File(TRegion_Kind kind, std::uint32_t length,
                                const std::string& file) override {
         calls.push_back("read " + std::to_string(int(kind)));
@@ -130,15 +141,17 @@ class Sequence : public testing::Test {
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "bin");
         Put("sim93817.sim", std::string(300, 'F'));
-        Put("bin/bank_ParGen.bin", "parameters");
-        Put("bin/bank_CAN.bin", "frames");
-        Put("bin/bank_REG.bin", "registers");
+        Put_Banks(test_banks::Set(3, 5));
         request_.firmware_file = (dir_ / "sim93817.sim").string();
         request_.bin_folder = (dir_ / "bin").string() + "/";
     }
     void TearDown() override { fs::remove_all(dir_); }
     void Put(const std::string& name, const std::string& bytes) {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    }
+    void Put_Banks(const std::array<std::string, 3>& banks) {
+        for (std::size_t i = 0; i < banks.size(); ++i)
+            Put("bin/" + std::string(Bank_File_Name(Bank_Order[i])), banks[i]);
     }
     TUpdate_Outcome Run(TUpdate_Params params, bool fw, bool fr, bool pw, bool pr) {
         request_.fw = fw;
@@ -363,6 +376,7 @@ TEST_F(Sequence, FilesAreCheckedBeforeTheConverterIsTouched) {
         Lines lines; // what the lines end with
         int exit;
         const char* message; // part of the first message
+        int frames = -1, registers = -1; // >= 0: a whole bank set of these counts first
     } cases[] = {
         {"firmware fits exactly",
          "sim93817.sim",
@@ -404,22 +418,9 @@ TEST_F(Sequence, FilesAreCheckedBeforeTheConverterIsTouched) {
          {10, 10, 11},
          exit_code::File_Refused,
          "bank_CAN.bin has 32769 bytes"},
-        {"REG bank full",
-         "bin/bank_REG.bin",
-         32768,
-         false,
-         true,
-         {1, 0, 2},
-         exit_code::Ok,
-         "finished"},
-        {"empty bank is written",
-         "bin/bank_CAN.bin",
-         0,
-         false,
-         true,
-         {1, 0, 2},
-         exit_code::Ok,
-         "finished"},
+        {"REG bank full", "", 0, false, true, {1, 0, 2}, exit_code::Ok, "finished", 1, 4096},
+        {"empty banks are written", "", 0, false, true, {1, 0, 2}, exit_code::Ok, "finished", 0,
+         0},
         {"bank missing",
          "bin/bank_REG.bin",
          -1,
@@ -441,9 +442,11 @@ TEST_F(Sequence, FilesAreCheckedBeforeTheConverterIsTouched) {
         SetUp();
         link_ = std::make_unique<TFake_Link>();
         sink_ = {};
-        if (c.size < 0)
+        if (c.frames >= 0)
+            Put_Banks(test_banks::Set(std::uint32_t(c.frames), std::uint32_t(c.registers)));
+        if (*c.file != '\0' && c.size < 0)
             fs::remove(dir_ / c.file);
-        else
+        else if (*c.file != '\0')
             Put(c.file, std::string(std::size_t(c.size), 'x'));
         const auto o = Run(TUpdate_Params::Usb(expected_), c.fw, false, c.pw, false);
         EXPECT_EQ(sink_.shown.back(), c.lines) << c.name;
@@ -621,7 +624,7 @@ std::string ParGen_Bank(std::uint32_t frames, std::uint32_t registers) {
         b[pargen_at::Register_Count + std::size_t(i)] = char((registers >> (8 * i)) & 0xFF);
     }
     b[0] = 'P';
-    b[2047] = 'Z';
+    kolvex::Put_U32_LE(b, pargen_at::Checksum, ParGen_Checksum(b));
     return b;
 }
 
@@ -655,8 +658,8 @@ TEST(BankLengths, FromTheGeneralParameterBank) {
 
 TEST_F(Sequence, ReadBanksWritesTheThreeFilesAndJumps) {
     link_->memory[TRegion_Kind::ParGen] = ParGen_Bank(3, 5);
-    link_->memory[TRegion_Kind::CAN] = std::string(24, 'c') + "beyond the count";
-    link_->memory[TRegion_Kind::REG] = std::string(40, 'r') + "beyond the count";
+    link_->memory[TRegion_Kind::CAN] = test_banks::Frames(3) + "beyond the count";
+    link_->memory[TRegion_Kind::REG] = test_banks::Registers(5, 3) + "beyond the count";
     const fs::path out = dir_ / "read" / "deeper";
     for (auto params : {TUpdate_Params::Usb(expected_), TUpdate_Params::Can(expected_)}) {
         params.timing = Fast();
@@ -666,8 +669,8 @@ TEST_F(Sequence, ReadBanksWritesTheThreeFilesAndJumps) {
         EXPECT_EQ(Exit_Code(o), exit_code::Ok) << o.message;
         EXPECT_EQ((Lines{o.init, o.firmware, o.project}), (Lines{1, 0, 2}));
         EXPECT_EQ(Read((out / "bank_ParGen.bin").string()), ParGen_Bank(3, 5));
-        EXPECT_EQ(Read((out / "bank_CAN.bin").string()), std::string(24, 'c'));
-        EXPECT_EQ(Read((out / "bank_REG.bin").string()), std::string(40, 'r'));
+        EXPECT_EQ(Read((out / "bank_CAN.bin").string()), test_banks::Frames(3));
+        EXPECT_EQ(Read((out / "bank_REG.bin").string()), test_banks::Registers(5, 3));
         // Nothing written to the converter; back to its application.
         EXPECT_EQ(Count("write 1") + Count("write 2") + Count("write 3") + Count("info"), 0);
         EXPECT_EQ(link_->calls.back() == "close" ? link_->calls.end()[-2] : link_->calls.back(),
@@ -883,6 +886,157 @@ TEST(ProgressEstimate, BytesAndTimeLeft) {
     EXPECT_EQ(s.Seconds_Left(), -1);
     EXPECT_EQ(Byte_Count_Text(1), "1 byte");
     EXPECT_EQ(Byte_Count_Text(1023), "1023 bytes");
+
+// ---- Files read once ------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> Last_Log_Row(const fs::path& folder, kolvex::TUpdate_Log& log) {
+    EXPECT_TRUE(kolvex::Read_Update_Log((folder / std::string(kolvex::Update_Log_Name)).string(),
+                                        log));
+    return log.rows.empty() ? std::vector<std::string>{} : log.rows.back();
+}
+
+std::string Column(const kolvex::TUpdate_Log& log, const std::vector<std::string>& row,
+                   const std::string& name) {
+    for (std::size_t i = 0; i < log.columns.size() && i < row.size(); ++i)
+        if (log.columns[i] == name)
+            return row[i];
+    return "(no column " + name + ")";
+}
+
+} // namespace
+
+// A file replaced, grown or cut while the update runs changes nothing: what
+// was checked is what is sent, compared on read-back and recorded.
+TEST_F(Sequence, FilesChangedDuringTheRunAreSentAsTheyWereRead) {
+    const std::string firmware(300, 'F');
+    const auto banks = test_banks::Set(3, 5);
+    struct Case {
+        const char* name;
+        TRegion_Kind after; // the write after which the files change
+        std::string firmware_now, can_now;
+    } cases[] = {
+        {"image grown over the banks", TRegion_Kind::Firmware, std::string(458756, 'G'),
+         banks[1]},
+        {"image cut", TRegion_Kind::Firmware, std::string(12, 'C'), banks[1]},
+        {"bank grown", TRegion_Kind::ParGen, firmware, banks[1] + test_banks::Frames(400)},
+        {"bank emptied", TRegion_Kind::ParGen, firmware, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        link_ = std::make_unique<TFake_Link>();
+        link_->on_write = [&, this](TRegion_Kind kind) {
+            if (kind != c.after)
+                return;
+            Put("sim93817.sim", c.firmware_now);
+            Put("bin/bank_CAN.bin", c.can_now);
+        };
+        auto params = TUpdate_Params::Usb(expected_);
+        params.program = "USB_93817_Update";
+        const auto o = Run(params, true, true, true, true);
+        EXPECT_EQ(Exit_Code(o), exit_code::Ok) << o.message;
+        EXPECT_EQ(link_->memory[TRegion_Kind::Firmware], firmware);
+        EXPECT_EQ(link_->memory[TRegion_Kind::ParGen], banks[0]);
+        EXPECT_EQ(link_->memory[TRegion_Kind::CAN], banks[1]);
+        EXPECT_EQ(link_->memory[TRegion_Kind::REG], banks[2]);
+        EXPECT_TRUE(No_Readback_Left());
+        kolvex::TUpdate_Log log;
+        const auto row = Last_Log_Row(dir_, log);
+        EXPECT_EQ(Column(log, row, "firmware_sha256"), kolvex::Sha256_Hex(firmware));
+        EXPECT_EQ(Column(log, row, "can_sha256"), kolvex::Sha256_Hex(banks[1]));
+    }
+}
+
+// A refused request touches nothing and its record names no digest of what
+// was not sent.
+TEST_F(Sequence, RefusedFilesSendNothingAndAreNotHashed) {
+    Put("bin/bank_ParGen.bin", std::string(300, 'p')); // short
+    auto params = TUpdate_Params::Usb(expected_);
+    params.program = "USB_93817_Update";
+    const auto o = Run(params, true, true, true, true);
+    EXPECT_EQ(Exit_Code(o), exit_code::File_Refused);
+    EXPECT_EQ(sink_.shown.back(), (Lines{10, 10, status::File_Refused}));
+    EXPECT_TRUE(link_->calls.empty());
+    EXPECT_NE(o.message.find("bank_ParGen.bin has 300 bytes"), std::string::npos) << o.message;
+    EXPECT_NE(o.message.find("Nothing was sent to the converter."), std::string::npos);
+    kolvex::TUpdate_Log log;
+    const auto row = Last_Log_Row(dir_, log);
+    for (const char* column : {"firmware_sha256", "pargen_sha256", "can_sha256", "reg_sha256"})
+        EXPECT_EQ(Column(log, row, column), "-") << column;
+}
+
+// A read-back file that cannot be made is known before the boot entry.
+TEST_F(Sequence, ReadbackFileThatCannotBeMadeIsRefusedBeforehand) {
+    for (bool firmware : {true, false}) {
+        SCOPED_TRACE(firmware ? "firmware" : "banks");
+        link_ = std::make_unique<TFake_Link>();
+        sink_ = {};
+        auto params = TUpdate_Params::Usb(expected_);
+        // A name longer than any folder takes.
+        (firmware ? params.firmware_readback_prefix : params.bank_readback_prefix) =
+            std::string(300, 'n');
+        const auto o = Run(params, true, true, true, true);
+        EXPECT_EQ(Exit_Code(o), exit_code::File_Refused);
+        EXPECT_TRUE(link_->calls.empty());
+        EXPECT_EQ(firmware ? o.firmware : o.project, status::File_Refused);
+        EXPECT_NE(o.message.find("The read-back file cannot be created in"), std::string::npos)
+            << o.message;
+        // Without the read-back nothing is made there, and the update goes on.
+        link_ = std::make_unique<TFake_Link>();
+        EXPECT_EQ(Exit_Code(Run(params, true, !firmware, true, firmware)), exit_code::Ok);
+    }
+}
+
+// The banks read from a converter are checked before they are written: a
+// spoiled read is a failed read, an erased converter is said as such.
+TEST_F(Sequence, ReadBanksChecksWhatWasRead) {
+    const auto banks = test_banks::Set(3, 5);
+    std::string spoiled = banks[0];
+    spoiled[9] ^= 0x04;
+    std::string swapped_records = banks[1];
+    swapped_records[6] = 'x';
+    struct Case {
+        const char* name;
+        std::string pargen, can;
+        int exit, project;
+        const char* says;
+    } cases[] = {
+        {"as written", banks[0], banks[1], exit_code::Ok, status::Ok, "Banks read into"},
+        {"ParGen spoiled", spoiled, banks[1], exit_code::Write_Error, status::Error,
+         "checksum does not hold"},
+        {"a frame record spoiled", banks[0], swapped_records, exit_code::Write_Error,
+         status::Error, "frame record 1 is not a frame record"},
+        {"erased converter", std::string(ParGen_Image_Size, '\xFF'), "",
+         exit_code::No_Configuration, status::No_Configuration, "holds no configuration yet"},
+        {"zeroed converter", std::string(ParGen_Image_Size, '\0'), "",
+         exit_code::No_Configuration, status::No_Configuration, "holds no configuration yet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link_ = std::make_unique<TFake_Link>();
+        link_->memory[TRegion_Kind::ParGen] = c.pargen;
+        link_->memory[TRegion_Kind::CAN] = c.can;
+        link_->memory[TRegion_Kind::REG] = banks[2];
+        auto params = TUpdate_Params::Usb(expected_);
+        params.timing = Fast();
+        params.program = "USB_93817_Update";
+        TAutomatic_Update seq(*link_, sink_, params);
+        const fs::path out = dir_ / "read" / c.name;
+        const auto o = seq.Run_Read_Banks(out.string());
+        EXPECT_EQ(Exit_Code(o), c.exit) << o.message;
+        EXPECT_EQ(o.project, c.project);
+        EXPECT_NE(o.message.find(c.says), std::string::npos) << o.message;
+        EXPECT_EQ(fs::exists(out / "bank_ParGen.bin"), c.exit == exit_code::Ok);
+        EXPECT_TRUE(No_Readback_Left());
+        EXPECT_EQ(Count("jump"), 1); // nothing was written: back to the application
+        if (c.project == status::No_Configuration) {
+            // Its record says so, beside the folder the run made.
+            EXPECT_EQ(Count("read 2"), 0);
+        }
+    }
+}
     EXPECT_EQ(Byte_Count_Text(1535), "1.4 KiB");
 }
 

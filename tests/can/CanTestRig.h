@@ -1,6 +1,7 @@
 #pragma once
 // The CAN link against converter-sim's CAN side over a real pseudo-terminal,
 // served in-process so tests can look at the bus trace and the memory.
+#include "Bank_Set.h"
 #include "SimCanPty.h"
 #include "SimCore.h"
 #include "UCAN_Adapter_Link.h"
@@ -8,6 +9,7 @@
 #include "UpdateSequence.h"
 #include "Wait_For.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -152,7 +154,10 @@ inline std::filesystem::path Temp_Folder(const std::string& name) {
 }
 
 // A firmware image and three bank files in a fresh folder, laid out as the
-// configurator leaves them; `sizes` are firmware, ParGen, CAN and REG.
+// configurator leaves them; `sizes` are firmware, ParGen, CAN and REG. The
+// banks hold together as the compiler's do: bank_ParGen.bin is always whole
+// (its size is not used) and counts the records of the other two, which are
+// cut to whole records.
 struct TUpdate_Folder {
     std::filesystem::path dir;
     std::string firmware, pargen, can, reg;
@@ -162,9 +167,12 @@ struct TUpdate_Folder {
 
 inline TUpdate_Folder Make_Update_Folder(const std::string& name,
                                          const std::array<std::size_t, 4>& sizes, unsigned seed) {
-    TUpdate_Folder f{Temp_Folder(name), Random_Bytes(sizes[0], seed),
-                     Random_Bytes(sizes[1], seed + 1), Random_Bytes(sizes[2], seed + 2),
-                     Random_Bytes(sizes[3], seed + 3)};
+    const auto registers = std::uint32_t(sizes[3] / Record_Size);
+    const auto frames = std::max<std::uint32_t>(std::uint32_t(sizes[2] / Record_Size),
+                                                registers ? 1u : 0u);
+    const auto banks = test_banks::Set(frames, registers, seed);
+    TUpdate_Folder f{Temp_Folder(name), Random_Bytes(sizes[0], seed), banks[0], banks[1],
+                     banks[2]};
     Write(f.dir / "sim93817.sim", f.firmware);
     std::filesystem::create_directories(f.dir / "bin");
     Write(f.dir / "bin" / "bank_ParGen.bin", f.pargen);

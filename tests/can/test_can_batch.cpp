@@ -318,15 +318,6 @@ std::vector<QJsonObject> Json_Lines(const std::string& text) {
 }
 
 // A general-parameter bank of one block that counts `frames` and `registers`.
-std::string Short_ParGen(std::uint32_t frames, std::uint32_t registers) {
-    std::string b = Random_Bytes(64, 5);
-    for (int i = 0; i < 4; ++i) {
-        b[40 + std::size_t(i)] = char((frames >> (8 * i)) & 0xFF);
-        b[44 + std::size_t(i)] = char((registers >> (8 * i)) & 0xFF);
-    }
-    return b;
-}
-
 } // namespace
 
 // Banks written by an update come back by --read-banks as the converter holds
@@ -335,8 +326,10 @@ TEST(CanReadBanks, WhatWasWrittenComesBack) {
     TSim_Rig rig;
     ASSERT_EQ(rig.open_error, "");
     const TFolder f = Make_Folder("readbanks");
-    const std::string pargen = Short_ParGen(3, 5);
-    Write(f.dir / "bin" / "bank_ParGen.bin", pargen);
+    const auto banks = test_banks::Set(3, 5, 5);
+    const std::string& pargen = banks[0];
+    for (std::size_t i = 0; i < banks.size(); ++i)
+        Write(f.dir / "bin" / test_banks::Names[i], banks[i]);
     std::ostringstream out, err;
     ASSERT_EQ(kolvex::can::Run_Can_Batch({rig.server.Slave_Name(), "8", "NO", "NO", "PW", "NO",
                                           f.Firmware_Path(), f.Bin()},
@@ -351,15 +344,15 @@ TEST(CanReadBanks, WhatWasWrittenComesBack) {
                   jerr, Fast_Timing()),
               exit_code::Ok)
         << jout.str() << jerr.str();
-    // The general-parameter bank whole, as the converter holds it past the written block.
+    // The general-parameter bank whole, as the converter holds it.
     const std::string read_pargen = Read(folder / "bank_ParGen.bin");
     const std::string held = As_String(rig.Core().Program()).substr(0x68000, 2048);
     EXPECT_TRUE(read_pargen == held);
-    EXPECT_EQ(read_pargen.substr(0, 64), pargen);
-    EXPECT_EQ(Read(folder / "bank_CAN.bin"), f.can.substr(0, 24));
-    EXPECT_EQ(Read(folder / "bank_REG.bin"), f.reg.substr(0, 40));
+    EXPECT_EQ(read_pargen, pargen);
+    EXPECT_EQ(Read(folder / "bank_CAN.bin"), banks[1]);
+    EXPECT_EQ(Read(folder / "bank_REG.bin"), banks[2]);
     EXPECT_EQ(As_String(rig.Core().Bank_Image(bootlink::TRegion_Kind::CAN)).substr(0, 24),
-              f.can.substr(0, 24));
+              banks[1]);
     const auto lines = Json_Lines(jout.str());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back()["event"].toString(), "end");

@@ -135,9 +135,9 @@ TEST(CanSlcan, WholeUpdateEndsOkWithTheMemoryByteIdentical) {
     EXPECT_EQ(bootlink::Exit_Code(run.outcome), bootlink::exit_code::Ok)
         << (run.messages.empty() ? "" : run.messages.back());
     EXPECT_EQ(As_String(rig.Core().Firmware_Image()), f.firmware);
-    EXPECT_EQ(Bank(rig, TRegion_Kind::ParGen, 70), f.pargen);
-    EXPECT_EQ(Bank(rig, TRegion_Kind::CAN, 64), f.can);
-    EXPECT_EQ(Bank(rig, TRegion_Kind::REG, 100), f.reg);
+    EXPECT_TRUE(Bank(rig, TRegion_Kind::ParGen, f.pargen.size()) == f.pargen);
+    EXPECT_TRUE(Bank(rig, TRegion_Kind::CAN, f.can.size()) == f.can);
+    EXPECT_TRUE(Bank(rig, TRegion_Kind::REG, f.reg.size()) == f.reg);
     fs::remove_all(f.dir);
 }
 

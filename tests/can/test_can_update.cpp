@@ -87,9 +87,10 @@ TEST(CanUpdate, BanksWithReadBackEndOkAndJump) {
     const TRun run = Run_Update(rig, Request(f, false, false, true, true));
     EXPECT_EQ(Last(run), (std::array<int, 3>{status::Ok_Or_Waiting, status::Waiting, status::Ok}));
     EXPECT_EQ(run.trace.jumps, 1);
-    EXPECT_EQ(As_String(rig.Core().Bank_Image(TRegion_Kind::ParGen)).substr(0, 70), f.pargen);
-    EXPECT_EQ(As_String(rig.Core().Bank_Image(TRegion_Kind::CAN)).substr(0, 64), f.can);
-    EXPECT_EQ(As_String(rig.Core().Bank_Image(TRegion_Kind::REG)).substr(0, 100), f.reg);
+    EXPECT_TRUE(As_String(rig.Core().Bank_Image(TRegion_Kind::ParGen)).substr(0, 2048) ==
+                f.pargen);
+    EXPECT_TRUE(As_String(rig.Core().Bank_Image(TRegion_Kind::CAN)).substr(0, 64) == f.can);
+    EXPECT_TRUE(As_String(rig.Core().Bank_Image(TRegion_Kind::REG)).substr(0, 96) == f.reg);
     EXPECT_EQ(B79_Files(f.dir), 0);
 }
 
@@ -260,12 +261,9 @@ TEST(CanUpdate, TheRecordSaysTheRateASearchFound) {
         ASSERT_EQ(rig.open_error, "");
         const TFiles f = Make_Files(std::string("record-") + c.name);
         if (c.read && c.faults.empty()) { // banks to read: one frame, one register
-            std::string pargen(ParGen_Image_Size, '\0');
-            kolvex::Put_U32_LE(pargen, pargen_at::Frame_Count, 1);
-            kolvex::Put_U32_LE(pargen, pargen_at::Register_Count, 1);
-            Write(f.dir / "bin" / "bank_ParGen.bin", pargen);
-            Write(f.dir / "bin" / "bank_CAN.bin", std::string(Record_Size, 'c'));
-            Write(f.dir / "bin" / "bank_REG.bin", std::string(Record_Size, 'r'));
+            const auto banks = test_banks::Set(1, 1);
+            for (std::size_t i = 0; i < banks.size(); ++i)
+                Write(f.dir / "bin" / test_banks::Names[i], banks[i]);
             ASSERT_EQ(bootlink::Exit_Code(
                           Run_Update(rig, Request(f, false, false, true, false), 4).outcome),
                       bootlink::exit_code::Ok);

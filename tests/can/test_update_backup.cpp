@@ -24,20 +24,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // A bank set the converter takes as a configuration: counts that match the
-// other two banks and a checksum that holds.
+// other two banks, a checksum that holds, records as the compiler writes them.
 struct TBanks {
     std::string pargen, can, reg;
 };
 
 TBanks Valid_Banks(std::uint32_t frames, std::uint32_t registers, unsigned seed) {
-    TBanks b{std::string(ParGen_Image_Size, '\0'), Random_Bytes(frames * Record_Size, seed),
-             Random_Bytes(registers * Record_Size, seed + 1)};
-    kolvex::Put_U32_LE(b.pargen, pargen_at::CAN_Rate, 250000);
-    kolvex::Put_U32_LE(b.pargen, pargen_at::Device_Address, seed);
-    kolvex::Put_U32_LE(b.pargen, pargen_at::Frame_Count, frames);
-    kolvex::Put_U32_LE(b.pargen, pargen_at::Register_Count, registers);
-    kolvex::Put_U32_LE(b.pargen, pargen_at::Checksum, ParGen_Checksum(b.pargen));
-    return b;
+    const auto b = test_banks::Set(frames, registers, seed);
+    return {b[0], b[1], b[2]};
 }
 
 void Put_Banks(const fs::path& bin, const TBanks& b) {

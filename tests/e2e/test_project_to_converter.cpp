@@ -357,7 +357,7 @@ TEST_F(CanSearchRoad, ARateASearchFoundIsUsedByTheNextCompare) {
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(messages[0], Txt(880).toStdString());
     EXPECT_EQ(messages[2].rfind(told, 0), 0u) << messages[2];
-    EXPECT_EQ(messages[3].rfind(Txt(948).toStdString(), 0), 0u) << messages[3];
+    EXPECT_EQ(messages[3].rfind(Txt(970).toStdString(), 0), 0u) << messages[3];
 }
 
 // A site without its project: the configurator makes one from what the
@@ -405,7 +405,10 @@ TEST_F(UsbRoad, NewConfigurationFromAConverterThatGivesNone) {
     Put_Worked_Example(site);
     TBank_Images spoilt;
     ASSERT_TRUE(Compile_Banks(Project_Files(site.Folder()), spoilt));
-    spoilt.ParGen[100] = 1; // the checksum no longer fits
+    // The CAN rate's copies disagree, with a checksum that holds: the updater
+    // writes it, the decompiler refuses it.
+    spoilt.ParGen[pargen_at::CAN_Rate_Copy] ^= 1;
+    kolvex::Put_U32_LE(spoilt.ParGen, pargen_at::Checksum, ParGen_Checksum(spoilt.ParGen));
     ASSERT_TRUE(Write_Bank_Files(site.Folder(), spoilt));
 
     const struct {

@@ -387,6 +387,14 @@ inline bootlink::TUpdate_Params Params(TLink link) {
         return p;
     }
     bootlink::TUpdate_Params p = bootlink::TUpdate_Params::Usb(Protection_Of(link));
+    // The banks hold together as the compiler writes them (the updaters
+    // refuse any other set): the parameter bank whole, the others whole
+    // records, a register only on a frame.
+    s[1] = ParGen_Image_Size;
+    s[2] = s[2] / Record_Size * Record_Size;
+    s[3] = s[3] / Record_Size * Record_Size;
+    if (s[3] > 0 && s[2] == 0)
+        s[2] = Record_Size;
     p.timing.step_pause = bootlink::milliseconds(20);
     p.timing.end_pause = bootlink::milliseconds(50);
     p.timing.progress_tick = bootlink::milliseconds(20);
@@ -424,8 +432,10 @@ class TStress_Rig {
         fs::create_directories(dir_ / "MASTER");
         fs::create_directories(dir_ / "bin");
         std::array<std::string, 4> files;
-        for (std::size_t i = 0; i < 4; ++i)
-            files[i] = Random_File(sizes[i], gen);
+        files[0] = Random_File(sizes[0], gen);
+        const auto banks = test_banks::Set(std::uint32_t(sizes[2] / Record_Size),
+                                           std::uint32_t(sizes[3] / Record_Size), file_seed);
+        std::copy(banks.begin(), banks.end(), files.begin() + 1);
         const std::array<fs::path, 4> paths = {
             dir_ / "MASTER" / "sim93817.sim", dir_ / "bin" / "bank_ParGen.bin",
             dir_ / "bin" / "bank_CAN.bin", dir_ / "bin" / "bank_REG.bin"};

@@ -1,6 +1,7 @@
 // USB_93817_Update --batch end to end against converter-sim: the printed
 // lines and one exit code per outcome. The runs go side by side, each with
 // its own simulator, because every run keeps the program's real pauses.
+#include "Bank_Set.h"
 #include "SimHarness.h"
 #include "Wait_For.h"
 
@@ -49,9 +50,10 @@ void Start(TBatch_Run& r) {
     }
     if (r.firmware_size >= 0)
         r.sim->Put("MASTER/sim93817.sim", Pattern(std::size_t(r.firmware_size), 1));
-    r.sim->Put("bin/bank_ParGen.bin", Pattern(300, 2));
-    r.sim->Put("bin/bank_CAN.bin", Pattern(100, 3));
-    r.sim->Put("bin/bank_REG.bin", Pattern(200, 4));
+    const auto banks = test_banks::Set(12, 25, 2);
+    r.sim->Put("bin/bank_ParGen.bin", banks[0]);
+    r.sim->Put("bin/bank_CAN.bin", banks[1]);
+    r.sim->Put("bin/bank_REG.bin", banks[2]);
     QStringList args = {QStringLiteral("--batch"), r.sim->Path("port")};
     args += r.words;
     args << r.sim->Path("MASTER/sim93817.sim") << r.sim->Path("bin") + "/";
@@ -161,7 +163,7 @@ TEST(UsbBatch, ExitCodesAndLines) {
     }
     ok.sim->Stop();
     EXPECT_EQ(ok.sim->Dump("firmware.bin"), Pattern(1000, 1));
-    EXPECT_EQ(ok.sim->Dump("bank_REG.bin").substr(0, 200), Pattern(200, 4));
+    EXPECT_EQ(ok.sim->Dump("bank_REG.bin").substr(0, 200), test_banks::Registers(25, 12, 2));
     // The serial layer's error names the port; a request of nothing says so.
     EXPECT_TRUE(runs[6].err.startsWith("ERROR: ")) << runs[6].err.toStdString();
     EXPECT_TRUE(runs[6].err.contains(runs[6].sim->Path("port"))) << runs[6].err.toStdString();
@@ -356,16 +358,6 @@ TEST(UsbBatch, ProjectToConverter) {
 
 namespace {
 
-// A general-parameter bank of 2048 bytes that counts `frames` and `registers`.
-std::string ParGen_Bank(std::uint32_t frames, std::uint32_t registers) {
-    std::string b = Pattern(2048, 7);
-    for (int i = 0; i < 4; ++i) {
-        b[40 + std::size_t(i)] = char((frames >> (8 * i)) & 0xFF);
-        b[44 + std::size_t(i)] = char((registers >> (8 * i)) & 0xFF);
-    }
-    return b;
-}
-
 struct TRead_Run {
     const char* name;
     QStringList sim_args;
@@ -398,9 +390,9 @@ TEST(UsbReadBanks, WhatWasWrittenComesBack) {
         ASSERT_TRUE(r.sim->Ready()) << r.name;
     }
     TRead_Run& written = runs[0];
-    written.sim->Put("bin/bank_ParGen.bin", ParGen_Bank(3, 5));
-    written.sim->Put("bin/bank_CAN.bin", Pattern(24, 3));
-    written.sim->Put("bin/bank_REG.bin", Pattern(40, 4));
+    const auto banks = test_banks::Set(3, 5, 7);
+    for (std::size_t i = 0; i < banks.size(); ++i)
+        written.sim->Put(("bin/" + std::string(test_banks::Names[i])).c_str(), banks[i]);
     QProcess update;
     update.setStandardOutputFile(written.sim->Path("update.txt"));
     update.start(Updater, {QStringLiteral("--batch"), written.sim->Path("port"), "NO", "NO", "PW",
@@ -432,9 +424,9 @@ TEST(UsbReadBanks, WhatWasWrittenComesBack) {
             EXPECT_EQ(QFile::exists(r.sim->Path("read") + "/" + bank), files) << bank;
     }
     const QString read = written.sim->Path("read") + "/";
-    EXPECT_EQ(TSim::Read(read + "bank_ParGen.bin"), ParGen_Bank(3, 5));
-    EXPECT_EQ(TSim::Read(read + "bank_CAN.bin"), Pattern(24, 3));
-    EXPECT_EQ(TSim::Read(read + "bank_REG.bin"), Pattern(40, 4));
+    EXPECT_EQ(TSim::Read(read + "bank_ParGen.bin"), banks[0]);
+    EXPECT_EQ(TSim::Read(read + "bank_CAN.bin"), banks[1]);
+    EXPECT_EQ(TSim::Read(read + "bank_REG.bin"), banks[2]);
     // No read-back file left beside them.
     EXPECT_EQ(QDir(read).entryList(QDir::Files).size(), 3);
     // Sent back to its application at the end.

@@ -5,6 +5,7 @@
 #include "BankLayout.h"
 #include "Interrupt.h"
 #include "LittleEndian.h"
+#include "Bank_Set.h"
 #include "SimHarness.h"
 #include "USerial_Link.h"
 #include "UpdateArgs.h"
@@ -38,7 +39,8 @@ class UsbSequence : public testing::Test {
         ASSERT_TRUE(sim_->Ready()) << sim_->Output().toStdString();
         fw_ = Pattern(300, 7);
         sim_->Put("MASTER/sim93817.sim", fw_);
-        banks_ = {Pattern(200, 8), Pattern(129, 9), Pattern(64, 10)};
+        const auto banks = test_banks::Set(16, 8, 8); // 2048, 128 and 64 bytes
+        banks_.assign(banks.begin(), banks.end());
         for (std::size_t i = 0; i < 3; ++i)
             sim_->Put(("bin/" + std::string(Bank_File_Name(Bank_Order[i]))).c_str(), banks_[i]);
     }

@@ -1,6 +1,7 @@
 // TFUpdate offscreen: the start-up decisions, the automatic run against
 // converter-sim with its status lines, and the error box of a missing port.
 #include "PortClaim.h"
+#include "Bank_Set.h"
 #include "SimHarness.h"
 #include "UMessage.h"
 #include "UUSB_Update_Window.h"
@@ -203,8 +204,9 @@ TEST(UsbWindow, ClosingWhileTransferringAsksAndStopsCleanly) {
     TSim sim({"--fault", "silent-ack=3:0"}); // the third block hangs the transfer
     ASSERT_TRUE(sim.Ready());
     sim.Put("MASTER/sim93817.sim", Pattern(1280, 5));
-    for (const char* bank : {"bin/bank_ParGen.bin", "bin/bank_CAN.bin", "bin/bank_REG.bin"})
-        sim.Put(bank, Pattern(100, 6));
+    const auto banks = test_banks::Set(4, 6, 6);
+    for (std::size_t i = 0; i < banks.size(); ++i)
+        sim.Put(("bin/" + std::string(test_banks::Names[i])).c_str(), banks[i]);
     TFUpdate w({sim.Port(), "FW", "NO", "PW", "NO", sim.File("MASTER/sim93817.sim"),
                 sim.File("bin") + "/"});
     Fast(w);
