@@ -171,6 +171,27 @@ TRun_Mode Take_Mode_Flags(std::vector<std::string>& args) {
 
 namespace {
 
+// A windowless sink that also tells what the link's wait does whenever that
+// changes (the rate a CAN search tries), as a message line: on the output in
+// the batch mode, on the error output beside the JSON lines.
+template <class Sink> class TWatching_Sink : public Sink {
+  public:
+    TWatching_Sink(const TBoot_Link& link, std::ostream& out, std::ostream& err)
+        : Sink(out, err), link_(link) {}
+    void Process_Messages() override {
+        Sink::Process_Messages();
+        const std::string text = link_.Wait_Text();
+        if (text.empty() || text == last_)
+            return;
+        last_ = text;
+        this->Show_Message(text);
+    }
+
+  private:
+    const TBoot_Link& link_;
+    std::string last_;
+};
+
 TUpdate_Outcome Run_Job(TBoot_Link& link, TUpdate_Sink& sink, TUpdate_Params params,
                         const TBatch_Job& job) {
     TAutomatic_Update sequence(link, sink, std::move(params));
@@ -187,13 +208,13 @@ int Run_Batch_Job(TBoot_Link& link, TUpdate_Params params, const TBatch_Job& job
     const platform::TInterrupt_Watch interrupt;
     params.interrupted = [&interrupt] { return interrupt.Requested(); };
     if (job.mode.json) {
-        TJson_Sink sink(out, err);
+        TWatching_Sink<TJson_Sink> sink(link, out, err);
         const TUpdate_Outcome o = Run_Job(link, sink, std::move(params), job);
         const int code = Exit_Code(o);
         sink.End(code, o.message);
         return code;
     }
-    TBatch_Sink sink(out, err);
+    TWatching_Sink<TBatch_Sink> sink(link, out, err);
     return Exit_Code(Run_Job(link, sink, std::move(params), job));
 }
 

@@ -303,6 +303,11 @@ std::string TUSB_CAN::Bit_Rate_Text() const {
     return Bit_Rate_Field(Rate_Index, Rate_Found.load());
 }
 
+std::string TUSB_CAN::Wait_Text() const {
+    const int tried = Rate_Tried.load();
+    return tried == 0 ? std::string() : Boot_Request_Text(Rate_Index, tried);
+}
+
 kolvex::Status TUSB_CAN::Jump_To_Application(bootlink::TEvent_Pump* pump) {
     const auto result = Ask_Worker(
         [this] {

@@ -77,6 +77,7 @@ class TUSB_CAN : public bootlink::TLink_Engine {
     // while none did.
     std::atomic<int> Rate_Found{0};
     std::string Bit_Rate_Text() const override;
+    std::string Wait_Text() const override;
     // The rate index the running boot request asks at; 0 while none runs.
     std::atomic<int> Rate_Tried{0};
 

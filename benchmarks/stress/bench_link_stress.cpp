@@ -1,6 +1,12 @@
 // Stress of both links: updates back to back against converter-sim, each
 // with a fault drawn from the simulator's list (or none) and a drawn request
-// (FW and PW, or one of them; each read-back mostly on).
+// (FW and PW, or one of them; each read-back mostly on). One run in four
+// meets an event from outside instead: a file of the request that grows,
+// shrinks or is replaced during the run (it ends OK with the files as they
+// were checked), a FIFO given as a file (refused, nothing sent), or a SIGINT
+// before the boot entry, during a write or in the pause after it (exit 10,
+// the running line "Interrupted", nothing written after it, and the record
+// naming what was and was not written).
 // Every run must end with the lines and the exit code its fault calls for,
 // leave no read-back file (nor anything else) beside the firmware image or the
 // banks, write nothing it was not asked to, and when OK have put the files into
@@ -66,7 +72,11 @@ int Stress(TLink link, int runs, unsigned seed) {
     for (int i = 1; i <= runs; ++i) {
         const TSizes sizes = Draw_Sizes(link, gen);
         const TRequest request = Draw_Request(gen);
-        const TFault_Draw fault = Draw_Fault(link, sizes, request, gen);
+        // One run in four meets an event from outside instead of a fault of
+        // the simulator: a file changing under it, a FIFO, a SIGINT.
+        const bool outside = gen() % 4 == 0;
+        const TFault_Draw fault =
+            outside ? Draw_Event(link, sizes, request, gen) : Draw_Fault(link, sizes, request, gen);
         // A rate index the converter runs at (1..11; 0 would search).
         const int rate_index = link == TLink::Can ? int(1 + gen() % 11) : 0;
         const unsigned file_seed = unsigned(gen());

@@ -179,6 +179,35 @@ TEST_F(CanBatchProgram, CtrlCEndsTheSearch) {
     const std::string out = run.readAllStandardOutput().toStdString();
     EXPECT_EQ(run.exitCode(), exit_code::Interrupted) << out;
     EXPECT_NE(out.find("INIT: Interrupted\n"), std::string::npos) << out;
+    // The search said which rate it was trying.
+    EXPECT_NE(out.find("Searching... 20000 bit/s, 8 rates after it\n"), std::string::npos) << out;
+}
+
+// Ctrl+C before the boot request (the program waits 700 ms for the adapter
+// first) sends nothing to the converter, and the run says so.
+TEST_F(CanBatchProgram, CtrlCBeforeTheBootRequestSendsNothing) {
+    const TFolder f = Make_Folder("batch-before-boot");
+    TSim_Process sim(f.dir / "adapter", {"--can-rate", "125000"});
+    ASSERT_TRUE(sim.Ready());
+    QProcess run;
+    run.start(Out_Dir + QStringLiteral("/CAN_93817_Update"),
+              {"--batch", QString::fromStdString((f.dir / "adapter").string()), "7", "FW", "NO",
+               "NO", "NO", QString::fromStdString(f.Firmware_Path()),
+               QString::fromStdString(f.Bin())});
+    ASSERT_TRUE(run.waitForStarted(5000));
+    std::string out;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (out.find("INIT: Waiting...\n") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+        run.waitForReadyRead(10);
+        out += run.readAllStandardOutput().toStdString();
+    }
+    ::kill(pid_t(run.processId()), SIGINT);
+    ASSERT_TRUE(run.waitForFinished(30000));
+    out += run.readAllStandardOutput().toStdString();
+    EXPECT_EQ(run.exitCode(), exit_code::Interrupted) << out;
+    EXPECT_NE(out.find("INIT: Interrupted\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Interrupted before anything was sent"), std::string::npos) << out;
 }
 
 TEST_F(CanBatchProgram, NoUpdateRequestedIsAUsageError) {

@@ -11,23 +11,30 @@
 #include "BatchSink.h"
 #include "CanArgs.h"
 #include "CanFraming.h"
+#include "Interrupt.h"
 #include "UCAN_Adapter_Link.h"
 #include "USerial_Link.h"
 #include "UpdateArgs.h"
+#include "UpdateLog.h"
 
 #include <QProcess>
 #include <QStringList>
 
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -65,11 +72,26 @@ struct TRequest {
     }
 };
 
+// Something done to a run from outside while it goes, instead of a fault of
+// the simulator: a file that changes under it, a file that is a FIFO, or a
+// SIGINT at a drawn moment.
+struct TEvent {
+    enum class TKind { None, Grow, Shrink, Replace, Fifo, Interrupt };
+    TKind kind = TKind::None;
+    std::size_t file = 0; // the region it concerns: 0 firmware, 1..3 the banks (Run_Order)
+    // Interrupt: before the boot entry, else while the region's write runs or
+    // in the pause right after it.
+    bool before_boot = false, during = false;
+};
+
 struct TFault_Draw {
     std::string kind; // for the tally: "none", "no-ack", "wrong-protection", ...
     std::string text; // what converter-sim was told, for the report
     QStringList sim_args;
     TExpect expect;
+    TEvent event;
+    // Interrupt: what the record's firmware and project fields must say.
+    std::string record_firmware, record_project;
 };
 
 inline std::uint32_t Protection_Of(TLink link) {
@@ -245,6 +267,113 @@ inline TFault_Draw Draw_Fault(TLink link, const TSizes& sizes, const TRequest& q
     return d;
 }
 
+// The regions a run writes, in their order (Run_Order): the firmware with FW,
+// the three banks with PW.
+inline std::vector<std::size_t> Written_Regions(const TRequest& q) {
+    std::vector<std::size_t> r;
+    if (q.fw)
+        r.push_back(0);
+    if (q.pw)
+        for (std::size_t i = 1; i < 4; ++i)
+            r.push_back(i);
+    return r;
+}
+
+inline std::string Region_Name(std::size_t i) {
+    return i == 0 ? std::string("firmware image")
+                  : std::string(bootlink::Bank_File_Name(Run_Order[i]));
+}
+
+// Draws an event instead of a fault: a file of the request that grows,
+// shrinks or is replaced after the boot entry (what was checked is what is
+// sent: the run ends OK with the files as they were), a file that is a FIFO
+// (refused before anything is sent, nothing opened), or a SIGINT before the
+// boot entry, during a region's write or in the pause after it (exit 10, the
+// running line "Interrupted", the record naming what was and was not written,
+// nothing written after it).
+inline TFault_Draw Draw_Event(TLink link, const TSizes& sizes, const TRequest& q,
+                              std::mt19937& gen) {
+    using namespace bootlink;
+    using K = TEvent::TKind;
+    auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(gen);
+    };
+    const std::vector<std::size_t> regions = Written_Regions(q);
+    TFault_Draw d;
+    d.expect = All_Ok(q);
+    const std::size_t region = regions[pick(regions.size())];
+    d.event.file = region;
+    const int which = int(pick(5));
+    if (which < 3) {
+        d.event.kind = which == 0 ? K::Grow : which == 1 ? K::Shrink : K::Replace;
+        d.kind = which == 0 ? "file-grows" : which == 1 ? "file-shrinks" : "file-replaced";
+        d.text = d.kind + " " + Region_Name(region);
+        return d;
+    }
+    if (which == 3) {
+        d.event.kind = K::Fifo;
+        d.kind = "fifo";
+        d.text = "fifo as " + Region_Name(region);
+        const std::string refused = "File Refused";
+        d.expect = {"Not Done", Requested(q.fw, region == 0 ? refused : "Not Done"),
+                    Requested(q.pw, region == 0 ? "Not Done" : refused), exit_code::File_Refused};
+        return d;
+    }
+    d.event.kind = K::Interrupt;
+    d.kind = "sigint";
+    int moment = int(pick(3));
+    // An empty bank's write shows no moment of its own to meet.
+    if (sizes[region] == 0)
+        moment = 0;
+    const std::uint32_t block = Block_Size(link);
+    d.event.before_boot = moment == 0;
+    // A region of one block shows no moment inside its write.
+    d.event.during = moment == 1 && sizes[region] > block;
+    if (d.event.before_boot) {
+        d.text = "sigint before the boot entry";
+        d.expect = {"Interrupted", Requested(q.fw, "Not Done"), Requested(q.pw, "Not Done"),
+                    exit_code::Interrupted};
+        d.record_firmware = d.expect.firmware;
+        d.record_project = d.expect.project;
+        return d;
+    }
+    d.text = std::string("sigint ") + (d.event.during ? "while writing " : "after writing ") +
+             Region_Name(region);
+    if (region == 0) {
+        d.expect = {"OK", "Interrupted", Requested(q.pw, "Not Done"), exit_code::Interrupted};
+        d.record_firmware =
+            d.event.during ? "Interrupted (partly written: firmware image)" : "Interrupted";
+        d.record_project = d.expect.project;
+        return d;
+    }
+    d.expect = {"OK", Requested(q.fw, "OK"), "Interrupted", exit_code::Interrupted};
+    d.record_firmware = d.expect.firmware;
+    std::vector<std::string> written, not_written;
+    for (std::size_t i = 1; i < region; ++i)
+        written.push_back(Region_Name(i));
+    if (!d.event.during)
+        written.push_back(Region_Name(region));
+    for (std::size_t i = region + 1; i < 4; ++i)
+        not_written.push_back(Region_Name(i));
+    auto joined = [](const std::vector<std::string>& names) {
+        std::string t;
+        for (const std::string& n : names)
+            t += (t.empty() ? "" : ", ") + n;
+        return t;
+    };
+    std::string parts;
+    if (!written.empty())
+        parts += "written: " + joined(written);
+    if (d.event.during)
+        parts += std::string(parts.empty() ? "" : "; ") + "partly written: " + Region_Name(region);
+    if (!not_written.empty())
+        parts += std::string(parts.empty() ? "" : "; ") + "not written: " + joined(not_written);
+    d.record_project =
+        "Interrupted" +
+        (not_written.empty() && !d.event.during ? std::string() : " (" + parts + ")");
+    return d;
+}
+
 // File sizes of one run: the firmware never empty, the banks as the compiler
 // may leave them (the general parameters always there, the other two empty
 // when the project has no frames or registers); a last block is mostly padded.
@@ -402,6 +531,62 @@ inline bootlink::TUpdate_Params Params(TLink link) {
     return p;
 }
 
+// Does a run's event while the run goes, on a thread of its own, watching the
+// link's shared fields (one poll a millisecond) until `done`.
+inline void Act(const TEvent& event, const bootlink::TBoot_Link& link,
+                const std::atomic<bool>& done, std::uint32_t protection, const fs::path& file,
+                unsigned seed) {
+    using K = TEvent::TKind;
+    auto wait_until = [&](const std::function<bool()>& moment) {
+        while (!done.load()) {
+            if (moment())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    if (event.kind == K::Interrupt) {
+        bool writing = false;
+        const std::uint32_t start = bootlink::Region_Start(Run_Order[event.file]);
+        const bool reached = wait_until([&] {
+            if (event.before_boot) // the port is open: the program waits before the boot entry
+                return link.Connected.load() == 1;
+            const int command = link.Command.load();
+            if (command == bootlink::cmd::Write_File && link.Start_Address.load() == start) {
+                writing = true;
+                if (event.during && link.Address.load() > start)
+                    return true;
+            }
+            return writing && command == bootlink::cmd::Idle;
+        });
+        if (reached)
+            ::kill(::getpid(), SIGINT);
+        return;
+    }
+    if (event.kind == K::Grow || event.kind == K::Shrink || event.kind == K::Replace) {
+        // After the boot entry: the protection word has been read.
+        if (!wait_until([&] { return link.Protection_Word.load() == protection; }))
+            return;
+        std::mt19937 gen(seed);
+        std::string bytes = Read_All(file);
+        if (event.kind == K::Grow) {
+            bytes += Random_File(70000, gen); // beyond every region's end
+        } else if (event.kind == K::Shrink) {
+            bytes.resize(bytes.size() / 2);
+        } else {
+            bytes = Random_File(bytes.size() + 300, gen);
+        }
+        if (event.kind == K::Replace) {
+            const fs::path next = file.parent_path() / ".replacing";
+            std::ofstream(next, std::ios::binary) << bytes;
+            std::error_code ec;
+            fs::rename(next, file, ec);
+        } else {
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        }
+    }
+}
+
 // A folder for one link's runs: MASTER with the firmware image, bin with the
 // banks, and per attempt a folder with the simulator's port, log and dumps.
 class TStress_Rig {
@@ -454,14 +639,43 @@ class TStress_Rig {
         job.mode.batch = job.mode.json = true;
         job.request = {q.fw, q.fr, q.pw, q.pr, paths[0].string(), (dir_ / "bin").string() + "/"};
         std::ostringstream out, err;
+        const TEvent& event = fault.event;
+        bootlink::TUpdate_Params params = Params(link_);
+        // A record for each run, beside the bin folder.
+        params.program = "link-stress";
+        fs::remove(dir_ / "updates.log", ec);
+        // Pauses a signal can meet on a loaded machine.
+        if (event.kind == TEvent::TKind::Interrupt)
+            params.timing.step_pause = std::chrono::milliseconds(300);
+        if (event.kind == TEvent::TKind::Fifo) {
+            fs::remove(paths[event.file], ec);
+            ::mkfifo(paths[event.file].c_str(), 0600);
+        }
+        // The program's own watch takes the signal; this one keeps it from
+        // ending the process on either side of the run.
+        std::optional<platform::TInterrupt_Watch> guard;
+        if (event.kind == TEvent::TKind::Interrupt)
+            guard.emplace();
+        auto run_over = [&](bootlink::TBoot_Link& link) {
+            std::atomic<bool> done{false};
+            std::thread actor;
+            if (event.kind != TEvent::TKind::None && event.kind != TEvent::TKind::Fifo)
+                actor = std::thread(Act, std::cref(event), std::cref(link), std::cref(done),
+                                    Protection_Of(link_), paths[event.file], file_seed + 1);
+            const int returned = bootlink::Run_Batch_Job(link, params, job, out, err);
+            done = true;
+            if (actor.joinable())
+                actor.join();
+            return returned;
+        };
         const auto t0 = std::chrono::steady_clock::now();
         if (link_ == TLink::Usb) {
             Tarm_SER link(Port(), Usb_Timing());
-            r.returned = bootlink::Run_Batch_Job(link, Params(link_), job, out, err);
+            r.returned = run_over(link);
         } else {
             kolvex::can::TUSB_CAN link(Port(), Can_Timing());
             link.Rate_Index = rate_index;
-            r.returned = bootlink::Run_Batch_Job(link, Params(link_), job, out, err);
+            r.returned = run_over(link);
         }
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         r.output = out.str();
@@ -480,6 +694,8 @@ class TStress_Rig {
         }
         Stop_Simulator(*sim); // it writes its memory out on the way
         Check(r, q, fault.expect, files);
+        if (event.kind == TEvent::TKind::Interrupt)
+            Check_Interrupted(r, q, fault, files);
         fs::remove_all(Sim_Dir(), ec);
         return r;
     }
@@ -535,6 +751,43 @@ class TStress_Rig {
             sim.kill();
             sim.waitForFinished(5000);
         }
+    }
+
+    // An interrupted run wrote the regions before the one it met whole and
+    // nothing after it, and its record says so.
+    void Check_Interrupted(TRun_Result& r, const TRequest& q, const TFault_Draw& fault,
+                           const std::array<std::string, 4>& files) {
+        const TEvent& event = fault.event;
+        const char* dumps[] = {"firmware.bin", "bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"};
+        for (std::size_t i = 0; i < 4; ++i) {
+            const bool asked = i == 0 ? q.fw : q.pw;
+            if (!asked)
+                continue;
+            const std::string held = Read_All(Sim_Dir() / "dump" / dumps[i]);
+            const bool whole =
+                !event.before_boot && (i < event.file || (i == event.file && !event.during));
+            const bool none = event.before_boot || i > event.file;
+            if (whole && held.compare(0, files[i].size(), files[i]) != 0)
+                r.problems.push_back(std::string("the converter's ") + dumps[i] +
+                                     " was to be written before the signal, and is not");
+            if (none && !held.empty())
+                r.problems.push_back(std::string("the converter's ") + dumps[i] +
+                                     " was written after the signal");
+        }
+        kolvex::TUpdate_Log log;
+        if (!kolvex::Read_Update_Log((dir_ / "updates.log").string(), log).ok ||
+            log.rows.size() != 1) {
+            r.problems.push_back("no record of the interrupted run");
+            return;
+        }
+        std::map<std::string, std::string> row;
+        for (std::size_t i = 0; i < log.columns.size() && i < log.rows[0].size(); ++i)
+            row[log.columns[i]] = log.rows[0][i];
+        if (row["exit"] != "10" || row["firmware"] != fault.record_firmware ||
+            row["project"] != fault.record_project)
+            r.problems.push_back("record: exit " + row["exit"] + ", firmware \"" + row["firmware"] +
+                                 "\", project \"" + row["project"] + "\"; expected exit 10, \"" +
+                                 fault.record_firmware + "\", \"" + fault.record_project + "\"");
     }
 
     void Check(TRun_Result& r, const TRequest& q, const TExpect& expect,
