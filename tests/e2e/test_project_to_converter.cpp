@@ -236,6 +236,30 @@ TEST_F(UsbRoad, CompareWithTheConverterAfterAnUpdate) {
     EXPECT_EQ(messages[0], Txt(880).toStdString());
 }
 
+// A converter that was never configured: its banks are erased. The real
+// updater reads them, and the Compare says that the converter holds no
+// configuration yet, not that a read failed.
+TEST_F(UsbRoad, CompareWithAConverterThatHoldsNoConfigurationYet) {
+    Install_Updater("USB_93817_Update");
+    Start_Simulator({"usb"}, false);
+    auto main_window = Open_Filled_Project("Plant E");
+    bool executed = false;
+    When_Modal([&](QDialog* d) {
+        auto* boot = qobject_cast<TFBoot*>(d);
+        ASSERT_NE(boot, nullptr);
+        int i = boot->CB_COM_Port->findData(QString::fromStdString(sim_link.string()));
+        ASSERT_GE(i, 0) << "the simulator's port is not in the list";
+        boot->CB_COM_Port->setCurrentIndex(i);
+        QTest::mouseClick(boot->Btn_Compare, Qt::LeftButton);
+        executed = true;
+        boot->reject();
+    });
+    QTest::mouseClick(main_window->Btn_CreateBin_USB, Qt::LeftButton);
+    ASSERT_TRUE(executed);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], Txt(970).toStdString());
+}
+
 TEST_F(CanRoad, CompareWithTheConverterAfterAnUpdate) {
     Install_Updater("CAN_93817_Update");
     Start_Simulator({"can", "--can-rate", "250000"}, false);
@@ -418,6 +442,7 @@ TEST_F(UsbRoad, NewConfigurationFromAConverterThatGivesNone) {
         int text, reason;
     } cases[] = {
         {"not there", {"usb", "--fault", "no-boot"}, false, 948, 953},
+        {"never configured", {"usb"}, false, 970, 0},
         {"inconsistent banks", {"usb"}, true, 121, 0},
     };
     for (const auto& c : cases) {

@@ -398,6 +398,9 @@ TEST(Run_Program, ReadBanksFailuresAreExplainedByTheUpdatersExitCodes) {
         EXPECT_EQ(Read_Banks_Failure_Text(c.exit_code), c.text) << c.exit_code;
 }
 
+// The configurator reads the updaters' own code for an erased converter.
+static_assert(Exit_No_Configuration == bootlink::exit_code::No_Configuration);
+
 // A converter that holds no configuration yet, whether the updater says so
 // by its exit code or writes its erased banks all the same.
 TEST(Run_Program, ReadBanksOutcomeTellsAnErasedConverterFromAFailedRead) {
