@@ -293,9 +293,8 @@ TFile_Check Check_Update_Files(const TUpdate_Request& req) {
             c.messages.push_back(why);
         }
         if (all_read) {
-            const auto problems =
-                Bank_Set_Problems(*c.files.banks[0].bytes, *c.files.banks[1].bytes,
-                                  *c.files.banks[2].bytes);
+            const auto problems = Bank_Set_Problems(
+                *c.files.banks[0].bytes, *c.files.banks[1].bytes, *c.files.banks[2].bytes);
             for (const std::string& p : problems)
                 c.messages.push_back(p + " The banks are not written.");
             if (!problems.empty()) {

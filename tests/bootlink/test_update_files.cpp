@@ -15,8 +15,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <functional>
+#include <future>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -33,8 +33,7 @@ class Update_Files : public testing::Test {
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("update-files-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) +
-                "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+                "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "bin");
         Put("fw.sim", std::string(1000, 'F'));
@@ -93,8 +92,7 @@ TEST_F(Update_Files, RefusedFilesAreNamedAndNothingIsKept) {
     Put_Register_Record(registers_beyond, 4, {7, 3, 3, 0x01, 0}); // frame record 3 of 0..2
     const Case cases[] = {
         {"all well", [](Update_Files&, const fs::path&) {}, ok, ok, false, nullptr},
-        {"firmware missing",
-         [](Update_Files&, const fs::path& d) { fs::remove(d / "fw.sim"); },
+        {"firmware missing", [](Update_Files&, const fs::path& d) { fs::remove(d / "fw.sim"); },
          status::File_Not_Found, ok, false, "fw.sim not found in "},
         {"firmware a folder",
          [](Update_Files&, const fs::path& d) {
@@ -122,8 +120,9 @@ TEST_F(Update_Files, RefusedFilesAreNamedAndNothingIsKept) {
          status::File_Refused, true, "bank_REG.bin: register record 5 names no frame record"},
         {"bank_CAN.bin grown by one record",
          put_banks({banks[0], banks[1] + test_banks::Frames(1), banks[2]}), ok,
-         status::File_Refused, true, "bank_CAN.bin has 32 bytes, but bank_ParGen.bin counts 3 "
-                                     "frames (24 bytes)"},
+         status::File_Refused, true,
+         "bank_CAN.bin has 32 bytes, but bank_ParGen.bin counts 3 "
+         "frames (24 bytes)"},
         {"bank_REG.bin missing and bank_CAN.bin too large",
          [](Update_Files& t, const fs::path& d) {
              fs::remove(d / "bin" / "bank_REG.bin");
@@ -228,11 +227,10 @@ TEST_F(Update_Files, UnreadableFilesAreRefused) {
 // The read-back file's folder is tried before the boot entry.
 TEST_F(Update_Files, ReadbackFolderIsTriedBeforehand) {
     EXPECT_TRUE(Check_Readback_Folder((dir_ / "bin").string() + "/", "ParGen_"));
-    EXPECT_TRUE(fs::is_empty(dir_ / "bin") ||
-                std::none_of(fs::directory_iterator(dir_ / "bin"), fs::directory_iterator(),
-                             [](const fs::directory_entry& e) {
-                                 return e.path().extension() == ".b79";
-                             }));
+    EXPECT_TRUE(
+        fs::is_empty(dir_ / "bin") ||
+        std::none_of(fs::directory_iterator(dir_ / "bin"), fs::directory_iterator(),
+                     [](const fs::directory_entry& e) { return e.path().extension() == ".b79"; }));
     const kolvex::Status gone = Check_Readback_Folder((dir_ / "no-such").string() + "/", "USB");
     EXPECT_FALSE(gone);
     EXPECT_NE(gone.reason.find("no-such"), std::string::npos) << gone.reason;
@@ -295,8 +293,8 @@ TEST(ParGenVerdict, ValidBlankOrInvalid) {
 }
 
 TEST(BankSet, TheCompilersBanksHoldTogether) {
-    for (auto [frames, registers] : {std::pair{0u, 0u}, std::pair{1u, 0u}, std::pair{3u, 5u},
-                                     std::pair{512u, 4096u}}) {
+    for (auto [frames, registers] :
+         {std::pair{0u, 0u}, std::pair{1u, 0u}, std::pair{3u, 5u}, std::pair{512u, 4096u}}) {
         const auto b = test_banks::Set(frames, registers);
         EXPECT_TRUE(Bank_Set_Problems(b[0], b[1], b[2]).empty()) << frames << " " << registers;
     }
@@ -304,9 +302,9 @@ TEST(BankSet, TheCompilersBanksHoldTogether) {
 
 // The bytes a read-back is compared with are the bytes sent.
 TEST(CompareReadbackBytes, AgainstTheCopy) {
-    const fs::path rb = fs::temp_directory_path() /
-                        ("rb-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) +
-                         "-compare.b79");
+    const fs::path rb =
+        fs::temp_directory_path() /
+        ("rb-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) + "-compare.b79");
     struct Case {
         const char* name;
         std::string sent, readback;
