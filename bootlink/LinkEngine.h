@@ -96,8 +96,7 @@ class TLink_Engine : public TBoot_Link {
     // Writes `file` into the region of `kind`, read once into memory as the
     // update reads its files (Load_For_Region); `length` of the result is its length.
     TStart_Result Write_File(TRegion_Kind kind, const std::string& file) override;
-    TStart_Result Write_Bytes(TRegion_Kind kind,
-                              std::shared_ptr<const std::string> bytes) override;
+    TStart_Result Write_Bytes(TRegion_Kind kind, std::shared_ptr<const std::string> bytes) override;
     // Reads `length` bytes (whole blocks) from the region of `kind` into a new `file`.
     TStart_Result Read_To_File(TRegion_Kind kind, std::uint32_t length,
                                const std::string& file) override;

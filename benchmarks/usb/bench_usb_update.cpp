@@ -6,9 +6,9 @@
 //     banks of an earlier update), its added time against one read pass;
 //  3. the CPU the updater uses while a transfer runs and while it waits.
 #include "../../tests/usb/SimHarness.h"
-#include "Bank_Set.h"
 #include "../SequenceFloor.h"
 #include "BankLayout.h"
+#include "Bank_Set.h"
 #include "LittleEndian.h"
 #include "UBatch.h"
 #include "USerial_Link.h"

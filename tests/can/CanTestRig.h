@@ -168,11 +168,10 @@ struct TUpdate_Folder {
 inline TUpdate_Folder Make_Update_Folder(const std::string& name,
                                          const std::array<std::size_t, 4>& sizes, unsigned seed) {
     const auto registers = std::uint32_t(sizes[3] / Record_Size);
-    const auto frames = std::max<std::uint32_t>(std::uint32_t(sizes[2] / Record_Size),
-                                                registers ? 1u : 0u);
+    const auto frames =
+        std::max<std::uint32_t>(std::uint32_t(sizes[2] / Record_Size), registers ? 1u : 0u);
     const auto banks = test_banks::Set(frames, registers, seed);
-    TUpdate_Folder f{Temp_Folder(name), Random_Bytes(sizes[0], seed), banks[0], banks[1],
-                     banks[2]};
+    TUpdate_Folder f{Temp_Folder(name), Random_Bytes(sizes[0], seed), banks[0], banks[1], banks[2]};
     Write(f.dir / "sim93817.sim", f.firmware);
     std::filesystem::create_directories(f.dir / "bin");
     Write(f.dir / "bin" / "bank_ParGen.bin", f.pargen);

@@ -87,8 +87,7 @@ TEST(CanUpdate, BanksWithReadBackEndOkAndJump) {
     const TRun run = Run_Update(rig, Request(f, false, false, true, true));
     EXPECT_EQ(Last(run), (std::array<int, 3>{status::Ok_Or_Waiting, status::Waiting, status::Ok}));
     EXPECT_EQ(run.trace.jumps, 1);
-    EXPECT_TRUE(As_String(rig.Core().Bank_Image(TRegion_Kind::ParGen)).substr(0, 2048) ==
-                f.pargen);
+    EXPECT_TRUE(As_String(rig.Core().Bank_Image(TRegion_Kind::ParGen)).substr(0, 2048) == f.pargen);
     EXPECT_TRUE(As_String(rig.Core().Bank_Image(TRegion_Kind::CAN)).substr(0, 64) == f.can);
     EXPECT_TRUE(As_String(rig.Core().Bank_Image(TRegion_Kind::REG)).substr(0, 96) == f.reg);
     EXPECT_EQ(B79_Files(f.dir), 0);

@@ -3,9 +3,9 @@
 // a failure. Pauses are shortened; transfers are a few blocks.
 #include "../bootlink/RecordingSink.h"
 #include "BankLayout.h"
+#include "Bank_Set.h"
 #include "Interrupt.h"
 #include "LittleEndian.h"
-#include "Bank_Set.h"
 #include "SimHarness.h"
 #include "USerial_Link.h"
 #include "UpdateArgs.h"

@@ -1,7 +1,7 @@
 // TFUpdate offscreen: the start-up decisions, the automatic run against
 // converter-sim with its status lines, and the error box of a missing port.
-#include "PortClaim.h"
 #include "Bank_Set.h"
+#include "PortClaim.h"
 #include "SimHarness.h"
 #include "UMessage.h"
 #include "UUSB_Update_Window.h"
