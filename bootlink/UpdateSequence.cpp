@@ -564,9 +564,8 @@ int TAutomatic_Update::Project_Step(const TUpdate_Request& req) {
         }
         p = status::Ok;
         if (req.pr)
-            p = Readback_And_Compare(kind, bank,
-                                     Readback_Name(req.bin_folder, params_.bank_readback_prefix),
-                                     false);
+            p = Readback_And_Compare(
+                kind, bank, Readback_Name(req.bin_folder, params_.bank_readback_prefix), false);
         if (req.pr && p == status::Ok)
             sent_[Part_Of(kind)] = TSent::Checked;
         Show(status::Ok_Or_Waiting, out_.firmware, p);

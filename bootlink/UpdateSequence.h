@@ -361,8 +361,8 @@ class TAutomatic_Update {
     int Firmware_Step(const TUpdate_Request& request);
     int Project_Step(const TUpdate_Request& request);
     // Reads the region back into `readback` and compares it with what was sent.
-    int Readback_And_Compare(TRegion_Kind kind, const TSend_File& sent,
-                             const std::string& readback, bool firmware_line);
+    int Readback_And_Compare(TRegion_Kind kind, const TSend_File& sent, const std::string& readback,
+                             bool firmware_line);
     void End_Steps();
 
     // How far each file of the request reached the converter, for what a
