@@ -375,7 +375,7 @@ TEST_F(Sequence, FilesAreCheckedBeforeTheConverterIsTouched) {
         bool fw, pw;
         Lines lines; // what the lines end with
         int exit;
-        const char* message; // part of the first message
+        const char* message;             // part of the first message
         int frames = -1, registers = -1; // >= 0: a whole bank set of these counts first
     } cases[] = {
         {"firmware fits exactly",
@@ -419,8 +419,7 @@ TEST_F(Sequence, FilesAreCheckedBeforeTheConverterIsTouched) {
          exit_code::File_Refused,
          "bank_CAN.bin has 32769 bytes"},
         {"REG bank full", "", 0, false, true, {1, 0, 2}, exit_code::Ok, "finished", 1, 4096},
-        {"empty banks are written", "", 0, false, true, {1, 0, 2}, exit_code::Ok, "finished", 0,
-         0},
+        {"empty banks are written", "", 0, false, true, {1, 0, 2}, exit_code::Ok, "finished", 0, 0},
         {"bank missing",
          "bin/bank_REG.bin",
          -1,
@@ -870,6 +869,22 @@ TEST(ProgressEstimate, BytesAndTimeLeft) {
     EXPECT_EQ(e.Seconds_Left(), -1); // under a second: no rate yet
     EXPECT_EQ(e.Text(), "1.0 KiB of 40.0 KiB");
     e.Update(4096, 40960, t0 + milliseconds(2000)); // 2048 bytes/s
+    EXPECT_EQ(Byte_Count_Text(1535), "1.4 KiB");
+}
+
+TEST_F(Sequence, TransferBytesReachTheSink) {
+    struct TBytes_Sink : TRecording_Sink {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> bytes;
+        void Show_Transfer(std::uint64_t d, std::uint64_t t) override { bytes.push_back({d, t}); }
+    } sink;
+    auto params = TUpdate_Params::Usb(expected_);
+    params.timing = Fast();
+    request_.fw = true;
+    TAutomatic_Update seq(*link_, sink, params);
+    seq.Run_Automatic_Update(request_);
+    ASSERT_FALSE(sink.bytes.empty());
+    EXPECT_EQ(sink.bytes.back(), (std::pair<std::uint64_t, std::uint64_t>{128, 128}));
+}
     EXPECT_EQ(e.Seconds_Left(), 18);
     EXPECT_EQ(e.Text(), "4.0 KiB of 40.0 KiB, about 18 s left");
     e.Update(40960, 40960, t0 + milliseconds(20000));
@@ -892,8 +907,8 @@ TEST(ProgressEstimate, BytesAndTimeLeft) {
 namespace {
 
 std::vector<std::string> Last_Log_Row(const fs::path& folder, kolvex::TUpdate_Log& log) {
-    EXPECT_TRUE(kolvex::Read_Update_Log((folder / std::string(kolvex::Update_Log_Name)).string(),
-                                        log));
+    EXPECT_TRUE(
+        kolvex::Read_Update_Log((folder / std::string(kolvex::Update_Log_Name)).string(), log));
     return log.rows.empty() ? std::vector<std::string>{} : log.rows.back();
 }
 
@@ -917,8 +932,7 @@ TEST_F(Sequence, FilesChangedDuringTheRunAreSentAsTheyWereRead) {
         TRegion_Kind after; // the write after which the files change
         std::string firmware_now, can_now;
     } cases[] = {
-        {"image grown over the banks", TRegion_Kind::Firmware, std::string(458756, 'G'),
-         banks[1]},
+        {"image grown over the banks", TRegion_Kind::Firmware, std::string(458756, 'G'), banks[1]},
         {"image cut", TRegion_Kind::Firmware, std::string(12, 'C'), banks[1]},
         {"bank grown", TRegion_Kind::ParGen, firmware, banks[1] + test_banks::Frames(400)},
         {"bank emptied", TRegion_Kind::ParGen, firmware, ""},
@@ -1006,12 +1020,12 @@ TEST_F(Sequence, ReadBanksChecksWhatWasRead) {
         {"as written", banks[0], banks[1], exit_code::Ok, status::Ok, "Banks read into"},
         {"ParGen spoiled", spoiled, banks[1], exit_code::Write_Error, status::Error,
          "checksum does not hold"},
-        {"a frame record spoiled", banks[0], swapped_records, exit_code::Write_Error,
-         status::Error, "frame record 1 is not a frame record"},
+        {"a frame record spoiled", banks[0], swapped_records, exit_code::Write_Error, status::Error,
+         "frame record 1 is not a frame record"},
         {"erased converter", std::string(ParGen_Image_Size, '\xFF'), "",
          exit_code::No_Configuration, status::No_Configuration, "holds no configuration yet"},
-        {"zeroed converter", std::string(ParGen_Image_Size, '\0'), "",
-         exit_code::No_Configuration, status::No_Configuration, "holds no configuration yet"},
+        {"zeroed converter", std::string(ParGen_Image_Size, '\0'), "", exit_code::No_Configuration,
+         status::No_Configuration, "holds no configuration yet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1032,24 +1046,7 @@ TEST_F(Sequence, ReadBanksChecksWhatWasRead) {
         EXPECT_TRUE(No_Readback_Left());
         EXPECT_EQ(Count("jump"), 1); // nothing was written: back to the application
         if (c.project == status::No_Configuration) {
-            // Its record says so, beside the folder the run made.
-            EXPECT_EQ(Count("read 2"), 0);
+            EXPECT_EQ(Count("read 2"), 0); // nothing more is read from an erased converter
         }
     }
-}
-    EXPECT_EQ(Byte_Count_Text(1535), "1.4 KiB");
-}
-
-TEST_F(Sequence, TransferBytesReachTheSink) {
-    struct TBytes_Sink : TRecording_Sink {
-        std::vector<std::pair<std::uint64_t, std::uint64_t>> bytes;
-        void Show_Transfer(std::uint64_t d, std::uint64_t t) override { bytes.push_back({d, t}); }
-    } sink;
-    auto params = TUpdate_Params::Usb(expected_);
-    params.timing = Fast();
-    request_.fw = true;
-    TAutomatic_Update seq(*link_, sink, params);
-    seq.Run_Automatic_Update(request_);
-    ASSERT_FALSE(sink.bytes.empty());
-    EXPECT_EQ(sink.bytes.back(), (std::pair<std::uint64_t, std::uint64_t>{128, 128}));
 }
