@@ -127,10 +127,6 @@ class TBoot_Link {
     // rate a search is trying, "Searching... 125000 bit/s, 4 rates after
     // it"); empty when it has nothing to say. Any thread.
     virtual std::string Wait_Text() const { return {}; }
-    // What the link's running wait does, for a person watching (CAN: the
-    // rate a search is trying, "Searching... 125000 bit/s, 4 rates after
-    // it"); empty when it has nothing to say. Any thread.
-    virtual std::string Wait_Text() const { return {}; }
     virtual void Jump_Application() = 0;
     // Ends the running transfer from outside and closes its file.
     virtual void Stop_Transfer() = 0;

@@ -387,6 +387,14 @@ inline TSizes Draw_Sizes(TLink link, std::mt19937& gen) {
     for (std::size_t i = 2; i < 4; ++i)
         if (in(0, 3) == 0)
             s[i] = 0;
+    // The banks hold together as the compiler writes them (the updaters
+    // refuse any other set): the parameter bank whole, the others whole
+    // records, a register only on a frame.
+    s[1] = ParGen_Image_Size;
+    s[2] = s[2] / Record_Size * Record_Size;
+    s[3] = s[3] / Record_Size * Record_Size;
+    if (s[3] > 0 && s[2] == 0)
+        s[2] = Record_Size;
     return s;
 }
 
@@ -516,14 +524,6 @@ inline bootlink::TUpdate_Params Params(TLink link) {
         return p;
     }
     bootlink::TUpdate_Params p = bootlink::TUpdate_Params::Usb(Protection_Of(link));
-    // The banks hold together as the compiler writes them (the updaters
-    // refuse any other set): the parameter bank whole, the others whole
-    // records, a register only on a frame.
-    s[1] = ParGen_Image_Size;
-    s[2] = s[2] / Record_Size * Record_Size;
-    s[3] = s[3] / Record_Size * Record_Size;
-    if (s[3] > 0 && s[2] == 0)
-        s[2] = Record_Size;
     p.timing.step_pause = bootlink::milliseconds(20);
     p.timing.end_pause = bootlink::milliseconds(50);
     p.timing.progress_tick = bootlink::milliseconds(20);
