@@ -869,22 +869,6 @@ TEST(ProgressEstimate, BytesAndTimeLeft) {
     EXPECT_EQ(e.Seconds_Left(), -1); // under a second: no rate yet
     EXPECT_EQ(e.Text(), "1.0 KiB of 40.0 KiB");
     e.Update(4096, 40960, t0 + milliseconds(2000)); // 2048 bytes/s
-    EXPECT_EQ(Byte_Count_Text(1535), "1.4 KiB");
-}
-
-TEST_F(Sequence, TransferBytesReachTheSink) {
-    struct TBytes_Sink : TRecording_Sink {
-        std::vector<std::pair<std::uint64_t, std::uint64_t>> bytes;
-        void Show_Transfer(std::uint64_t d, std::uint64_t t) override { bytes.push_back({d, t}); }
-    } sink;
-    auto params = TUpdate_Params::Usb(expected_);
-    params.timing = Fast();
-    request_.fw = true;
-    TAutomatic_Update seq(*link_, sink, params);
-    seq.Run_Automatic_Update(request_);
-    ASSERT_FALSE(sink.bytes.empty());
-    EXPECT_EQ(sink.bytes.back(), (std::pair<std::uint64_t, std::uint64_t>{128, 128}));
-}
     EXPECT_EQ(e.Seconds_Left(), 18);
     EXPECT_EQ(e.Text(), "4.0 KiB of 40.0 KiB, about 18 s left");
     e.Update(40960, 40960, t0 + milliseconds(20000));
@@ -901,6 +885,22 @@ TEST_F(Sequence, TransferBytesReachTheSink) {
     EXPECT_EQ(s.Seconds_Left(), -1);
     EXPECT_EQ(Byte_Count_Text(1), "1 byte");
     EXPECT_EQ(Byte_Count_Text(1023), "1023 bytes");
+    EXPECT_EQ(Byte_Count_Text(1535), "1.4 KiB");
+}
+
+TEST_F(Sequence, TransferBytesReachTheSink) {
+    struct TBytes_Sink : TRecording_Sink {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> bytes;
+        void Show_Transfer(std::uint64_t d, std::uint64_t t) override { bytes.push_back({d, t}); }
+    } sink;
+    auto params = TUpdate_Params::Usb(expected_);
+    params.timing = Fast();
+    request_.fw = true;
+    TAutomatic_Update seq(*link_, sink, params);
+    seq.Run_Automatic_Update(request_);
+    ASSERT_FALSE(sink.bytes.empty());
+    EXPECT_EQ(sink.bytes.back(), (std::pair<std::uint64_t, std::uint64_t>{128, 128}));
+}
 
 // ---- Files read once ------------------------------------------------------------------
 
