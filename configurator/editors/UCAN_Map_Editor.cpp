@@ -383,11 +383,6 @@ void TCAN_Map_Editor::Aggiorna_Lista_Frame() {
     LB_CAN_Frames->setCurrentRow(-1);
 }
 
-void TCAN_Map_Editor::Aggiorna_Lista_ModReg() {
-    QSignalBlocker block(LB_Modbus_Regs);
-    LB_Modbus_Regs->clear();
-    int f = Selected_Frame();
-    if (f < 0)
 void TCAN_Map_Editor::Refresh_Frame_Texts() {
     for (int i = 0; i < LB_CAN_Frames->count() && std::size_t(i) < Lista_CAN_Frame.size(); ++i) {
         const QString label = Frame_Item_Text(Lista_CAN_Frame[std::size_t(i)]);
@@ -396,6 +391,11 @@ void TCAN_Map_Editor::Refresh_Frame_Texts() {
     }
 }
 
+void TCAN_Map_Editor::Aggiorna_Lista_ModReg() {
+    QSignalBlocker block(LB_Modbus_Regs);
+    LB_Modbus_Regs->clear();
+    int f = Selected_Frame();
+    if (f < 0)
         return;
     const TCAN_Frame& frame = Lista_CAN_Frame[std::size_t(f)];
     for (const TMod_Reg& reg : frame.Lista_Mod_Reg) {
@@ -723,6 +723,7 @@ void TCAN_Map_Editor::Paste_Registers(const QString& text) {
         // Lines may go to any frame, not only the selected one.
         Refresh_Frame_Texts();
         Aggiorna_Lista_ModReg();
+    }
     QStringList lines;
     for (const std::string& l :
          Csv_Report_Lines(report, Txt(Txt_Map(Map_Text_Pasted_Cells)).toStdString(), Text_Table,
@@ -736,7 +737,6 @@ void TCAN_Map_Editor::Paste_Registers(const QString& text) {
 }
 
 void TCAN_Map_Editor::Find_Register_Click() {
-    }
     std::int64_t address = Mod_Address(E_Find->text().toStdString());
     if (address < 0) {
         Show_Error(this, Txt(Params.Texts.Range_Error));
