@@ -49,8 +49,9 @@ void Play(const TBank_Content& banks) {
                     continue;
                 const bool known = std::any_of(
                     banks.Frames.begin(), banks.Frames.end(), [&](const TBank_Frame& f) {
-                        return !f.Receive && f.Bits_29 == e.Frame.extended &&
-                               (f.CobID & (f.Bits_29 ? 0x1FFFFFFFu : 0x7FFu)) == e.Frame.id;
+                        // As the banks hold it: a row below an empty CobID
+                        // may give an 11-bit record a wider identifier.
+                        return !f.Receive && f.Bits_29 == e.Frame.extended && f.CobID == e.Frame.id;
                     });
                 fuzz::Require(known, "a write sends only transmit frames of the mapping");
             }
