@@ -278,3 +278,27 @@ TEST(UsbFiles, ReadBanksChecksWhatItRead) {
         }
     }
 }
+
+// A refused image is not read for the record either: a 5 GB sparse file is
+// refused by its length, at once, and the update log names no digest of it
+// (before, the record hashed all of it).
+TEST(UsbFiles, AHugeImageIsRefusedUnreadAndUnhashed) {
+    TSim sim;
+    ASSERT_TRUE(sim.Ready());
+    Put_Banks(sim, test_banks::Set(3, 5));
+    sim.Put("MASTER/sim93817.sim", "");
+    std::error_code ec;
+    fs::resize_file(sim.File("MASTER/sim93817.sim"), 5ull << 30, ec);
+    if (ec)
+        GTEST_SKIP() << "no sparse file here: " << ec.message();
+    TRun run;
+    Start(run, sim, {"FW", "FR", "PW", "PR"}, sim.Path("MASTER/sim93817.sim"),
+          sim.Path("bin") + "/");
+    Finish(run, sim, 30s);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exit, 9) << run.out;
+    EXPECT_NE(run.out.find("FIRMWARE: File Too Large"), std::string::npos) << run.out;
+    EXPECT_EQ(Logged(sim.Path(""), "firmware_sha256"), "-");
+    EXPECT_EQ(Logged(sim.Path(""), "pargen_sha256"), "-");
+    fs::remove(sim.File("MASTER/sim93817.sim"), ec);
+}
