@@ -129,12 +129,14 @@ TEST_F(Update_Files, RefusedFilesAreNamedAndNothingIsKept) {
              t.Put("bin/bank_CAN.bin", std::string(32769, 'x'));
          },
          ok, status::File_Not_Found, false, "bank_REG.bin not found in "},
+#ifndef _WIN32 // links need a privilege there
         {"a bank that is a link loop",
          [](Update_Files&, const fs::path& d) {
              fs::remove(d / "bin" / "bank_CAN.bin");
              fs::create_symlink("bank_CAN.bin", d / "bin" / "bank_CAN.bin");
          },
          ok, status::File_Refused, true, "bank_CAN.bin"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
