@@ -51,6 +51,15 @@ long long Start_Process(const std::string& program, const std::string& parameter
 bool Process_Running(long long handle, int* exit_code = nullptr);
 // Releases the handle; the process goes on by itself.
 void Release_Process(long long handle);
+// Start_Process with the program's standard output and error going to the
+// file `output_path` (UTF-8 name, made anew), which the caller may read while
+// the program runs.
+long long Start_Process_Logged(const std::string& program, const std::string& parameters,
+                               bool hidden, const std::string& output_path);
+// Asks a program started by Start_Process_Logged to end as Ctrl+C does (the
+// updaters then stop their transfer, clean up and end on their own path);
+// nothing is forced. False when the request could not be made.
+bool Ask_Process_To_End(long long handle);
 
 // Runs `program` with `args` (each one argument, as the system's usual rule
 // reads them back), with its standard output and error going to the files

@@ -47,6 +47,30 @@ long long Start_Process(const std::string& program, const std::string& parameter
     return pid;
 }
 
+long long Start_Process_Logged(const std::string& program, const std::string& parameters,
+                               bool hidden, const std::string& output_path) {
+    (void)hidden;
+    std::vector<std::string> args = kolvex::Split_Command_Line(parameters);
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    return started == 0 ? pid : -1;
+}
+
+bool Ask_Process_To_End(long long handle) {
+    return handle > 0 && ::kill(pid_t(handle), SIGTERM) == 0;
+}
+
 bool Process_Running(long long handle, int* exit_code) {
     if (exit_code)
         *exit_code = -1;

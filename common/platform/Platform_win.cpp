@@ -96,6 +96,50 @@ long long Start_Process(const std::string& program, const std::string& parameter
     return static_cast<long long>(reinterpret_cast<intptr_t>(process.hProcess));
 }
 
+long long Start_Process_Logged(const std::string& program, const std::string& parameters,
+                               bool hidden, const std::string& output_path) {
+    const std::wstring file = Wide(program);
+    std::wstring line = L"\"" + file + L"\"";
+    if (!parameters.empty())
+        line += L" " + Wide(parameters);
+    HANDLE out = Open_For_Child(output_path);
+    if (out == INVALID_HANDLE_VALUE)
+        return -1;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+    startup.wShowWindow = WORD(hidden ? SW_HIDE : SW_SHOWNORMAL);
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    PROCESS_INFORMATION process{};
+    // A console of its own without a window: Ask_Process_To_End reaches it there.
+    const BOOL started = CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    CloseHandle(out);
+    if (!started)
+        return -1;
+    CloseHandle(process.hThread);
+    return static_cast<long long>(reinterpret_cast<intptr_t>(process.hProcess));
+}
+
+bool Ask_Process_To_End(long long handle) {
+    if (handle < 0)
+        return false;
+    const DWORD id = GetProcessId(To_Handle(handle));
+    if (id == 0)
+        return false;
+    // Ctrl+C goes to every program on a console: this one joins the
+    // program's console for the moment and ignores the event itself.
+    FreeConsole();
+    if (!AttachConsole(id))
+        return false;
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    const BOOL sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    FreeConsole();
+    return sent != FALSE;
+}
+
 bool Process_Running(long long handle, int* exit_code) {
     if (exit_code)
         *exit_code = -1;

@@ -358,6 +358,9 @@ const TDefault_Text Default_Texts[] = {
     {973, "\"Enable Write CAN on Request\" is off: every Modbus write of a register sends its CAN "
           "frame."},
     {974, "Put the configuration of the backup of %1 into it?"},
+    {980, "Stop"},
+    {981, "The read was stopped; the converter may stay in its boot loader until the next update "
+          "or read."},
     {1000, "Update Device by CAN Bus"},
     {1001, "Update Device Using the CAN Bus"},
     {1002, "Update COM Ports List"},

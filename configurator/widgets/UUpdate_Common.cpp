@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 
 TDescribe_Ports Describe_Ports = platform::Describe_Serial_Ports;
 
@@ -100,10 +102,50 @@ std::string Updater_Path(const std::string& base_name) {
     return Path_Join(Kolvex.Dir_Program, platform::Program_File_Name(base_name));
 }
 
+namespace {
+
+// A read of a converter's banks under way (TConverter_Banks::Read): the
+// updater's output goes to `output`, its search line shows in `note`, and
+// `stop` shows during the wait and asks the updater to end.
+struct TRead_Watch {
+    QLabel* note = nullptr;
+    QPushButton* stop = nullptr;
+    std::string output;
+    bool stop_asked = false;
+    std::string shown;
+};
+TRead_Watch* read_watch = nullptr;
+
+void Follow_Read(TRead_Watch& w, const QString& waiting) {
+    if (w.stop && w.stop->isHidden() && !w.stop_asked)
+        w.stop->show(); // after the wait has held the other controls
+    std::string out;
+    kolvex::Read_File(kolvex::Path_From_Utf8(w.output), out, 1u << 20);
+    const std::string line = Search_Line(out);
+    if (line == w.shown || !w.note)
+        return;
+    w.shown = line;
+    w.note->setText(line.empty() ? waiting : QString::fromStdString(line));
+    if (!w.note->wordWrap())
+        w.note->adjustSize();
+}
+
+} // namespace
+
 int Main_Start_Program(const std::string& program, const std::string& parameters, bool tipo) {
     TWait_State wait; // clicks made meanwhile are dropped, not replayed afterwards
-    return Run_And_Wait(program, parameters, tipo, Program_Wait_Ms,
-                        [] { TWait_State::Process_Events(); });
+    if (!read_watch)
+        return Run_And_Wait(program, parameters, tipo, Program_Wait_Ms,
+                            [] { TWait_State::Process_Events(); });
+    TRead_Watch& w = *read_watch;
+    const QString waiting = w.note ? w.note->text() : QString();
+    return Run_And_Watch(
+        program, parameters, tipo, Program_Wait_Ms,
+        [&] {
+            TWait_State::Process_Events();
+            Follow_Read(w, waiting);
+        },
+        w.output, [&] { return w.stop_asked; });
 }
 
 int Run_Updater(QWidget& dialog, QLabel* note, const TStart_Program& start,
@@ -141,8 +183,28 @@ bool TConverter_Banks::Read(QWidget& dialog, QLabel* note, const TStart_Program&
     no_configuration_ = false;
     if (!dir_.isValid() || !QDir(dir_.path()).mkpath(Banks_Folder))
         return false;
+    // A read may search the bit rate for a minute and more: the note says
+    // which rate it tries, and Stop ends the updater on its own clean path.
+    TRead_Watch watch;
+    watch.note = note;
+    watch.output =
+        QDir::toNativeSeparators(dir_.filePath(QStringLiteral("read.txt"))).toStdString();
+    QWidget* bar = note && note->parentWidget() ? note->parentWidget() : &dialog;
+    QPushButton stop(Txt(Text_Stop_Read), bar);
+    stop.setObjectName(QStringLiteral("Btn_Stop_Read"));
+    stop.resize(stop.sizeHint());
+    stop.move(bar->width() - stop.width() - 8, bar->height() - stop.height() - 6);
+    stop.hide();
+    QObject::connect(&stop, &QPushButton::clicked, [&] {
+        watch.stop_asked = true;
+        stop.setEnabled(false);
+    });
+    const TWait_State::TLet_Through through(&stop);
+    watch.stop = &stop;
+    read_watch = &watch;
     const int code =
         Run_Updater(dialog, note, start, program, command(Folder()), Text_Waiting_Read);
+    read_watch = nullptr;
     const QString line = QStringLiteral("\n");
     if (Read_Banks_Outcome(code, Folder()) == TBanks_Read::No_Configuration) {
         no_configuration_ = true;

@@ -26,6 +26,7 @@ int Main_Start_Program(const std::string& program, const std::string& parameters
 // What the dialogs say while an updater runs: what it is doing for them.
 inline constexpr int Text_Waiting_Update = 838; // updating the converter
 inline constexpr int Text_Waiting_Read = 839;   // reading the converter back
+inline constexpr int Text_Stop_Read = 980;      // the button that stops a read
 
 // Starts an updater through `start` while `dialog` shows that it waits (the
 // text `waiting` in `note`, its other controls disabled); clicks made during

@@ -11,6 +11,15 @@
 namespace {
 
 int wait_depth = 0;
+std::vector<QPointer<QWidget>> let_through;
+
+bool Let_Through(QObject* watched) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    for (const QPointer<QWidget>& c : let_through)
+        if (w && c && (w == c || c->isAncestorOf(w)))
+            return true;
+    return false;
+}
 
 bool Is_User_Input(const QEvent* e) {
     switch (e->type()) {
@@ -91,8 +100,16 @@ bool TWait_State::Waiting() {
     return wait_depth > 0;
 }
 
+TWait_State::TLet_Through::TLet_Through(QWidget* control) : control_(control) {
+    let_through.emplace_back(control);
+}
+
+TWait_State::TLet_Through::~TLet_Through() {
+    std::erase_if(let_through, [&](const QPointer<QWidget>& c) { return !c || c == control_; });
+}
+
 bool TWait_State::eventFilter(QObject* watched, QEvent* event) {
-    if (wait_depth > 0) {
+    if (wait_depth > 0 && !Let_Through(watched)) {
         if (Is_User_Input(event))
             return true;
         // Closing a window by its frame is input too.

@@ -33,6 +33,18 @@ class TWait_State : public QObject {
     // True while some wait runs.
     static bool Waiting();
 
+    // While it lives, input to `control` (a wait's Stop button) is not dropped.
+    class TLet_Through {
+      public:
+        explicit TLet_Through(QWidget* control);
+        ~TLet_Through();
+        TLet_Through(const TLet_Through&) = delete;
+        TLet_Through& operator=(const TLet_Through&) = delete;
+
+      private:
+        QPointer<QWidget> control_;
+    };
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

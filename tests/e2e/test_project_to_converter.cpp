@@ -19,6 +19,7 @@
 #include "UReceiveCANFrames_A.h"
 #include "UState.h"
 #include "UText.h"
+#include "UTitle_Band.h"
 #include "UTransmitCANFrames_A.h"
 #include "UpdateLog.h"
 #include "Window_Test_Support.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -290,6 +292,53 @@ TEST_F(CanRoad, CompareWithTheConverterAfterAnUpdate) {
         << Read_All(root / "CAN_93817_Update.log");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], Txt(880).toStdString());
+}
+
+// Compare with a search says which rate the real CAN updater tries, and its
+// Stop ends the updater on its own clean path (exit 10) long before the nine
+// silent rates have passed; the dialog then says the read was stopped.
+TEST_F(CanRoad, CompareWithASearchShowsTheRateAndStops) {
+    fs::create_symlink(Out_Dir / "CAN_93817_Update", app / "CAN_93817_Update");
+    Start_Simulator({"can", "--fault", "no-boot"}, false); // nothing answers at any rate
+    auto main_window = Open_Filled_Project("Plant S");
+
+    QString seen;
+    bool stop_was_usable = false, executed = false;
+    QElapsedTimer took;
+    When_Modal([&](QDialog* d) {
+        auto* can = qobject_cast<TFBootCAN*>(d);
+        ASSERT_NE(can, nullptr);
+        int i = can->CB_Com->findData(QString::fromStdString(sim_link.string()));
+        ASSERT_GE(i, 0) << "the simulator's port is not in the list";
+        can->CB_Com->setCurrentIndex(i);
+        can->CB_CAN_Search->setCurrentIndex(0); // "Search Baudrate"
+        QTest::mouseClick(can->Btn_Next, Qt::LeftButton);
+        QTimer poke;
+        poke.setInterval(50);
+        QObject::connect(&poke, &QTimer::timeout, [&] {
+            const QString note = can->P_Title->L_SW_Desc->text();
+            auto* stop = can->findChild<QPushButton*>(QStringLiteral("Btn_Stop_Read"));
+            if (!seen.isEmpty() || !note.startsWith(QStringLiteral("Searching... ")) || !stop)
+                return;
+            seen = note;
+            stop_was_usable = stop->isVisible() && stop->isEnabled();
+            QTest::mouseClick(stop, Qt::LeftButton);
+        });
+        poke.start();
+        took.start();
+        QTest::mouseClick(can->Btn_Compare, Qt::LeftButton); // returns when the read is over
+        poke.stop();
+        executed = true;
+        EXPECT_EQ(can->findChild<QPushButton*>(QStringLiteral("Btn_Stop_Read")), nullptr);
+        can->reject();
+    });
+    QTest::mouseClick(main_window->Btn_CreateBin, Qt::LeftButton);
+    ASSERT_TRUE(executed);
+    EXPECT_EQ(seen, "Searching... 20000 bit/s, 8 rates after it");
+    EXPECT_TRUE(stop_was_usable);
+    EXPECT_LT(took.elapsed(), 60000); // nine silent rates take over two minutes
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(Txt(981).toStdString()), std::string::npos) << messages[0];
 }
 
 TEST_F(CanRoad, UpdateFromTheMainWindow) {

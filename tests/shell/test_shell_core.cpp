@@ -410,6 +410,45 @@ TEST(Run_Program, TimeOutLeavesTheProgramRunning) {
         << "still running after the wait";
 }
 
+// A read's Stop asks the program to end (as Ctrl+C does) and the wait ends
+// with it, long before the program would have ended by itself.
+TEST(Run_Program, AWatchedProgramEndsWhenAskedTo) {
+    TTemp_Dir dir;
+    const auto t0 = std::chrono::steady_clock::now();
+    int idles = 0;
+    const int code = Run_And_Watch(
+        Child, "sleep 60000", true, Program_Wait_Ms, [&] { ++idles; },
+        (dir.path / "out.txt").string(), [&] { return idles > 20; });
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+    EXPECT_NE(code, Program_Still_Running);
+    EXPECT_NE(code, Program_Not_Started);
+    EXPECT_TRUE(fs::exists(dir.path / "out.txt"));
+}
+
+// The search line of an updater's output, while the search runs.
+TEST(Run_Program, TheSearchLineOfAnUpdatersOutput) {
+    const struct {
+        const char* output;
+        const char* line;
+    } cases[] = {
+        {"", ""},
+        {"INIT: Waiting...\nPROJECT: Waiting...\n", ""},
+        {"INIT: Waiting...\nSearching... 20000 bit/s, 8 rates after it\n",
+         "Searching... 20000 bit/s, 8 rates after it"},
+        {"INIT: Waiting...\nSearching... 20000 bit/s, 8 rates after it\nSearching... 50000 "
+         "bit/s, 7 rates after it\n",
+         "Searching... 50000 bit/s, 7 rates after it"},
+        // A line not yet whole is not shown.
+        {"Searching... 20000 bit/s, 8 rates after it\nSearching... 500",
+         "Searching... 20000 bit/s, 8 rates after it"},
+        // The search has ended: found, or not.
+        {"Searching... 250000 bit/s, 3 rates after it\nINIT: OK\n", ""},
+        {"Searching... 1000000 bit/s, the last rate\nINIT: Device Not Found\n", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Search_Line(c.output), c.line) << c.output;
+}
+
 // The updaters are console programs; started by the configurator they must
 // not flash a console window.
 TEST(Run_Program, ConsoleProgramOpensNoConsoleWindow) {

@@ -9,22 +9,24 @@
 #include <chrono>
 #include <thread>
 
-int Run_And_Wait(const std::string& program, const std::string& parameters, bool hidden,
-                 unsigned timeout_ms, const std::function<void()>& idle) {
+namespace {
+
+// The wait of both: until the program ends or the time is out; `stop`, when
+// given, asks it once to end.
+int Wait_For_Program(long long handle, unsigned timeout_ms, const std::function<void()>& idle,
+                     const std::function<bool()>& stop) {
     using namespace std::chrono;
     constexpr auto poll = milliseconds(10);
-    long long handle = -1;
-    try {
-        handle = platform::Start_Process(program, parameters, hidden);
-    } catch (...) {
-        // A program that cannot be started is skipped, whatever the reason.
-        return Program_Not_Started;
-    }
     if (handle < 0)
         return Program_Not_Started;
     int exit_code = Program_Still_Running;
+    bool asked = false;
     const auto start = steady_clock::now();
     for (;;) {
+        if (stop && !asked && stop()) {
+            asked = true;
+            platform::Ask_Process_To_End(handle);
+        }
         int ended_with = 0;
         if (!platform::Process_Running(handle, &ended_with)) {
             exit_code = ended_with;
@@ -41,6 +43,50 @@ int Run_And_Wait(const std::string& program, const std::string& parameters, bool
     return exit_code;
 }
 
+} // namespace
+
+int Run_And_Wait(const std::string& program, const std::string& parameters, bool hidden,
+                 unsigned timeout_ms, const std::function<void()>& idle) {
+    long long handle = -1;
+    try {
+        handle = platform::Start_Process(program, parameters, hidden);
+    } catch (...) {
+        // A program that cannot be started is skipped, whatever the reason.
+        return Program_Not_Started;
+    }
+    return Wait_For_Program(handle, timeout_ms, idle, {});
+}
+
+int Run_And_Watch(const std::string& program, const std::string& parameters, bool hidden,
+                  unsigned timeout_ms, const std::function<void()>& idle,
+                  const std::string& output_path, const std::function<bool()>& stop) {
+    long long handle = -1;
+    try {
+        handle = platform::Start_Process_Logged(program, parameters, hidden, output_path);
+    } catch (...) {
+        return Program_Not_Started;
+    }
+    return Wait_For_Program(handle, timeout_ms, idle, stop);
+}
+
+std::string Search_Line(const std::string& output) {
+    static constexpr std::string_view Searching = "Searching... ";
+    std::string line;
+    std::size_t at = 0;
+    while (at < output.size()) {
+        std::size_t end = output.find('\n', at);
+        if (end == std::string::npos) // a line not yet whole
+            break;
+        const std::string_view l(output.data() + at, end - at);
+        if (l.substr(0, Searching.size()) == Searching)
+            line = std::string(l);
+        else if (l.rfind("INIT: ", 0) == 0 && l != "INIT: Waiting...")
+            line.clear();
+        at = end + 1;
+    }
+    return line;
+}
+
 int Read_Banks_Failure_Text(int exit_code) {
     // The updaters' exit codes, as their --help and the README list them.
     static constexpr struct {
@@ -48,13 +94,14 @@ int Read_Banks_Failure_Text(int exit_code) {
     } texts[] = {
         {Program_Not_Started, 949},
         {Program_Still_Running, 950},
-        {1, 952}, // wrong arguments
-        {2, 953}, // device not found
-        {3, 954}, // protection refused
-        {4, 955}, // no valid answer
-        {5, 956}, // a read failed or the counts do not fit
-        {7, 957}, // the folder cannot be made
-        {8, 958}, // port error
+        {1, 952},  // wrong arguments
+        {2, 953},  // device not found
+        {3, 954},  // protection refused
+        {4, 955},  // no valid answer
+        {5, 956},  // a read failed or the counts do not fit
+        {7, 957},  // the folder cannot be made
+        {8, 958},  // port error
+        {10, 981}, // stopped (the Stop of a read)
         {Exit_No_Configuration, Text_No_Configuration},
     };
     for (const auto& t : texts)

@@ -19,6 +19,18 @@ inline constexpr int Program_Still_Running = -2;
 int Run_And_Wait(const std::string& program, const std::string& parameters, bool hidden,
                  unsigned timeout_ms, const std::function<void()>& idle);
 
+// Run_And_Wait for a program whose standard output and error go to the file
+// `output_path`, which `idle` may read meanwhile. Once `stop` says so, the
+// program is asked to end as Ctrl+C does (it cleans up and ends by itself)
+// and is waited for as before.
+int Run_And_Watch(const std::string& program, const std::string& parameters, bool hidden,
+                  unsigned timeout_ms, const std::function<void()>& idle,
+                  const std::string& output_path, const std::function<bool()>& stop);
+// The line of an updater's output that says which rate its search is trying
+// ("Searching... 125000 bit/s, 4 rates after it"), while the search runs;
+// empty before it and once a status line has followed it.
+std::string Search_Line(const std::string& output);
+
 // The text that says why an update program asked to read a converter's banks
 // (--read-banks) brought none back, from what Run_And_Wait returned: one text
 // per exit code the updaters give in that mode, one for the program that did
