@@ -1,5 +1,6 @@
 // The shell's window-free rules: version texts, project names and folders,
 // the language list, the workspace and the bounded program wait.
+#include "Linux_Only.h"
 #include "Platform.h"
 #include "UEarlier_Projects.h"
 #include "UFolders.h"
@@ -413,6 +414,9 @@ TEST(Run_Program, TimeOutLeavesTheProgramRunning) {
 // A read's Stop asks the program to end (as Ctrl+C does) and the wait ends
 // with it, long before the program would have ended by itself.
 TEST(Run_Program, AWatchedProgramEndsWhenAskedTo) {
+    KOLVEX_LINUX_ONLY("on Windows the request is a Ctrl+C on the program's own console, which "
+                      "the configurator (a program without a console) joins for the moment; this "
+                      "test program has a console of its own and would leave it");
     TTemp_Dir dir;
     const auto t0 = std::chrono::steady_clock::now();
     int idles = 0;
