@@ -3,6 +3,9 @@
 #include "UVersion.h"
 #include "UWait_State.h"
 
+#include "Platform.h"
+
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -11,15 +14,74 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// What the system's proxy look-up found, shared with its thread, which may
+// outlive the check.
+struct TProxy_Answer {
+    std::mutex lock;
+    bool done = false;
+    QNetworkProxy proxy{QNetworkProxy::NoProxy};
+};
+
+// Runs the event loop of the waiting window until `done` or `deadline`.
+void Wait_Until(QEventLoop& loop, const QElapsedTimer& clock, qint64 deadline_ms,
+                const std::function<bool()>& done) {
+    QTimer poll;
+    poll.setInterval(Proxy_Poll_Ms);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() >= deadline_ms)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+}
+
+} // namespace
+
+QNetworkProxy System_Proxy_Within(const QUrl& url, int bound_ms) {
+    auto answer = std::make_shared<TProxy_Answer>();
+    // The system's look-up (a PAC file, WPAD) can take a minute and has no
+    // time-out of its own, so it runs apart and the check waits only so long.
+    platform::Start_Detached([answer, url] {
+        const QList<QNetworkProxy> found =
+            QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+        std::lock_guard<std::mutex> hold(answer->lock);
+        if (!found.isEmpty())
+            answer->proxy = found.first();
+        answer->done = true;
+    });
+    const auto done = [&answer] {
+        std::lock_guard<std::mutex> hold(answer->lock);
+        return answer->done;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    if (!done()) {
+        QEventLoop loop;
+        Wait_Until(loop, clock, bound_ms, done);
+    }
+    std::lock_guard<std::mutex> hold(answer->lock);
+    return answer->done ? answer->proxy : QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
 QString Fetch_Version_Answer(const QString& base_url, int timeout_ms) {
     const QUrl url(QString::fromStdString(Version_Url(base_url.toStdString())));
     if (!url.isValid())
         return {};
+    TWait_State wait; // input made during the check is dropped, not replayed
+    QElapsedTimer clock;
+    clock.start();
     QNetworkAccessManager http;
-    // A direct connection: the system's proxy discovery (a PAC file, WPAD)
-    // runs on this thread, outside the time-out, and can hold the window a
-    // minute and more at the first request.
-    http.setProxy(QNetworkProxy::NoProxy);
+    // The proxy is looked up here within a part of the time-out: left to the
+    // request, the system's look-up runs outside it and held the first check
+    // of a session a minute and more.
+    http.setProxy(System_Proxy_Within(url, std::min(timeout_ms / 2, Proxy_Lookup_Bound_Ms)));
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
@@ -32,11 +94,9 @@ QString Fetch_Version_Answer(const QString& base_url, int timeout_ms) {
     deadline.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(timeout_ms);
-    if (!reply->isFinished()) {
-        TWait_State wait; // input made during the request is dropped, not replayed
+    deadline.start(int(std::max<qint64>(1, timeout_ms - clock.elapsed())));
+    if (!reply->isFinished())
         loop.exec();
-    }
 
     QString answer;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

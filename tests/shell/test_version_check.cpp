@@ -116,6 +116,21 @@ TEST(Version_Check, RefusedConnectionGivesFalseAtOnce) {
     EXPECT_FALSE(Check_Version(QStringLiteral("not a url at all")));
 }
 
+// A site that reaches the maker's server only through the proxy its system
+// names still gets the answer: the host below resolves nowhere, so only the
+// proxy can answer.
+TEST(Version_Check, TheSystemsProxyIsUsed) {
+    TVersion_Server proxy;
+    proxy.body = "Ver. 9.999";
+    qputenv("http_proxy", proxy.Base().toLatin1());
+    const bool newer = Check_Version(QStringLiteral("http://version.invalid"));
+    qunsetenv("http_proxy");
+    EXPECT_TRUE(newer);
+    EXPECT_TRUE(proxy.last_request.startsWith(
+        "GET http://version.invalid/home/download/GetversionSW.asp?nomesw=SW93817 HTTP/1."))
+        << proxy.last_request.toStdString();
+}
+
 TEST_F(Shell_Test, TimerShowsTheLinkOnlyForANewerVersion) {
     TVersion_Server server;
     server.body = "Ver. 2.005";
