@@ -2,6 +2,7 @@
 // test runs in its own thread's event loop.
 #include "shell_fixture.h"
 
+#include "Linux_Only.h"
 #include "UCheck_Version.h"
 
 #include <QCheckBox>
@@ -120,6 +121,7 @@ TEST(Version_Check, RefusedConnectionGivesFalseAtOnce) {
 // names still gets the answer: the host below resolves nowhere, so only the
 // proxy can answer.
 TEST(Version_Check, TheSystemsProxyIsUsed) {
+    KOLVEX_LINUX_ONLY("the proxy is named by http_proxy, which Windows' look-up does not read");
     TVersion_Server proxy;
     proxy.body = "Ver. 9.999";
     qputenv("http_proxy", proxy.Base().toLatin1());
