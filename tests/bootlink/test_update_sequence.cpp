@@ -1050,3 +1050,25 @@ TEST_F(Sequence, ReadBanksChecksWhatWasRead) {
         }
     }
 }
+
+// A stop during the backup's read leaves no backup folder, and the record
+// names none: it says the backup was not made.
+TEST_F(Sequence, AStopDuringTheBackupNamesNoBackupFolder) {
+    TFake_Link* link = link_.get();
+    link->memory[TRegion_Kind::ParGen] = test_banks::Set(3, 5)[0];
+    link->hold_call = "read 1"; // the backup's read of the general parameters
+    auto params = TUpdate_Params::Usb(expected_);
+    params.program = "USB_93817_Update";
+    params.interrupted = [link] { return Count_In(link->calls, "read 1") > 0; };
+    request_.backup = true;
+    const auto o = Run(params, false, false, true, true);
+    EXPECT_EQ(Exit_Code(o), exit_code::Interrupted);
+    EXPECT_EQ(Count("write 1"), 0);
+    std::error_code ec;
+    EXPECT_TRUE(!fs::exists(dir_ / "backup", ec) || fs::is_empty(dir_ / "backup", ec));
+    kolvex::TUpdate_Log log;
+    const auto row = Last_Log_Row(dir_, log);
+    EXPECT_EQ(Column(log, row, "exit"), "10");
+    EXPECT_EQ(Column(log, row, "backup"), "not made");
+    EXPECT_EQ(Column(log, row, "project"), "Interrupted");
+}
