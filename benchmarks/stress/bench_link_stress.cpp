@@ -14,7 +14,10 @@
 // resident set, heap in use, threads and open descriptors must not grow from
 // run to run.
 //
-//   bench_link_stress [--runs N] [--seed S] [--link usb|can|both]
+//   bench_link_stress [--runs N] [--seed S] [--link usb|can|both] [--events N]
+//
+// --events N: one run in N meets an event instead of a fault (default 4; 1
+// every run).
 //
 // The seed is printed; the same seed draws the same faults, sizes and bytes.
 #include "Link_Stress.h"
@@ -59,7 +62,7 @@ struct TTally {
     std::map<int, int> by_exit;
 };
 
-int Stress(TLink link, int runs, unsigned seed) {
+int Stress(TLink link, int runs, unsigned seed, int events) {
     std::mt19937 gen(seed + (link == TLink::Usb ? 0u : 0x9E3779B9u));
     TStress_Rig rig(link);
     std::map<std::string, TTally> tally;
@@ -74,7 +77,7 @@ int Stress(TLink link, int runs, unsigned seed) {
         const TRequest request = Draw_Request(gen);
         // One run in four meets an event from outside instead of a fault of
         // the simulator: a file changing under it, a FIFO, a SIGINT.
-        const bool outside = gen() % 4 == 0;
+        const bool outside = gen() % unsigned(events) == 0;
         const TFault_Draw fault =
             outside ? Draw_Event(link, sizes, request, gen) : Draw_Fault(link, sizes, request, gen);
         // A rate index the converter runs at (1..11; 0 would search).
@@ -173,7 +176,7 @@ int Stress(TLink link, int runs, unsigned seed) {
     return failed + grew;
 }
 
-unsigned Seed_From(int argc, char** argv, int& runs, std::string& links) {
+unsigned Seed_From(int argc, char** argv, int& runs, std::string& links, int& events) {
     unsigned seed = std::random_device{}();
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--seed"))
@@ -182,6 +185,8 @@ unsigned Seed_From(int argc, char** argv, int& runs, std::string& links) {
             runs = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--link"))
             links = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--events"))
+            events = std::atoi(argv[i + 1]);
     }
     return seed;
 }
@@ -207,14 +212,17 @@ int main(int argc, char** argv) {
     Without_Thread_Cache(argv);
     QCoreApplication app(argc, argv);
     int runs = 50;
+    int events = 4;
     std::string links = "both";
     if ((argc - 1) % 2 != 0) {
-        std::fprintf(stderr, "usage: %s [--runs N] [--seed S] [--link usb|can|both]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--runs N] [--seed S] [--link usb|can|both] [--events N]\n",
+                     argv[0]);
         return 2;
     }
-    const unsigned seed = Seed_From(argc, argv, runs, links);
-    if (runs < 1 || (links != "usb" && links != "can" && links != "both")) {
-        std::fprintf(stderr, "usage: %s [--runs N] [--seed S] [--link usb|can|both]\n", argv[0]);
+    const unsigned seed = Seed_From(argc, argv, runs, links, events);
+    if (runs < 1 || events < 1 || (links != "usb" && links != "can" && links != "both")) {
+        std::fprintf(stderr, "usage: %s [--runs N] [--seed S] [--link usb|can|both] [--events N]\n",
+                     argv[0]);
         return 2;
     }
     std::printf("Link stress: seed %u (the same runs again: --seed %u)\n", seed, seed);
@@ -224,9 +232,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     int problems = 0;
     if (links != "can")
-        problems += Stress(TLink::Usb, runs, seed);
+        problems += Stress(TLink::Usb, runs, seed, events);
     if (links != "usb")
-        problems += Stress(TLink::Can, runs, seed);
+        problems += Stress(TLink::Can, runs, seed, events);
     std::printf("Link stress %s (seed %u)\n", problems ? "FAILED" : "passed", seed);
     return problems ? 1 : 0;
 }

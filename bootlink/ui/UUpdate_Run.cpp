@@ -1,6 +1,7 @@
 // TUpdate_Run, the automatic start and the close question of both updater windows.
 #include "UUpdate_Run.h"
 
+#include "Interrupt.h"
 #include "UMessage.h"
 
 #include <QCloseEvent>
@@ -28,9 +29,17 @@ bootlink::TUpdate_Outcome TUpdate_Run::Run_Automatic(bootlink::TBoot_Link& link,
                                                      bootlink::TUpdate_Sink& sink,
                                                      const bootlink::TUpdate_Params& params,
                                                      const bootlink::TUpdate_Request& request) {
-    bootlink::TAutomatic_Update sequence(link, sink, params);
+    // A request to end the program (SIGTERM, Ctrl+C in the terminal that
+    // started it, a console that closes) stops the update as the close
+    // question's Yes does, and the window then closes.
+    const platform::TInterrupt_Watch interrupt;
+    bootlink::TUpdate_Params p = params;
+    p.interrupted = [&interrupt] { return interrupt.Requested(); };
+    bootlink::TAutomatic_Update sequence(link, sink, p);
     bootlink::TUpdate_Outcome outcome;
     Run_Step(sequence, [&] { outcome = sequence.Run_Automatic_Update(request); });
+    if (outcome.interrupted)
+        close_after_stop_ = true;
     return outcome;
 }
 

@@ -30,7 +30,9 @@ class TUpdate_Run {
     // after it is started, so the window is on screen first.
     static QTimer* Start_Timer(QWidget* window, std::function<void()> start);
 
-    // Runs the automatic update of `request` over `link`; a close meanwhile stops it.
+    // Runs the automatic update of `request` over `link`; a close meanwhile
+    // stops it, and so does a request to end the program, after which the
+    // window closes (Close_If_Asked).
     bootlink::TUpdate_Outcome Run_Automatic(bootlink::TBoot_Link& link,
                                             bootlink::TUpdate_Sink& sink,
                                             const bootlink::TUpdate_Params& params,

@@ -12,8 +12,12 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <map>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -252,6 +256,44 @@ TEST(UsbWindow, ClosingWhileTransferringAsksAndStopsCleanly) {
     EXPECT_EQ(row["project"], "Not Done");
     const std::string backup = row["backup"].substr(0, row["backup"].find(" ("));
     EXPECT_TRUE(backup == "not made" || std::filesystem::is_directory(backup)) << row["backup"];
+    sim.Stop();
+    EXPECT_FALSE(sim.Output().contains("jump to the application"));
+}
+
+// A request to end the program (SIGTERM) while the window updates stops the
+// update as the close question's Yes does: the line says "Interrupted", the
+// update log records exit code 10, no jump is sent, and the window closes.
+TEST(UsbWindow, ATerminationRequestStopsTheUpdateAndClosesTheWindow) {
+    TSim sim({"--fault", "silent-ack=3:0"}); // the third block hangs the transfer
+    ASSERT_TRUE(sim.Ready());
+    sim.Put("MASTER/sim93817.sim", Pattern(1280, 5));
+    TFUpdate w({sim.Port(), "FW", "NO", "NO", "NO", sim.File("MASTER/sim93817.sim"),
+                sim.File("bin") + "/"});
+    Fast(w);
+    ASSERT_TRUE(w.FormCreate());
+    w.show();
+    bool sent = false;
+    QTimer poke;
+    poke.setInterval(50);
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        if (!sent && w.Link && w.Link->Command.load() == bootlink::cmd::Write_File) {
+            sent = true;
+            ::kill(::getpid(), SIGTERM);
+        }
+    });
+    poke.start();
+    w.T_Avvio_AutoTimer();
+    poke.stop();
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(w.Outcome.interrupted);
+    EXPECT_EQ(w.Status->LFirm->text(), "Interrupted");
+    EXPECT_FALSE(w.isVisible());
+    kolvex::TUpdate_Log log;
+    ASSERT_TRUE(kolvex::Read_Update_Log(sim.File("updates.log"), log).ok);
+    ASSERT_EQ(log.rows.size(), 1u);
+    const auto at = std::find(log.columns.begin(), log.columns.end(), "exit");
+    ASSERT_NE(at, log.columns.end());
+    EXPECT_EQ(log.rows[0][std::size_t(at - log.columns.begin())], "10");
     sim.Stop();
     EXPECT_FALSE(sim.Output().contains("jump to the application"));
 }
