@@ -329,12 +329,6 @@ const TDefault_Text Default_Texts[] = {
     {957, "The folder for the bank files could not be made."},
     {958, "The port cannot be opened or written."},
     {959, "The update program ended with code %1."},
-    {970, "The converter was read: it holds no configuration yet (its banks are empty)."},
-    {971, "Line 1 was taken as the column titles and not added: %1"},
-    {972, "Line 1 is the file's header and was not imported: %1"},
-    {973, "\"Enable Write CAN on Request\" is off: every Modbus write of a register sends its CAN "
-          "frame."},
-    {974, "Put the configuration of the backup of %1 into it?"},
     {960, "Changed on disk since this window read it (by another program or another "
           "configurator):"},
     {961, "Overwrite it with this window's work, keep the other version (this window closes "
