@@ -224,6 +224,8 @@ TEST_F(Shell_Test, LinkOfAnEarlierAnswerGoesWhenANewAnswerFindsNothingNewer) {
 // file whose server answers after 8 s), as a network with automatic proxy
 // discovery can be.
 TEST_F(Shell_Test, ManualCheckIsNotHeldByTheSystemsProxyDiscovery) {
+    KOLVEX_LINUX_ONLY("the slow proxy configuration is named by http_proxy, which Windows' "
+                      "look-up does not read");
     QTemporaryDir root;
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("home/download")));
     Write_All(fs::path(root.path().toStdString()) / "home/download/GetversionSW.asp", "Ver. 9.999");
