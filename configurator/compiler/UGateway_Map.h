@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "Status.h"
-#include "UDecompile.h"
+#include "UBank_Decode.h"
 #include "can/Slcan.h"
 
 // A CAN frame, as the serial CAN adapters carry it.

@@ -1,7 +1,8 @@
 #include "UBackup_Restore.h"
 
 #include "CmdLine.h"
-#include "UDecompile.h"
+#include "UBank_Decode.h"
+#include "UBank_Differences.h"
 #include "UMessage.h"
 #include "UState.h"
 #include "UText.h"

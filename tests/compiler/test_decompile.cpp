@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "../projectfiles/WorkedExample.h"
+#include "UBank_Differences.h"
+#include "UBank_Read.h"
 #include "UDecompile.h"
 
 namespace {

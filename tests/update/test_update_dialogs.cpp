@@ -3,6 +3,7 @@
 #include "CmdLine.h"
 #include "Desktop.h"
 #include "Platform.h"
+#include "UBank_Read.h"
 #include "UBoot.h"
 #include "UBootCAN.h"
 #include "UDecompile.h"
