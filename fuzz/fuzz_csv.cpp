@@ -4,7 +4,7 @@
 // or named (a file's first line is its header), and the map exported as CSV
 // imports back to the same registers.
 #include "Fuzz_Support.h"
-#include "URegisterMap.h"
+#include "URegister_Csv.h"
 
 #include <algorithm>
 #include <cstdint>

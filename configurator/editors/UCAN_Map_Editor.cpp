@@ -5,6 +5,9 @@
 #include "UEditor_Widgets.h"
 #include "UFile_Dialog.h"
 #include "UMessage.h"
+#include "URegister_Addresses.h"
+#include "URegister_Csv.h"
+#include "URegister_Typing.h"
 #include "UText.h"
 #include "UTitle_Band.h"
 

@@ -2,7 +2,11 @@
 
 #include "ProjectFixture.h"
 #include "ULanguage.h"
+#include "UFill_Text.h"
 #include "URegisterMap.h"
+#include "URegister_Addresses.h"
+#include "URegister_Csv.h"
+#include "URegister_Typing.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "UProjectCheck.h"
 #include "UProjectFiles.h"
 #include "URegisterMap.h"
+#include "URegister_Csv.h"
 #include "USavebincc.h"
 
 namespace fs = std::filesystem;

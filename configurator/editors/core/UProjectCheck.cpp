@@ -8,7 +8,9 @@
 
 #include "IntText.h"
 #include "UEditor_Texts.h"
+#include "UFill_Text.h"
 #include "ULanguage.h"
+#include "URegister_Addresses.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "IntText.h"
 #include "LocalTime.h"
 #include "Sha256.h"
+#include "URegister_Addresses.h"
 #include "Utf8Path.h"
 
 namespace fs = std::filesystem;

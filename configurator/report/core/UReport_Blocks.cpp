@@ -1,5 +1,7 @@
 #include "UReport_Blocks.h"
 
+#include "UFill_Text.h"
+
 namespace {
 
 // The frame tables' column titles and the register maps' labels.
