@@ -2,8 +2,8 @@
 
 #include "AtomicFile.h"
 #include "BankLayout.h"
+#include "Readback.h"
 #include "Sha256.h"
-#include "UpdateSequence.h"
 #include "Utf8Path.h"
 
 #include <algorithm>

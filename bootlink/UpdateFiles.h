@@ -6,6 +6,7 @@
 // disk changes during the run. Both updaters, window and batch, go through it.
 #include "BootProtocol.h"
 #include "Status.h"
+#include "UpdateStatus.h"
 
 #include <array>
 #include <cstdint>
@@ -88,5 +89,28 @@ struct TUpdate_Files {
 // Whether a read-back file can be made in `folder` now: one is created and
 // removed again. The reason names the folder.
 kolvex::Status Check_Readback_Folder(const std::string& folder, const std::string& prefix);
+
+// ---- Checks before the converter is touched ------------------------------------------
+
+// What the files of a request look like before anything is sent, read once
+// (Load_For_Region): each file that will be written is a regular file, the
+// firmware image is not empty, every file fits its region, and the banks hold
+// together (Bank_Set_Problems). Lines: the FIRMWARE and PROJECT codes to show (0 or
+// 1 when that part is fine); messages: one readable line per problem.
+struct TFile_Check {
+    int firmware = status::Waiting, project = status::Waiting;
+    bool refused = false; // a file refused (not only missing)
+    std::vector<std::string> messages;
+    // The copies to send; each refused or missing file has its problem.
+    TUpdate_Files files;
+    bool Ok() const { return messages.empty(); }
+};
+TFile_Check Check_Update_Files(const TUpdate_Request& request);
+// One file against the region of `kind`: fails with the readable reason when it
+// may not be written (missing, not a regular file, empty firmware, too large).
+kolvex::Status Check_File_For_Region(const std::string& file, TRegion_Kind kind);
+// The same for a region of `limit` bytes; `empty_refused` for a firmware image.
+kolvex::Status Check_File_For_Limit(const std::string& file, std::uint64_t limit,
+                                    bool empty_refused);
 
 } // namespace bootlink
