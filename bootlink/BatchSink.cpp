@@ -2,6 +2,7 @@
 
 #include "Interrupt.h"
 #include "UpdateArgs.h"
+#include "UpdateSequence.h"
 
 #include <ostream>
 

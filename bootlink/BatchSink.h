@@ -2,7 +2,11 @@
 // Batch mode of both update programs: the automatic update without a window,
 // for production lines and scripts. Every status change is one line on the
 // output; the exit code says how the update ended (exit_code).
-#include "UpdateSequence.h"
+#include "BootLink.h"
+#include "UpdateFiles.h"
+#include "UpdateParams.h"
+#include "UpdateSink.h"
+#include "UpdateStatus.h"
 
 #include <chrono>
 #include <functional>

@@ -2,7 +2,9 @@
 // Reading the update programs' command-line words: positions 2 to 5 of the
 // USB updater (3 to 6 of the CAN updater) are compared with their keyword in
 // upper case; anything else means not requested; missing arguments read as empty.
-#include "UpdateSequence.h"
+#include "UpdateFiles.h"
+
+#include <cstdint>
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 // CAN_93817_Update's eight positional arguments and its edition.
-#include "UpdateSequence.h"
+#include "UpdateFiles.h"
 
 #include <cstdint>
 #include <string>

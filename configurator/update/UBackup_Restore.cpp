@@ -6,7 +6,7 @@
 #include "UMessage.h"
 #include "UState.h"
 #include "UText.h"
-#include "UpdateSequence.h"
+#include "UpdateBackup.h"
 
 #include <QCheckBox>
 #include <QInputDialog>

@@ -4,7 +4,8 @@
 #include "CanFraming.h"
 #include "CmdLine.h"
 #include "IntText.h"
-#include "UpdateSequence.h"
+#include "UpdateBackup.h"
+#include "UpdateParams.h"
 #include "Utf8Path.h"
 
 #include <algorithm>
