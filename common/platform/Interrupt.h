@@ -7,6 +7,11 @@
 // implementation per platform (Interrupt_posix.cpp, Interrupt_win.cpp); no Qt.
 namespace platform {
 
+// On Windows a program started with its output into a file (Platform.h's
+// Start_Process_Logged) finds here the name of the event its starter sets to
+// ask it to end; the watch takes that as it takes Ctrl+C.
+inline constexpr char Stop_Event_Variable[] = "KOLVEX_STOP_EVENT";
+
 class TInterrupt_Watch {
   public:
     TInterrupt_Watch();

@@ -2,16 +2,20 @@
 #include "Platform.h"
 
 #include "CmdLine.h"
+#include "Interrupt.h"
 
 #include "Windows_Api.h"
-// shellapi.h needs the types of windows.h.
+// shellapi.h and bcrypt.h need the types of windows.h.
+#include <bcrypt.h>
 #include <shellapi.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <process.h>
 #include <string>
 #include <system_error>
@@ -96,15 +100,70 @@ long long Start_Process(const std::string& program, const std::string& parameter
     return static_cast<long long>(reinterpret_cast<intptr_t>(process.hProcess));
 }
 
+namespace {
+
+// The stop events of the programs Start_Process_Logged started, by process handle.
+std::mutex stop_events_lock;
+std::map<long long, HANDLE> stop_events;
+
+// An event with a name nobody can guess (128 random bits): only this program
+// and the child it names it to can reach it. Null when none could be made.
+HANDLE Create_Stop_Event(std::wstring& name) {
+    unsigned char bits[16];
+    if (BCryptGenRandom(nullptr, bits, sizeof(bits), BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0)
+        return nullptr;
+    static constexpr wchar_t digits[] = L"0123456789abcdef";
+    name = L"Local\\kolvex-stop-";
+    for (unsigned char b : bits) {
+        name += digits[b >> 4];
+        name += digits[b & 15];
+    }
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+    if (event && GetLastError() == ERROR_ALREADY_EXISTS) { // someone else's: not ours to use
+        CloseHandle(event);
+        return nullptr;
+    }
+    return event;
+}
+
+// This program's environment with `variable`=`value` in place of any earlier
+// value, as CreateProcessW takes it (UTF-16, each entry closed, an empty one last).
+std::wstring Environment_With(const std::wstring& variable, const std::wstring& value) {
+    std::wstring block;
+    const std::wstring prefix = variable + L"=";
+    if (wchar_t* own = GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = own; *entry; entry += wcslen(entry) + 1)
+            if (_wcsnicmp(entry, prefix.c_str(), prefix.size()) != 0)
+                block.append(entry, wcslen(entry) + 1);
+        FreeEnvironmentStringsW(own);
+    }
+    block += prefix + value;
+    block += L'\0';
+    block += L'\0';
+    return block;
+}
+
+} // namespace
+
 long long Start_Process_Logged(const std::string& program, const std::string& parameters,
                                bool hidden, const std::string& output_path) {
     const std::wstring file = Wide(program);
     std::wstring line = L"\"" + file + L"\"";
     if (!parameters.empty())
         line += L" " + Wide(parameters);
-    HANDLE out = Open_For_Child(output_path);
-    if (out == INVALID_HANDLE_VALUE)
+    // A Ctrl+C can only be raised on a console the asking program joins, and
+    // joining one means leaving its own: the child is told instead through an
+    // event named in its environment, which its interrupt watch waits on.
+    std::wstring event_name;
+    HANDLE stop_event = Create_Stop_Event(event_name);
+    if (!stop_event)
         return -1;
+    std::wstring environment = Environment_With(Wide(Stop_Event_Variable), event_name);
+    HANDLE out = Open_For_Child(output_path);
+    if (out == INVALID_HANDLE_VALUE) {
+        CloseHandle(stop_event);
+        return -1;
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
@@ -113,31 +172,26 @@ long long Start_Process_Logged(const std::string& program, const std::string& pa
     startup.hStdOutput = out;
     startup.hStdError = out;
     PROCESS_INFORMATION process{};
-    // A console of its own without a window: Ask_Process_To_End reaches it there.
+    // A console of its own without a window, so none flashes up.
     const BOOL started = CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+                                        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                                        environment.data(), nullptr, &startup, &process);
     CloseHandle(out);
-    if (!started)
+    if (!started) {
+        CloseHandle(stop_event);
         return -1;
+    }
     CloseHandle(process.hThread);
-    return static_cast<long long>(reinterpret_cast<intptr_t>(process.hProcess));
+    const auto handle = static_cast<long long>(reinterpret_cast<intptr_t>(process.hProcess));
+    const std::lock_guard lock(stop_events_lock);
+    stop_events[handle] = stop_event;
+    return handle;
 }
 
 bool Ask_Process_To_End(long long handle) {
-    if (handle < 0)
-        return false;
-    const DWORD id = GetProcessId(To_Handle(handle));
-    if (id == 0)
-        return false;
-    // Ctrl+C goes to every program on a console: this one joins the
-    // program's console for the moment and ignores the event itself.
-    FreeConsole();
-    if (!AttachConsole(id))
-        return false;
-    SetConsoleCtrlHandler(nullptr, TRUE);
-    const BOOL sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-    FreeConsole();
-    return sent != FALSE;
+    const std::lock_guard lock(stop_events_lock);
+    const auto found = stop_events.find(handle);
+    return found != stop_events.end() && SetEvent(found->second) != FALSE;
 }
 
 bool Process_Running(long long handle, int* exit_code) {
@@ -156,8 +210,17 @@ bool Process_Running(long long handle, int* exit_code) {
 }
 
 void Release_Process(long long handle) {
-    if (handle >= 0)
-        CloseHandle(To_Handle(handle));
+    if (handle < 0)
+        return;
+    {
+        const std::lock_guard lock(stop_events_lock);
+        const auto found = stop_events.find(handle);
+        if (found != stop_events.end()) {
+            CloseHandle(found->second);
+            stop_events.erase(found);
+        }
+    }
+    CloseHandle(To_Handle(handle));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The shell's window-free rules: version texts, project names and folders,
 // the language list, the workspace and the bounded program wait.
+#include "Interrupt.h"
 #include "Linux_Only.h"
 #include "Platform.h"
 #include "UEarlier_Projects.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -414,9 +416,8 @@ TEST(Run_Program, TimeOutLeavesTheProgramRunning) {
 // A read's Stop asks the program to end (as Ctrl+C does) and the wait ends
 // with it, long before the program would have ended by itself.
 TEST(Run_Program, AWatchedProgramEndsWhenAskedTo) {
-    KOLVEX_LINUX_ONLY("on Windows the request is a Ctrl+C on the program's own console, which "
-                      "the configurator (a program without a console) joins for the moment; this "
-                      "test program has a console of its own and would leave it");
+    KOLVEX_LINUX_ONLY("on Windows the request is an event that only a program watching for it "
+                      "(as the updaters do) hears; AWatchingProgramEndsOnItsOwnPath covers it");
     TTemp_Dir dir;
     const auto t0 = std::chrono::steady_clock::now();
     int idles = 0;
@@ -427,6 +428,37 @@ TEST(Run_Program, AWatchedProgramEndsWhenAskedTo) {
     EXPECT_NE(code, Program_Still_Running);
     EXPECT_NE(code, Program_Not_Started);
     EXPECT_TRUE(fs::exists(dir.path / "out.txt"));
+}
+
+// A program that watches for the request as the updaters do (SIGTERM; on
+// Windows its starter's event) ends on its own path: it cleans up and ends
+// with 10 long before its minute is out, and the asking program is not asked.
+// A second program is stopped as the first: asking must leave nothing in the
+// asking program that the programs it starts later inherit (on Windows an
+// ignored Ctrl+C did).
+TEST(Run_Program, AWatchingProgramEndsOnItsOwnPath) {
+    TTemp_Dir dir;
+    const platform::TInterrupt_Watch own;
+    for (const char* run : {"first", "second"}) {
+        SCOPED_TRACE(run);
+        const fs::path file = dir.path / run;
+        const auto t0 = std::chrono::steady_clock::now();
+        const int code = Run_And_Watch(Child, "watch \"" + file.string() + "\"", true,
+                                       Program_Wait_Ms, {}, (dir.path / "out.txt").string(),
+                                       [&] { return fs::exists(file.string() + ".started"); });
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(45));
+        EXPECT_EQ(code, 10);
+        EXPECT_TRUE(fs::exists(file.string() + ".ended")) << "not ended on its own path";
+        EXPECT_FALSE(fs::exists(file.string() + ".work")) << "left its work behind";
+    }
+    EXPECT_FALSE(own.Requested());
+    // The request's means stay the child's own.
+    EXPECT_EQ(std::getenv(platform::Stop_Event_Variable), nullptr);
+}
+
+// Only a program started to be watched can be asked.
+TEST(Run_Program, NothingToAskWithoutAProgram) {
+    EXPECT_FALSE(platform::Ask_Process_To_End(-1));
 }
 
 // The search line of an updater's output, while the search runs.

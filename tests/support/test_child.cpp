@@ -3,11 +3,17 @@
 //   test_child exit N         ends at once with exit code N
 //   test_child wait FILE      writes FILE.started, waits until FILE exists
 //                             (at most a minute), then writes FILE.ended
+//   test_child watch FILE     as an updater does: watches for a request to end
+//                             (Ctrl+C, SIGTERM, its starter's stop event),
+//                             holding FILE.work and FILE.started meanwhile; on
+//                             the request removes FILE.work, writes FILE.ended
+//                             and ends with 10; unasked, ends with 0 after a minute
 //   test_child console FILE   writes "window" into FILE when its console has a
 //                             window (Windows), else "none"
 //   test_child code-page FILE switches its console to UTF-8 as the tools do and
 //                             writes the console's code page before, during and
 //                             after (once the program's own end has run) to FILE
+#include "Interrupt.h"
 #include "Platform.h"
 
 #include <chrono>
@@ -57,6 +63,20 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(milliseconds(20));
         std::ofstream(stop.string() + ".ended") << "";
         return 0;
+    }
+    if (mode == "watch") {
+        const platform::TInterrupt_Watch interrupt;
+        const std::string file = argv[2];
+        std::ofstream(file + ".work") << "";
+        std::ofstream(file + ".started") << "";
+        const auto end = steady_clock::now() + minutes(1);
+        while (!interrupt.Requested() && steady_clock::now() < end)
+            std::this_thread::sleep_for(milliseconds(20));
+        if (!interrupt.Requested())
+            return 0;
+        std::filesystem::remove(file + ".work");
+        std::ofstream(file + ".ended") << "";
+        return 10;
     }
     if (mode == "console") {
 #ifdef _WIN32
