@@ -58,7 +58,9 @@ long long Start_Process_Logged(const std::string& program, const std::string& pa
                                bool hidden, const std::string& output_path);
 // Asks a program started by Start_Process_Logged to end as Ctrl+C does (the
 // updaters then stop their transfer, clean up and end on their own path);
-// nothing is forced. False when the request could not be made.
+// nothing is forced. SIGTERM; on Windows the event its TInterrupt_Watch
+// waits on (Interrupt.h), which only the program watching for it hears.
+// False when the request could not be made.
 bool Ask_Process_To_End(long long handle);
 
 // Runs `program` with `args` (each one argument, as the system's usual rule
