@@ -1072,3 +1072,58 @@ TEST_F(Sequence, AStopDuringTheBackupNamesNoBackupFolder) {
     EXPECT_EQ(Column(log, row, "backup"), "not made");
     EXPECT_EQ(Column(log, row, "project"), "Interrupted");
 }
+
+// Each run says it is running from its first line to its last, also when it
+// ends at the file check, and no longer once it has returned.
+TEST_F(Sequence, RunningLastsAsLongAsEachRun) {
+    struct TWatching_Sink : TRecording_Sink {
+        const TAutomatic_Update* seq = nullptr;
+        std::vector<bool> running;
+        void Show_Status(int i, int f, int p) override {
+            running.push_back(seq && seq->Running());
+            TRecording_Sink::Show_Status(i, f, p);
+        }
+    };
+    struct TCase {
+        const char* name;
+        bool files_missing;
+        std::function<void(TAutomatic_Update&, const TUpdate_Request&, const fs::path&)> run;
+    };
+    const std::vector<TCase> cases = {
+        {"update", false,
+         [](TAutomatic_Update& s, const TUpdate_Request& r, const fs::path&) {
+             s.Run_Automatic_Update(r);
+         }},
+        {"update, files missing", true,
+         [](TAutomatic_Update& s, const TUpdate_Request& r, const fs::path&) {
+             s.Run_Automatic_Update(r);
+         }},
+        {"bank read", false,
+         [](TAutomatic_Update& s, const TUpdate_Request&, const fs::path& d) {
+             s.Run_Read_Banks((d / "read").string());
+         }},
+        {"firmware step", false,
+         [](TAutomatic_Update& s, const TUpdate_Request& r, const fs::path&) {
+             s.Run_Firmware_Step(r);
+         }},
+    };
+    for (const TCase& c : cases) {
+        link_ = std::make_unique<TFake_Link>();
+        link_->memory[TRegion_Kind::ParGen] = test_banks::Set(3, 5)[0];
+        TWatching_Sink sink;
+        auto params = TUpdate_Params::Usb(expected_);
+        params.timing = Fast();
+        TAutomatic_Update seq(*link_, sink, params);
+        sink.seq = &seq;
+        TUpdate_Request req = request_;
+        req.fw = req.fr = req.pw = req.pr = true;
+        if (c.files_missing)
+            req.firmware_file = (dir_ / "missing.sim").string();
+        EXPECT_FALSE(seq.Running()) << c.name;
+        c.run(seq, req, dir_);
+        ASSERT_FALSE(sink.running.empty()) << c.name;
+        EXPECT_TRUE(std::all_of(sink.running.begin(), sink.running.end(), [](bool b) { return b; }))
+            << c.name;
+        EXPECT_FALSE(seq.Running()) << c.name;
+    }
+}
