@@ -9,6 +9,7 @@
 #include "LittleEndian.h"
 #include "SimCan.h"
 #include "SlcanBridge.h"
+#include "Slcan_Adapter_Steps.h"
 #include "UpdateLog.h"
 
 #include <gtest/gtest.h>
@@ -83,15 +84,51 @@ TEST(SlcanSim, AnswersAsAnAdapterDoes) {
         const char* in;
         const char* out;
     } steps[] = {
-        {"V\r", "V1013\r"}, {"N\r", "NSIM1\r"},     {"t1230\r", "\a"}, // closed: refused
-        {"S5\r", "\r"},     {"O\r", "\r"},          {"S6\r", "\a"},    // open: no rate change
+        {"V\r", "V1013\r"}, {"N\r", "NSIM1\r"},      {"t1230\r", "\a"}, // closed: refused
+        {"S5\r", "\r"},     {"O\r", "\r"},           {"S6\r", "\a"},    // open: no rate change
         {"t1230\r", "z\r"}, {"R123456780\r", "Z\r"}, // frames no converter answers
-        {"S9\r", "\a"},     {"s031C\r", "\a"},      {"Q\r", "\a"},
-        {"F\r", "F00\r"},   {"C\r", "\r"},          {"S8\r", "\r"},
+        {"S9\r", "\a"},     {"s031C\r", "\a"},       {"Q\r", "\a"},
+        {"F\r", "F00\r"},   {"C\r", "\r"},           {"S8\r", "\r"},
     };
     for (const auto& s : steps)
         EXPECT_EQ(adapter.Feed(s.in), s.out) << s.in;
     EXPECT_EQ(adapter.Trace().adapter_rates, (std::vector<std::uint32_t>{250000, 1000000}));
+}
+
+// CAN mode's adapter answers as a real one does (the gateway mode plays the
+// same adapter; its test sends the same steps over its pseudo-terminal).
+TEST(SlcanSim, SecondOpenTimingAndListenOnlyAsOnARealAdapter) {
+    sim::TConverter_Core core(Protection, {});
+    sim::TSim_Can adapter(core, {250000, false, false, true});
+    for (const TSlcan_Step& s : Slcan_Adapter_Steps())
+        EXPECT_EQ(adapter.Feed(s.in), s.out) << s.in;
+    // Only the rate commands the adapter took reach the bus.
+    EXPECT_EQ(adapter.Trace().adapter_rates, (std::vector<std::uint32_t>{250000}));
+}
+
+// The adapter itself: a frame reaches the bus only on an open channel that
+// may transmit, and the bus's answers follow the adapter's "sent".
+TEST(SlcanSim, FramesReachTheBusOnlyWhenTheChannelMayTransmit) {
+    struct TEcho_Bus : sim::TSlcan_Bus {
+        std::vector<kolvex::slcan::TFrame> sent;
+        int rates = 0, setups = 0;
+        std::vector<kolvex::slcan::TFrame> Transmit(const kolvex::slcan::TCommand& c) override {
+            sent.push_back(c.frame);
+            return {c.frame};
+        }
+        void Set_Rate(const kolvex::slcan::TCommand&) override { ++rates; }
+        void Setup_Taken() override { ++setups; }
+    } bus;
+    sim::TSlcan_Device device(bus);
+    EXPECT_EQ(device.Feed("t1231AA\rO\rO\r"), "\a\r\a");
+    EXPECT_TRUE(device.Is_Open());
+    EXPECT_EQ(device.Feed("t1231AA\r"), "z\rt1231AA\r");
+    EXPECT_EQ(device.Feed("S4\rC\rL\rt1231BB\rC\rS4\r"), "\a\r\r\a\r\r");
+    EXPECT_FALSE(device.Is_Open());
+    ASSERT_EQ(bus.sent.size(), 1u);
+    EXPECT_EQ(bus.sent[0].id, 0x123u);
+    EXPECT_EQ(bus.rates, 1);
+    EXPECT_EQ(bus.setups, 5); // open, close, listen, close, rate
 }
 
 // ---- Over a pseudo-terminal ------------------------------------------------------------

@@ -6,14 +6,19 @@
 
 #include "../projectfiles/WorkedExample.h"
 #include "Gateway_Process.h"
+#include "Slcan_Adapter_Steps.h"
 #include "UGateway_Map.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -123,6 +128,43 @@ bool Has(const std::string& text, const std::string& words) {
 }
 
 } // namespace
+
+// The slcan adapter the gateway plays on its pseudo-terminal is CAN mode's:
+// the same steps get the same answers (test_can_slcan sends them to CAN mode).
+TEST(Gateway, PlayedSlcanAdapterAnswersAsCanModesDoes) {
+    TTemp_Project p;
+    Put_Worked_Example(p);
+    Put_Long_Timeout(p, "100");
+    TTemp_Project scratch;
+    const std::string link = scratch.Path("can0");
+    TGateway gw(p.Folder(),
+                {"--modbus-tcp", "127.0.0.1:0", "--can-slcan-link", QString::fromStdString(link)});
+    ASSERT_TRUE(gw.Ready()) << gw.Output();
+    const int fd = ::open(link.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0) << link;
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(fd, &raw), 0);
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &raw), 0);
+    for (const TSlcan_Step& step : Slcan_Adapter_Steps()) {
+        const std::string in = step.in, want = step.out;
+        ASSERT_EQ(::write(fd, in.data(), in.size()), ssize_t(in.size()));
+        std::string got;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Answer_Ms);
+        while (got.size() < want.size() && std::chrono::steady_clock::now() < until) {
+            pollfd w{fd, POLLIN, 0};
+            if (::poll(&w, 1, 50) <= 0)
+                continue;
+            char chunk[64];
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n > 0)
+                got.append(chunk, std::size_t(n));
+        }
+        EXPECT_EQ(got, want) << step.in;
+    }
+    ::close(fd);
+    EXPECT_EQ(gw.Stop(), 0);
+}
 
 TEST(Gateway, FramesRegistersAndWritesOverTcpWithPythonCan) {
     TTemp_Project p;

@@ -49,7 +49,7 @@ std::uint32_t TSim_Can::Bus_Rate() const {
 
 std::string TSim_Can::Feed(std::string_view bytes) {
     if (options_.slcan)
-        return Feed_Slcan(bytes);
+        return slcan_.Feed(bytes);
     std::string out;
     pending_ += bytes;
     for (std::size_t end; (end = pending_.find_first_of("\r\n")) != std::string::npos;) {
@@ -61,60 +61,19 @@ std::string TSim_Can::Feed(std::string_view bytes) {
     return out;
 }
 
-std::string TSim_Can::Feed_Slcan(std::string_view bytes) {
-    namespace slcan = kolvex::slcan;
-    std::string out;
-    for (const auto& line : slcan_reader_.Feed(bytes)) {
-        if (line.end != slcan::Cr) { // too long to be a command
-            out += slcan::Error_Answer();
-            continue;
-        }
-        out += Slcan_Command(slcan::Parse_Command(line.text));
-    }
-    return out;
+std::vector<kolvex::slcan::TFrame> TSim_Can::Transmit(const kolvex::slcan::TCommand& c) {
+    const std::string line = can::Adapter_Line_For(c);
+    if (line.empty()) // a frame the boot protocol has none of
+        return {};
+    return can::Frames_Of_Reports(Line(line));
 }
 
-std::string TSim_Can::Slcan_Command(const kolvex::slcan::TCommand& c) {
-    namespace slcan = kolvex::slcan;
-    using K = slcan::TCommand::TKind;
-    switch (c.kind) {
-    case K::Open:
-    case K::Listen:
-    case K::Close:
-        ++trace_.setup_lines;
-        slcan_open_ = c.kind != K::Close;
-        return slcan::Ok_Answer();
-    case K::Set_Rate:
-        // As on the adapters: the rate is set while the channel is closed.
-        if (slcan_open_)
-            return slcan::Error_Answer();
-        ++trace_.setup_lines;
-        Line(can::Adapter_Line_For(c));
-        return slcan::Ok_Answer();
-    case K::Transmit: {
-        if (!slcan_open_)
-            return slcan::Error_Answer();
-        std::string out = slcan::Transmitted_Answer(c.frame.extended);
-        const std::string line = can::Adapter_Line_For(c);
-        if (line.empty()) // a frame the boot protocol has none of
-            return out;
-        for (const slcan::TFrame& f : can::Frames_Of_Reports(Line(line)))
-            out += slcan::Received_Answer(f);
-        return out;
-    }
-    case K::Version:
-        return slcan::Version_Answer("1013");
-    case K::Serial:
-        return slcan::Serial_Answer("SIM1");
-    case K::Status:
-        return slcan::Status_Answer(0);
-    case K::Timestamp:
-        return slcan::Ok_Answer();
-    case K::Set_Timing: // no controller clock to set registers of
-    case K::Invalid:
-        break;
-    }
-    return slcan::Error_Answer();
+void TSim_Can::Set_Rate(const kolvex::slcan::TCommand& c) {
+    Line(can::Adapter_Line_For(c));
+}
+
+void TSim_Can::Setup_Taken() {
+    ++trace_.setup_lines;
 }
 
 std::string TSim_Can::Line(const std::string& line) {

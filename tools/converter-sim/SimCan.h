@@ -7,6 +7,7 @@
 // Pure byte in, byte out: Feed() takes what the host wrote and returns what
 // the adapter answers, so the same object serves a pseudo-terminal and tests.
 #include "SimCore.h"
+#include "SimSlcan.h"
 #include "can/Slcan.h"
 
 #include <cstdint>
@@ -37,7 +38,7 @@ struct TCan_Trace {
     int messages_to_application = 0; // end frames heard while the application runs
 };
 
-class TSim_Can {
+class TSim_Can : private TSlcan_Bus {
   public:
     TSim_Can(TConverter_Core& core, TCan_Options options);
 
@@ -50,8 +51,10 @@ class TSim_Can {
 
   private:
     std::string Line(const std::string& line);
-    std::string Feed_Slcan(std::string_view bytes);
-    std::string Slcan_Command(const kolvex::slcan::TCommand& command);
+    // The slcan adapter's side (options.slcan).
+    std::vector<kolvex::slcan::TFrame> Transmit(const kolvex::slcan::TCommand& c) override;
+    void Set_Rate(const kolvex::slcan::TCommand& c) override;
+    void Setup_Taken() override;
     std::string Frame(std::uint32_t id, const std::string& data);
     std::string Message(const std::string& text);
     std::string Reports(const std::string& chars) const;
@@ -65,8 +68,7 @@ class TSim_Can {
     std::string pending_; // text of an incomplete line
     std::uint32_t adapter_rate_ = 250000;
     std::string message_; // characters gathered from the message frames
-    kolvex::slcan::TLine_Reader slcan_reader_;
-    bool slcan_open_ = false;
+    TSlcan_Device slcan_{*this};
 };
 
 } // namespace sim

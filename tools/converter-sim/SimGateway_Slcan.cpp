@@ -3,6 +3,7 @@
 #include "SerialPort.h"
 #include "SimModes.h"
 #include "SimPty.h"
+#include "SimSlcan.h"
 #include "can/Slcan.h"
 
 #include <atomic>
@@ -19,7 +20,7 @@ using Clock = TGateway_Map::Clock;
 
 // An slcan adapter played on a pseudo-terminal: the host (python-can and the
 // like) opens its path; frames it transmits reach the converter.
-class TSlcan_Link : public TCan_Side {
+class TSlcan_Link : public TCan_Side, private TSlcan_Bus {
   public:
     TSlcan_Link(std::uint32_t rate, TGateway_Printer& printer) : rate_(rate), printer_(printer) {}
     kolvex::Status Open() { return pty_.Open(); }
@@ -30,68 +31,34 @@ class TSlcan_Link : public TCan_Side {
         const ssize_t n = ::read(pty_.fd(), chunk, sizeof chunk);
         if (n <= 0)
             return;
-        for (const auto& line : reader_.Feed(std::string_view(chunk, std::size_t(n))))
-            pty_.Send(Answer(line, received));
+        received_ = &received;
+        pty_.Send(device_.Feed(std::string_view(chunk, std::size_t(n))));
+        received_ = nullptr;
     }
     void Send(const TCan_Frame& f) override {
-        if (open_)
+        if (device_.Is_Open())
             pty_.Send(slcan::Received_Answer(f));
     }
 
   private:
-    std::string Answer(const slcan::TLine_Reader::TLine& line, std::vector<TCan_Frame>& received) {
-        using C = slcan::TCommand::TKind;
-        if (line.end != slcan::Cr)
-            return slcan::Error_Answer();
-        const slcan::TCommand c = slcan::Parse_Command(line.text);
-        switch (c.kind) {
-        case C::Transmit:
-            if (!open_ || listen_only_)
-                return slcan::Error_Answer();
-            received.push_back(c.frame);
-            return slcan::Transmitted_Answer(c.frame.extended);
-        case C::Set_Rate: {
-            if (open_)
-                return slcan::Error_Answer();
-            const auto rate = slcan::Rate_Of_Code(c.rate_code);
-            if (rate && *rate != rate_)
-                printer_.Note("the CAN host set " + std::to_string(*rate) +
-                              " bit/s; the mapping's bus runs at " + std::to_string(rate_) +
-                              " bit/s (frames still pass here, not on a real bus)");
-            return slcan::Ok_Answer();
-        }
-        case C::Set_Timing:
-            return open_ ? slcan::Error_Answer() : slcan::Ok_Answer();
-        case C::Open:
-        case C::Listen:
-            if (open_)
-                return slcan::Error_Answer();
-            open_ = true;
-            listen_only_ = c.kind == C::Listen;
-            return slcan::Ok_Answer();
-        case C::Close:
-            open_ = false;
-            return slcan::Ok_Answer();
-        case C::Version:
-            return slcan::Version_Answer("1000");
-        case C::Serial:
-            return slcan::Serial_Answer("KSIM");
-        case C::Status:
-            return slcan::Status_Answer(0);
-        case C::Timestamp:
-            return slcan::Ok_Answer();
-        case C::Invalid:
-            break;
-        }
-        return slcan::Error_Answer();
+    std::vector<TCan_Frame> Transmit(const slcan::TCommand& c) override {
+        if (received_)
+            received_->push_back(c.frame);
+        return {};
+    }
+    void Set_Rate(const slcan::TCommand& c) override {
+        const auto rate = slcan::Rate_Of_Code(c.rate_code);
+        if (rate && *rate != rate_)
+            printer_.Note("the CAN host set " + std::to_string(*rate) +
+                          " bit/s; the mapping's bus runs at " + std::to_string(rate_) +
+                          " bit/s (frames still pass here, not on a real bus)");
     }
 
     TPty pty_;
-    slcan::TLine_Reader reader_;
     std::uint32_t rate_;
     TGateway_Printer& printer_;
-    bool open_ = false;
-    bool listen_only_ = false;
+    TSlcan_Device device_{*this};
+    std::vector<TCan_Frame>* received_ = nullptr; // during Pump
 };
 
 // A real slcan adapter on a serial port, through the project's port interface.
