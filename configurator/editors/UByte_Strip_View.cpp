@@ -1,14 +1,11 @@
 #include "UByte_Strip_View.h"
 
-#include <QComboBox>
 #include <QHelpEvent>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <algorithm>
 
-#include "UCAN_Map_Editor.h"
 #include "UText.h"
 
 namespace {
@@ -17,17 +14,7 @@ namespace {
 constexpr int Used_Width = 44;
 constexpr int Gap = 3;
 
-int Selected_Row_Of(const QListWidget* list) {
-    const QList<QListWidgetItem*> chosen = list->selectedItems();
-    return chosen.isEmpty() ? -1 : list->row(chosen.first());
-}
-
 } // namespace
-
-QString Used_Text(const TCAN_Frame& frame) {
-    const TByte_Strip s = Make_Byte_Strip(frame);
-    return Txt(Text_Strip_Used).arg(s.Used).arg(s.Num_Byte);
-}
 
 TByte_Strip_View::TByte_Strip_View(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
@@ -151,47 +138,4 @@ void TByte_Strip_View::paintEvent(QPaintEvent*) {
     const QRect last = Byte_Rect(int(S.Bytes.size()));
     p.drawText(QRect(last.right() + 2 * Gap, 0, width() - last.right() - 2 * Gap, height()),
                Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(Strip_Used_Text(S)));
-}
-
-void TByte_Strip_View::Refresh_From_Editor() {
-    const TLista_CAN_Frame& frames = Editor->Frames();
-    const int f = Selected_Row_Of(Editor->LB_CAN_Frames);
-    if (f < 0 || std::size_t(f) >= frames.size()) {
-        Show_Frame(nullptr, -1, 0, 0);
-        return;
-    }
-    const TCAN_Frame& frame = frames[std::size_t(f)];
-    int r = Selected_Row_Of(Editor->LB_Modbus_Regs);
-    if (r >= int(frame.Lista_Mod_Reg.size()))
-        r = -1;
-    Show_Frame(&frame, r, TCAN_Map_Editor::Byte_Of(Editor->CB_Byte_High_Part),
-               TCAN_Map_Editor::Byte_Of(Editor->CB_Byte_Low_Part));
-    // The frame list's "used/length" of this frame follows its edits.
-    QListWidgetItem* item = Editor->LB_CAN_Frames->item(f);
-    const QString label = Editor->Frame_Item_Text(frame);
-    if (item && item->text() != label) {
-        item->setText(label);
-        item->setToolTip(label);
-    }
-}
-
-void TByte_Strip_View::Follow(TCAN_Map_Editor* editor) {
-    Editor = editor;
-    auto refresh = [this] { Refresh_From_Editor(); };
-    connect(editor->LB_CAN_Frames, &QListWidget::itemSelectionChanged, this, refresh);
-    connect(editor->LB_Modbus_Regs, &QListWidget::itemSelectionChanged, this, refresh);
-    // Every edit of the map rebuilds the register list.
-    QAbstractItemModel* regs = editor->LB_Modbus_Regs->model();
-    connect(regs, &QAbstractItemModel::rowsInserted, this, refresh);
-    connect(regs, &QAbstractItemModel::rowsRemoved, this, refresh);
-    connect(regs, &QAbstractItemModel::modelReset, this, refresh);
-    connect(regs, &QAbstractItemModel::dataChanged, this, refresh);
-    for (QComboBox* list : {editor->CB_Byte_High_Part, editor->CB_Byte_Low_Part})
-        connect(list, &QComboBox::currentIndexChanged, this, refresh);
-    connect(this, &TByte_Strip_View::Byte_Chosen, this, [editor](int byte, bool low) {
-        QComboBox* list = low ? editor->CB_Byte_Low_Part : editor->CB_Byte_High_Part;
-        const int i = list->findData(byte);
-        if (i >= 0)
-            list->setCurrentIndex(i);
-    });
 }

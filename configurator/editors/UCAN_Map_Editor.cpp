@@ -1,5 +1,6 @@
 #include "UCAN_Map_Editor.h"
 
+#include "UByte_Strip.h"
 #include "UByte_Strip_View.h"
 #include "UEditor_Texts.h"
 #include "UEditor_Widgets.h"
@@ -68,6 +69,12 @@ void Select_Value(QComboBox* list, int base_count, int value, const QString& tex
         i = list->count() - 1;
     }
     list->setCurrentIndex(i);
+}
+
+// The frame list's "6/8 bytes used" of a frame.
+QString Used_Text(const TCAN_Frame& frame) {
+    const TByte_Strip s = Make_Byte_Strip(frame);
+    return Txt(Text_Strip_Used).arg(s.Used).arg(s.Num_Byte);
 }
 
 } // namespace
@@ -172,19 +179,20 @@ TCAN_Map_Editor::TCAN_Map_Editor(const TMap_Editor_Params& params, QWidget* pare
     connect(Btn_Export, &QPushButton::clicked, this, &TCAN_Map_Editor::Btn_ExportClick);
     connect(Btn_Import, &QPushButton::clicked, this, &TCAN_Map_Editor::Btn_ImportClick);
 
-    // Under both lists: the selected frame's bytes.
+    // Under both lists: the selected frame's bytes; a byte clicked there is
+    // chosen in the byte lists.
     Strip_View = new TByte_Strip_View(this);
     Strip_View->setGeometry(8, 410, 385, 40);
-    Strip_View->Follow(this);
+    for (QComboBox* list : {CB_Byte_High_Part, CB_Byte_Low_Part})
+        connect(list, &QComboBox::currentIndexChanged, this, &TCAN_Map_Editor::Show_Strip);
+    connect(Strip_View, &TByte_Strip_View::Byte_Chosen, this, [this](int byte, bool low) {
+        QComboBox* list = low ? CB_Byte_Low_Part : CB_Byte_High_Part;
+        const int i = list->findData(byte);
+        if (i >= 0)
+            list->setCurrentIndex(i);
+    });
 
     Set_Lang();
-}
-
-TCAN_Map_Editor::~TCAN_Map_Editor() {
-    // The strip reads the lists on their signals; the lists, deleted before
-    // it, still signal while they go.
-    delete Strip_View;
-    Strip_View = nullptr;
 }
 
 void TCAN_Map_Editor::Set_Lang() {
@@ -395,6 +403,12 @@ void TCAN_Map_Editor::Refresh_Frame_Texts() {
 }
 
 void TCAN_Map_Editor::Aggiorna_Lista_ModReg() {
+    // Every edit of the map rebuilds the register list: the strip follows here.
+    Fill_Register_List();
+    Show_Strip();
+}
+
+void TCAN_Map_Editor::Fill_Register_List() {
     QSignalBlocker block(LB_Modbus_Regs);
     LB_Modbus_Regs->clear();
     int f = Selected_Frame();
@@ -422,6 +436,25 @@ void TCAN_Map_Editor::Aggiorna_Lista_ModReg() {
         }
     }
     LB_Modbus_Regs->setCurrentRow(-1);
+}
+
+void TCAN_Map_Editor::Show_Strip() {
+    if (!Strip_View)
+        return;
+    const int f = Selected_Frame();
+    if (f < 0) {
+        Strip_View->Show_Frame(nullptr, -1, 0, 0);
+        return;
+    }
+    const TCAN_Frame& frame = Lista_CAN_Frame[std::size_t(f)];
+    Strip_View->Show_Frame(&frame, Selected_Reg(), Byte_Of(CB_Byte_High_Part),
+                           Byte_Of(CB_Byte_Low_Part));
+    QListWidgetItem* item = LB_CAN_Frames->item(f);
+    const QString label = Frame_Item_Text(frame);
+    if (item && item->text() != label) {
+        item->setText(label);
+        item->setToolTip(label);
+    }
 }
 
 void TCAN_Map_Editor::Aggiorna_Green_Fields() {
@@ -461,6 +494,7 @@ void TCAN_Map_Editor::LB_CAN_FramesClick() {
     Aggiorna_Lista_Byte();
     Aggiorna_Green_Fields();
     E_Index_Modbus->setText(typed);
+    Show_Strip();
 }
 
 bool TCAN_Map_Editor::eventFilter(QObject* watched, QEvent* event) {
@@ -491,6 +525,7 @@ bool TCAN_Map_Editor::eventFilter(QObject* watched, QEvent* event) {
 
 void TCAN_Map_Editor::LB_Modbus_RegsClick() {
     Aggiorna_Green_Fields();
+    Show_Strip();
 }
 
 // ---- register buttons ----

@@ -40,7 +40,6 @@ class TCAN_Map_Editor : public TEditor_Dialog, public TLocalized {
     Q_OBJECT
   public:
     TCAN_Map_Editor(const TMap_Editor_Params& params, QWidget* parent);
-    ~TCAN_Map_Editor() override;
     void Set_Lang() override;
 
     bool Is_Transmit() const { return Params.Direction == TDirection::Transmit; }
@@ -77,11 +76,8 @@ class TCAN_Map_Editor : public TEditor_Dialog, public TLocalized {
     QPushButton* Btn_Cancel;
     QPushButton* Btn_Export;
     QPushButton* Btn_Import;
-    QLineEdit* E_Find;            // finds a register address across the frames
-    TByte_Strip_View* Strip_View; // the selected frame's bytes
-
-    // A frame's entry in the frame list: CobID, type, bytes used/length, mnemonic.
-    QString Frame_Item_Text(const TCAN_Frame& frame) const;
+    QLineEdit* E_Find;                      // finds a register address across the frames
+    TByte_Strip_View* Strip_View = nullptr; // the selected frame's bytes
 
     // Adds the registers of spreadsheet cells (address, frame, high, low
     // [, send]) by the import's rules, and reports what it skipped.
@@ -103,10 +99,17 @@ class TCAN_Map_Editor : public TEditor_Dialog, public TLocalized {
 
   private:
     void FormShow();
+    // A frame's entry in the frame list: CobID, type, bytes used/length, mnemonic.
+    QString Frame_Item_Text(const TCAN_Frame& frame) const;
     void Aggiorna_Lista_Frame();
     // The frames' entries (bytes used, mnemonic) again, the selection kept.
     void Refresh_Frame_Texts();
     void Aggiorna_Lista_ModReg();
+    // The selected frame's registers into their list, none selected.
+    void Fill_Register_List();
+    // The strip on the selected frame, register and byte fields, and that
+    // frame's "used/length" in the frame list; after every selection and edit.
+    void Show_Strip();
     void Aggiorna_Green_Fields();
     void Aggiorna_Lista_Byte();
     void Refresh_All();

@@ -9,6 +9,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 
 namespace {
 
@@ -100,6 +101,39 @@ TEST_F(Strip_View_Test, Follows_Every_Edit_At_Once) {
     Ed.LB_CAN_Frames->clearSelection();
     QCoreApplication::processEvents();
     EXPECT_TRUE(Strip().Byte_Rect(1).isEmpty());
+}
+
+// The view alone, with no editor: it draws the frame it is shown and only
+// reports the byte clicked.
+TEST_F(Strip_View_Test, On_Its_Own_It_Reports_The_Byte_Clicked) {
+    QWidget window;
+    window.resize(400, 60);
+    TByte_Strip_View view(&window);
+    view.setGeometry(0, 0, 385, 40);
+    TCAN_Frame frame;
+    frame.Cob_ID = "0x181";
+    frame.Num_Byte = 4;
+    frame.Lista_Mod_Reg = {{"300", 1, 2, 0}, {"301", 0, 6, 0}};
+    view.Show_Frame(&frame, 0, 0, 0);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Strip_Used_Text(view.Strip()), "2/4");
+    EXPECT_EQ(view.Byte_Hint(1).toStdString(), "Byte 1: register 300, high part");
+    QSignalSpy chosen(&view, &TByte_Strip_View::Byte_Chosen);
+    const struct {
+        int byte;
+        Qt::MouseButton button;
+    } clicks[] = {{3, Qt::LeftButton}, {4, Qt::RightButton}, {6, Qt::LeftButton}};
+    for (const auto& c : clicks)
+        QTest::mouseClick(&view, c.button, {}, view.Byte_Rect(c.byte).center());
+    // Byte 6 lies past the frame's four bytes: never reported.
+    ASSERT_EQ(chosen.count(), 2);
+    EXPECT_EQ(chosen[0][0].toInt(), 3);
+    EXPECT_FALSE(chosen[0][1].toBool());
+    EXPECT_EQ(chosen[1][0].toInt(), 4);
+    EXPECT_TRUE(chosen[1][1].toBool());
+    view.Show_Frame(nullptr, -1, 0, 0);
+    EXPECT_TRUE(view.Byte_Rect(1).isEmpty());
 }
 
 TEST_F(Strip_View_Test, Picture_For_The_Readme) {
