@@ -2,7 +2,6 @@
 
 #include "UProjectFiles.h"
 #include "UFill_Text.h"
-#include "URegisterMap.h"
 #include "USavebincc.h"
 
 #include <algorithm>

@@ -1,5 +1,4 @@
 #include "UDecompile.h"
-#include "UFill_Text.h"
 #include "URegisterMap.h"
 
 #include <algorithm>
