@@ -1,9 +1,10 @@
 cmake_policy(VERSION 3.20)
 # Fails when a file includes a header from a floor above its own (or from the
-# windows' floor beside the shell's). The floors
-# are those of docs/ARCHITECTURE.md; this table is where each folder's floor
-# is written. The longest matching start of a path wins, so a file may sit on
-# another floor than its folder (the links beside their core, for one).
+# windows' floor beside the shell's), or when a file below the links includes
+# a Qt header. The floors are those of docs/ARCHITECTURE.md; this table is
+# where each folder's floor is written. The longest matching start of a path
+# wins, so a file may sit on another floor than its folder (the links beside
+# their core, for one).
 set(floors
   "common/=1"
   "common/platform/=1"
@@ -86,6 +87,9 @@ foreach(file ${files})
   endif()
 endforeach()
 
+# The floors below the links build without Qt, on Windows and in kolvex.
+set(highest_without_qt 2)
+
 set(unplaced "")
 set(violations "")
 foreach(file ${files})
@@ -93,6 +97,13 @@ foreach(file ${files})
   if(own STREQUAL "")
     list(APPEND unplaced "${file}")
     continue()
+  endif()
+  if(NOT own GREATER highest_without_qt)
+    file(STRINGS "${ROOT}/${file}" qt_lines REGEX "^[ \t]*#[ \t]*include[ \t]*<Q[A-Za-z]*(/[A-Za-z]*)?>")
+    foreach(line ${qt_lines})
+      string(STRIP "${line}" line)
+      list(APPEND violations "${file} (floor ${own}) includes Qt: ${line}")
+    endforeach()
   endif()
   file(STRINGS "${ROOT}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${lines})
@@ -115,6 +126,6 @@ if(unplaced)
 endif()
 if(violations)
   list(JOIN violations "\n  " violations)
-  message(FATAL_ERROR "A floor includes a header from a floor above it or beside it:\n  ${violations}")
+  message(FATAL_ERROR "A floor includes a header from a floor above it, beside it, or Qt below the links:\n  ${violations}")
 endif()
 message(STATUS "Every include reaches the same floor or one below it")
