@@ -4,6 +4,7 @@
 #include "BootProtocol.h"
 #include "CmdLine.h"
 #include "LocalTime.h"
+#include "Temp_Dir.h"
 #include "UpdateArgs.h"
 #include "UpdateSequence.h"
 
@@ -260,9 +261,8 @@ TEST(StatusPanelTable, TextsAndColours) {
 class Files : public testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("bootlink-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = Unique_Temp_Path(std::string("bootlink-") +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

@@ -4,6 +4,7 @@
 // failure, and closing the port returns within a second.
 #include "FakePort.h"
 #include "RecordingSink.h"
+#include "Temp_Dir.h"
 #include "UCAN_Adapter_Link.h"
 #include "USerial_Link.h"
 #include "UpdateArgs.h"
@@ -96,8 +97,7 @@ bool Wait_Idle(const TBoot_Link& link, std::chrono::milliseconds limit) {
 }
 
 std::filesystem::path Temp_File(const std::string& name, const std::string& bytes = {}) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("kolvex-engine-" + std::to_string(::getpid()));
+    static const auto dir = Unique_Temp_Path("kolvex-engine");
     std::filesystem::create_directories(dir);
     const auto path = dir / name;
     std::ofstream(path, std::ios::binary) << bytes;

@@ -7,6 +7,7 @@
 #include "Bank_Set.h"
 #include "Platform.h"
 #include "Sha256.h"
+#include "Temp_Dir.h"
 #include "UpdateFiles.h"
 #include "UpdateSequence.h"
 
@@ -31,9 +32,6 @@ namespace {
 class Update_Files : public testing::Test {
   public:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("update-files-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "bin");
         Put("fw.sim", std::string(1000, 'F'));
@@ -55,7 +53,8 @@ class Update_Files : public testing::Test {
         for (std::size_t i = 0; i < banks.size(); ++i)
             Put("bin/" + std::string(Bank_File_Name(Bank_Order[i])), banks[i]);
     }
-    fs::path dir_;
+    // One folder for the whole test: a test may tear down and set up again.
+    const fs::path dir_ = Unique_Temp_Path("update-files");
     TUpdate_Request request_;
 };
 
@@ -304,9 +303,7 @@ TEST(BankSet, TheCompilersBanksHoldTogether) {
 
 // The bytes a read-back is compared with are the bytes sent.
 TEST(CompareReadbackBytes, AgainstTheCopy) {
-    const fs::path rb =
-        fs::temp_directory_path() /
-        ("rb-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) + "-compare.b79");
+    const fs::path rb = Unique_Temp_Path("rb-compare").concat(".b79");
     struct Case {
         const char* name;
         std::string sent, readback;

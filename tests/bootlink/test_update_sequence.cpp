@@ -7,6 +7,7 @@
 #include "ProgressEstimate.h"
 #include "RecordingSink.h"
 #include "Sha256.h"
+#include "Temp_Dir.h"
 #include "UpdateLog.h"
 #include "UpdateSequence.h"
 
@@ -135,9 +136,6 @@ TSequence_Timing Fast() {
 class Sequence : public testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               (std::string("sequence-") +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "bin");
         Put("sim93817.sim", std::string(300, 'F'));
@@ -170,7 +168,8 @@ class Sequence : public testing::Test {
     }
     int Count(const std::string& call) const { return Count_In(link_->calls, call); }
 
-    fs::path dir_;
+    // One folder for the whole test: a test may tear down and set up again.
+    const fs::path dir_ = Unique_Temp_Path("sequence");
     TUpdate_Request request_;
     std::unique_ptr<TFake_Link> link_ = std::make_unique<TFake_Link>();
     TRecording_Sink sink_;
@@ -246,7 +245,7 @@ TEST(SequenceStop, StopInTheBringUpOrInAPauseSendsNothingMore) {
                 on_messages();
         }
     };
-    const fs::path dir = fs::temp_directory_path() / "sequence-stop";
+    const fs::path dir = Unique_Temp_Path("sequence-stop");
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "sim93817.sim", std::ios::binary) << std::string(300, 'F');

@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "Temp_Dir.h"
 #include "Utf8Path.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,7 @@ using namespace kolvex;
 
 class AtomicFile : public ::testing::Test {
   protected:
-    fs::path dir =
-        fs::temp_directory_path() / ("kolvex_atomic_" + std::to_string(std::random_device{}()));
+    fs::path dir = Unique_Temp_Path("kolvex_atomic");
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 };

@@ -1,6 +1,7 @@
 // One program per serial port: a claim is keyed on the device, so every name
 // of one port meets the same claim, and it lasts until it is let go.
 #include "PortClaim.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ TEST(PortClaim, LastsUntilLetGo) {
 TEST(PortClaim, ALinkAndItsTargetAreOnePort) {
     if (!platform::Claim_Follows_Links)
         GTEST_SKIP() << "ports here are named only by their two forms";
-    const fs::path dir = fs::temp_directory_path() / Unique("claim");
+    const fs::path dir = Unique_Temp_Path(Unique("claim"));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "device") << "x";
@@ -112,7 +113,7 @@ TEST(PortClaim, ALinkAndItsTargetAreOnePort) {
 TEST(PortClaim, AnExtendedClaimFollowsTheDeviceALinkComesBackTo) {
     if (!platform::Claim_Follows_Links)
         GTEST_SKIP() << "a COM port comes back under its own name";
-    const fs::path dir = fs::temp_directory_path() / Unique("extend");
+    const fs::path dir = Unique_Temp_Path(Unique("extend"));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "device") << "x";

@@ -2,6 +2,7 @@
 // opens, its records sit where every user can take them, a removed record lets
 // no second claim in, and a claim that cannot be checked is refused.
 #include "PortClaim.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ struct TPty {
 // Claims recorded in a folder of this test, like the system's: every user may
 // write it, only the owner of a file may remove it.
 struct TClaim_Folder {
-    fs::path dir = fs::temp_directory_path() / Unique("claims");
+    fs::path dir = Unique_Temp_Path(Unique("claims"));
     std::string before = platform::Port_Claim_Folder();
     TClaim_Folder() {
         fs::remove_all(dir);
@@ -85,7 +86,7 @@ TEST(PortClaim, ABareNameIsClaimedAsTheDeviceItOpens) {
     TPty pty;
     ASSERT_FALSE(pty.path.empty());
     const std::string bare = pty.path.substr(5); // "pts/N"
-    const fs::path dir = fs::temp_directory_path() / Unique("cwd");
+    const fs::path dir = Unique_Temp_Path(Unique("cwd"));
     fs::create_directories(dir / "pts");
     // A file of that name below the current folder is not the device.
     std::ofstream(dir / bare) << "x";
@@ -152,7 +153,7 @@ TEST(PortClaim, ARemovedClaimFileLetsNoSecondClaimIn) {
 
 // Not knowing whether another update holds the port is no reason to go on.
 TEST(PortClaim, AClaimThatCannotBeCheckedIsRefused) {
-    const std::string port = (fs::temp_directory_path() / Unique("port")).string();
+    const std::string port = Unique_Temp_Path(Unique("port")).string();
     std::ofstream(port) << "x";
     const struct {
         const char* name;
@@ -297,7 +298,7 @@ TEST(PortClaim, AnotherProgramsDeviceLockIsRespected) {
 // number hangs off the same USB interface; another interface, another socket
 // or a device not on USB does not.
 TEST(PortClaim, TheUsbInterfaceOfADevice) {
-    const fs::path sys = fs::temp_directory_path() / Unique("sys");
+    const fs::path sys = Unique_Temp_Path(Unique("sys"));
     fs::remove_all(sys);
     const fs::path hub = sys / "devices/pci0000:00/0000:00:14.0/usb1";
     const struct {

@@ -1,4 +1,5 @@
 #include "Sha256.h"
+#include "Temp_Dir.h"
 #include "UpdateLog.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST(Sha256, PiecesAndFilesGiveTheSameDigest) {
         hex += two;
     }
     EXPECT_EQ(hex, Sha256_Hex(data));
-    const auto dir = std::filesystem::temp_directory_path() / "kolvex_sha_test";
+    const auto dir = Unique_Temp_Path("kolvex_sha_test");
     std::filesystem::create_directories(dir);
     { std::ofstream(dir / "f.bin", std::ios::binary) << data; }
     EXPECT_EQ(Sha256_Of_File((dir / "f.bin").string()), Sha256_Hex(data));
@@ -58,10 +59,8 @@ TEST(Sha256, PiecesAndFilesGiveTheSameDigest) {
 class UpdateLogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kolvex_log_test_" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = Unique_Temp_Path(std::string("kolvex_log_test_") +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

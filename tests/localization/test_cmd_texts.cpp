@@ -1,5 +1,5 @@
 #include "Cmd_Texts.h"
-#include "TempDir.h"
+#include "Temp_Dir.h"
 #include "ULanguage.h"
 
 #include <gtest/gtest.h>

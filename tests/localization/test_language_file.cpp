@@ -1,4 +1,4 @@
-#include "TempDir.h"
+#include "Temp_Dir.h"
 #include "ULanguage.h"
 #include "UText_Decode.h"
 

@@ -1,7 +1,7 @@
 // Language files written from a table (the shipped English.lng among them),
 // and the translator's warnings about lines read other than meant.
 #include "Cmd_Texts.h"
-#include "TempDir.h"
+#include "Temp_Dir.h"
 #include "ULanguage.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "Temp_Dir.h"
 #include "USettings.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,7 @@ namespace fs = std::filesystem;
 class Settings : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() /
-               ("kolvex_set_" + std::to_string(rd()) + std::to_string(rd()));
+        dir_ = Unique_Temp_Path("kolvex_set");
         fs::create_directories(dir_);
         file_ = (dir_ / Settings_File_Name).string();
     }

@@ -1,5 +1,6 @@
 // configurator --check-language: every window opened with one language, every
 // text that does not fit listed by window and text index.
+#include "Temp_Dir.h"
 #include "ULanguage_Fit.h"
 #include "UMessage.h"
 
@@ -66,7 +67,7 @@ TEST(Language_Fit, TextsThatDoNotFitAreListedByWindowAndIndex) {
 }
 
 TEST(Language_Fit, UnreadableFileIsAnError) {
-    const TRun r = Check(fs::temp_directory_path() / "kolvex-no-such-language.lng");
+    const TRun r = Check(Unique_Temp_Path("kolvex-no-such-language") / "missing.lng");
     EXPECT_EQ(r.code, 2);
     EXPECT_FALSE(r.err.empty());
 }

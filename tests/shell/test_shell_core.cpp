@@ -3,6 +3,7 @@
 #include "Interrupt.h"
 #include "Linux_Only.h"
 #include "Platform.h"
+#include "Temp_Dir.h"
 #include "UEarlier_Projects.h"
 #include "UFolders.h"
 #include "ULanguage_List.h"
@@ -29,27 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TTemp_Dir {
-    fs::path path;
-    TTemp_Dir() {
-        static const std::string run = std::to_string(std::random_device{}());
-        path =
-            fs::temp_directory_path() / ("kolvex-shell-" + run + "-" + std::to_string(counter()++));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TTemp_Dir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-    std::string str() const { return path.string(); }
-    static int& counter() {
-        static int n = 0;
-        return n;
-    }
-};
 
 void Touch(const fs::path& p) {
     std::ofstream(p) << "STR0 = x\n";
@@ -155,13 +135,13 @@ class Project_Dir : public ::testing::Test {
 
 TEST_F(Project_Dir, WorkspaceFoldersAreCreated) {
     for (const char* name : {"MASTER", "PROJECTS", "LANGUAGE"})
-        EXPECT_TRUE(fs::is_directory(dir.path / name)) << name;
-    EXPECT_EQ(s.Dir_Projects, (dir.path / "PROJECTS").string());
-    EXPECT_EQ(Settings_File(s), (dir.path / "Kolvex.xml").string());
+        EXPECT_TRUE(fs::is_directory(dir.path() / name)) << name;
+    EXPECT_EQ(s.Dir_Projects, (dir.path() / "PROJECTS").string());
+    EXPECT_EQ(Settings_File(s), (dir.path() / "Kolvex.xml").string());
 }
 
 TEST_F(Project_Dir, CreateRefusalsInOrder) {
-    fs::create_directory(dir.path / "PROJECTS" / "Old");
+    fs::create_directory(dir.path() / "PROJECTS" / "Old");
     EXPECT_EQ(Create_Project(s, ""), 107);
     EXPECT_EQ(Create_Project(s, "Old"), 106);
     EXPECT_EQ(Create_Project(s, "a/b"), 105);
@@ -174,32 +154,32 @@ TEST_F(Project_Dir, CreateRefusalsInOrder) {
 
 TEST_F(Project_Dir, CreateMakesFolderBinAndActive) {
     ASSERT_EQ(Create_Project(s, "Plant_A"), 0);
-    EXPECT_TRUE(fs::is_directory(dir.path / "PROJECTS" / "Plant_A" / "bin"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "PROJECTS" / "Plant_A" / "bin"));
     EXPECT_EQ(s.Project_Name, "Plant_A");
-    EXPECT_EQ(s.Dir_Project, (dir.path / "PROJECTS" / "Plant_A").string());
-    EXPECT_EQ(s.File_ParGen, (dir.path / "PROJECTS" / "Plant_A" / "ParGen.xml").string());
-    EXPECT_EQ(s.File_TInfoCob, (dir.path / "PROJECTS" / "Plant_A" / "TInfoCob.xml").string());
+    EXPECT_EQ(s.Dir_Project, (dir.path() / "PROJECTS" / "Plant_A").string());
+    EXPECT_EQ(s.File_ParGen, (dir.path() / "PROJECTS" / "Plant_A" / "ParGen.xml").string());
+    EXPECT_EQ(s.File_TInfoCob, (dir.path() / "PROJECTS" / "Plant_A" / "TInfoCob.xml").string());
     EXPECT_EQ(Active_Project_Name(s), "Plant_A");
 }
 
 TEST_F(Project_Dir, ListSkipsFilesAndSearchIgnoresCase) {
-    fs::create_directory(dir.path / "PROJECTS" / "plant_a");
-    fs::create_directory(dir.path / "PROJECTS" / "Other");
-    Touch(dir.path / "PROJECTS" / "readme.txt");
+    fs::create_directory(dir.path() / "PROJECTS" / "plant_a");
+    fs::create_directory(dir.path() / "PROJECTS" / "Other");
+    Touch(dir.path() / "PROJECTS" / "readme.txt");
     auto sl = Load_Existing_Configuration(s.Dir_Projects);
     std::sort(sl.begin(), sl.end());
     ASSERT_EQ(sl, (std::vector<std::string>{"Other", "plant_a"}));
     EXPECT_EQ(Search_Open_Conf(sl, "PLANT_A"), 1);
     EXPECT_EQ(Search_Open_Conf(sl, "Plant_B"), -1);
     EXPECT_EQ(Search_Open_Conf(sl, ""), -1);
-    EXPECT_TRUE(Load_Existing_Configuration((dir.path / "missing").string()).empty());
+    EXPECT_TRUE(Load_Existing_Configuration((dir.path() / "missing").string()).empty());
 }
 
 TEST_F(Project_Dir, RestoreProjectKeepsOnlyExistingFolder) {
-    fs::create_directory(dir.path / "PROJECTS" / "Kept");
+    fs::create_directory(dir.path() / "PROJECTS" / "Kept");
     s.Project_Name = "Kept";
     Restore_Project(s);
-    EXPECT_EQ(s.Dir_Project, (dir.path / "PROJECTS" / "Kept").string());
+    EXPECT_EQ(s.Dir_Project, (dir.path() / "PROJECTS" / "Kept").string());
     s.Project_Name = "Deleted";
     Restore_Project(s);
     EXPECT_TRUE(s.Dir_Project.empty());
@@ -207,7 +187,7 @@ TEST_F(Project_Dir, RestoreProjectKeepsOnlyExistingFolder) {
 }
 
 TEST_F(Project_Dir, RestoreProjectRefusesNamesLeavingProjects) {
-    fs::create_directory(dir.path / "PROJECTS" / "Kept");
+    fs::create_directory(dir.path() / "PROJECTS" / "Kept");
     for (const char* name : {"../MASTER", "..", ".", "Kept/../../LANGUAGE", "Kept/"}) {
         s.Project_Name = name;
         Restore_Project(s);
@@ -219,7 +199,7 @@ TEST_F(Project_Dir, RestoreProjectRefusesNamesLeavingProjects) {
 // A project made from a converter: its files are written before it becomes
 // active, and a failed write leaves neither the folder nor a changed project.
 TEST_F(Project_Dir, CreateWithFilesKeepsNothingOfAFailedWrite) {
-    const fs::path projects = dir.path / "PROJECTS";
+    const fs::path projects = dir.path() / "PROJECTS";
     fs::create_directory(projects / "Old");
     Touch(projects / "Old" / "ParGen.xml");
     ASSERT_EQ(Create_Project(s, "Before"), 0);
@@ -260,7 +240,7 @@ TEST_F(Project_Dir, CreateWithFilesKeepsNothingOfAFailedWrite) {
 }
 
 TEST_F(Project_Dir, CreateInAFolderThatTakesNothingIsNotANameError) {
-    fs::remove_all(dir.path / "PROJECTS");
+    fs::remove_all(dir.path() / "PROJECTS");
     EXPECT_EQ(Create_Project(s, "Plant_A"), Text_Projects_Not_Writable);
     EXPECT_TRUE(s.Dir_Project.empty());
 }
@@ -288,17 +268,17 @@ TEST(Workspace, BesideTheProgramUnlessTheUserFolderHoldsOneOrTheProgramFolderTak
     };
     for (const auto& c : cases) {
         TTemp_Dir program, base;
-        const fs::path user = base.path / "Norvane" / "Kolvex";
-        c.arrange(program.path, user);
+        const fs::path user = base.path() / "Norvane" / "Kolvex";
+        c.arrange(program.path(), user);
         TKolvex_State s;
         EXPECT_EQ(Prepare_Workspace(s, program.str(), user.string()), c.moved) << c.name;
-        const fs::path ws = c.in_user ? user : program.path;
+        const fs::path ws = c.in_user ? user : program.path();
         EXPECT_EQ(s.Dir_Workspace, ws.string()) << c.name;
         EXPECT_EQ(s.Dir_Projects, (ws / "PROJECTS").string()) << c.name;
         EXPECT_TRUE(fs::is_directory(ws / "PROJECTS")) << c.name;
         EXPECT_EQ(Settings_File(s), (ws / "Kolvex.xml").string()) << c.name;
-        EXPECT_EQ(s.Dir_Master, (program.path / "MASTER").string()) << c.name;
-        EXPECT_EQ(s.Dir_Language, (program.path / "LANGUAGE").string()) << c.name;
+        EXPECT_EQ(s.Dir_Master, (program.path() / "MASTER").string()) << c.name;
+        EXPECT_EQ(s.Dir_Language, (program.path() / "LANGUAGE").string()) << c.name;
         // The next start finds it there and says nothing.
         TKolvex_State next;
         EXPECT_FALSE(Prepare_Workspace(next, program.str(), user.string())) << c.name;
@@ -309,8 +289,8 @@ TEST(Workspace, BesideTheProgramUnlessTheUserFolderHoldsOneOrTheProgramFolderTak
 TEST(Workspace, WritableFolderProbeLeavesNothingBehind) {
     TTemp_Dir d;
     EXPECT_TRUE(Folder_Writable(d.str()));
-    EXPECT_TRUE(fs::is_empty(d.path));
-    EXPECT_FALSE(Folder_Writable((d.path / "missing").string()));
+    EXPECT_TRUE(fs::is_empty(d.path()));
+    EXPECT_FALSE(Folder_Writable((d.path() / "missing").string()));
 }
 
 TEST(Workspace, VersionCheckNeedsBothFlags) {
@@ -335,13 +315,13 @@ TEST(Language_List, PagesAndSlots) {
 
 TEST(Language_List, SortedIgnoringCaseWithoutReadOnlyFilesAndFolders) {
     TTemp_Dir dir;
-    Touch(dir.path / "Italiano.lng");
-    Touch(dir.path / "english.lng");
-    Touch(dir.path / "Zulu.lng");
-    Touch(dir.path / "notes.txt");
-    Touch(dir.path / "Locked.lng");
-    fs::create_directory(dir.path / "Folder.lng");
-    fs::permissions(dir.path / "Locked.lng",
+    Touch(dir.path() / "Italiano.lng");
+    Touch(dir.path() / "english.lng");
+    Touch(dir.path() / "Zulu.lng");
+    Touch(dir.path() / "notes.txt");
+    Touch(dir.path() / "Locked.lng");
+    fs::create_directory(dir.path() / "Folder.lng");
+    fs::permissions(dir.path() / "Locked.lng",
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     EXPECT_EQ(List_Language_Files(dir.str()),
@@ -352,10 +332,10 @@ TEST(Language_List, SortedIgnoringCaseWithoutReadOnlyFilesAndFolders) {
 TEST(Language_List, FlagFallsBackToDefaultThenNothing) {
     TTemp_Dir dir;
     EXPECT_EQ(Flag_Picture(dir.str(), "english"), "");
-    Touch(dir.path / "DefaultFlag.bmp");
-    Touch(dir.path / "Italiano.bmp");
-    EXPECT_EQ(Flag_Picture(dir.str(), "Italiano"), (dir.path / "Italiano.bmp").string());
-    EXPECT_EQ(Flag_Picture(dir.str(), "english"), (dir.path / "DefaultFlag.bmp").string());
+    Touch(dir.path() / "DefaultFlag.bmp");
+    Touch(dir.path() / "Italiano.bmp");
+    EXPECT_EQ(Flag_Picture(dir.str(), "Italiano"), (dir.path() / "Italiano.bmp").string());
+    EXPECT_EQ(Flag_Picture(dir.str(), "english"), (dir.path() / "DefaultFlag.bmp").string());
 }
 
 // The test child (tests/support/test_child.cpp) plays the started program.
@@ -398,18 +378,18 @@ TEST(Run_Program, MissingProgramReturnsAtOnce) {
 
 TEST(Run_Program, TimeOutLeavesTheProgramRunning) {
     TTemp_Dir dir;
-    const fs::path stop = dir.path / "stop";
+    const fs::path stop = dir.path() / "stop";
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(Run_And_Wait(Child, "wait \"" + stop.string() + "\"", true, 500, {}),
               Program_Still_Running);
     const auto waited = std::chrono::steady_clock::now() - t0;
     EXPECT_GE(waited, std::chrono::milliseconds(480));
     EXPECT_LT(waited, std::chrono::milliseconds(2000));
-    ASSERT_TRUE(Appears(dir.path / "stop.started", std::chrono::seconds(30)));
-    EXPECT_FALSE(fs::exists(dir.path / "stop.ended"));
+    ASSERT_TRUE(Appears(dir.path() / "stop.started", std::chrono::seconds(30)));
+    EXPECT_FALSE(fs::exists(dir.path() / "stop.ended"));
     // Told to end only now: had the wait ended it, it could not answer.
     std::ofstream(stop) << "";
-    EXPECT_TRUE(Appears(dir.path / "stop.ended", std::chrono::seconds(30)))
+    EXPECT_TRUE(Appears(dir.path() / "stop.ended", std::chrono::seconds(30)))
         << "still running after the wait";
 }
 
@@ -423,11 +403,11 @@ TEST(Run_Program, AWatchedProgramEndsWhenAskedTo) {
     int idles = 0;
     const int code = Run_And_Watch(
         Child, "sleep 60000", true, Program_Wait_Ms, [&] { ++idles; },
-        (dir.path / "out.txt").string(), [&] { return idles > 20; });
+        (dir.path() / "out.txt").string(), [&] { return idles > 20; });
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
     EXPECT_NE(code, Program_Still_Running);
     EXPECT_NE(code, Program_Not_Started);
-    EXPECT_TRUE(fs::exists(dir.path / "out.txt"));
+    EXPECT_TRUE(fs::exists(dir.path() / "out.txt"));
 }
 
 // A program that watches for the request as the updaters do (SIGTERM; on
@@ -441,10 +421,10 @@ TEST(Run_Program, AWatchingProgramEndsOnItsOwnPath) {
     const platform::TInterrupt_Watch own;
     for (const char* run : {"first", "second"}) {
         SCOPED_TRACE(run);
-        const fs::path file = dir.path / run;
+        const fs::path file = dir.path() / run;
         const auto t0 = std::chrono::steady_clock::now();
         const int code = Run_And_Watch(Child, "watch \"" + file.string() + "\"", true,
-                                       Program_Wait_Ms, {}, (dir.path / "out.txt").string(),
+                                       Program_Wait_Ms, {}, (dir.path() / "out.txt").string(),
                                        [&] { return fs::exists(file.string() + ".started"); });
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(45));
         EXPECT_EQ(code, 10);
@@ -489,7 +469,7 @@ TEST(Run_Program, TheSearchLineOfAnUpdatersOutput) {
 // not flash a console window.
 TEST(Run_Program, ConsoleProgramOpensNoConsoleWindow) {
     TTemp_Dir dir;
-    const fs::path report = dir.path / "console";
+    const fs::path report = dir.path() / "console";
     Run_And_Wait(Child, "console \"" + report.string() + "\"", false, Program_Wait_Ms, {});
     std::string seen;
     std::ifstream(report) >> seen;
@@ -594,9 +574,9 @@ TEST(Start_Detached, EveryJobRunsWhileOthersEnd) {
 // end: the shell they were started from goes on with its own.
 TEST(Console, CodePageIsPutBackAtTheEnd) {
     TTemp_Dir dir;
-    const fs::path report = dir.path / "code-page";
+    const fs::path report = dir.path() / "code-page";
     ASSERT_EQ(platform::Run_Captured(Child, {"code-page", report.string()},
-                                     (dir.path / "out").string(), (dir.path / "err").string()),
+                                     (dir.path() / "out").string(), (dir.path() / "err").string()),
               0);
     std::ifstream in(report);
     const std::string seen{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -610,7 +590,7 @@ TEST(Console, CodePageIsPutBackAtTheEnd) {
 // The port and CAN rate the update dialogs last used, kept per project.
 TEST(Update_Memory, KeepsThePortAndRateOfAProject) {
     TTemp_Dir temp;
-    const fs::path dir = temp.path;
+    const fs::path dir = temp.path();
     const std::string project = dir.string();
     EXPECT_EQ(Read_Update_Memory(project), TUpdate_Memory{}); // none yet
     ASSERT_TRUE(Remember_Update_Choice(project, "COM5"));
@@ -649,7 +629,7 @@ TEST(Update_Memory, KeepsThePortAndRateOfAProject) {
 // the port it was found on; the USB dialog's port leaves the mark alone.
 TEST(Update_Memory, ARateASearchFoundStaysFoundOnlyOnItsPortAndRate) {
     TTemp_Dir temp;
-    const std::string project = temp.path.string();
+    const std::string project = temp.path().string();
     enum Step { Found, Chosen };
     const struct {
         Step step;
@@ -718,7 +698,7 @@ struct Earlier_Projects : ::testing::Test {
         // A configurator whose workspace moved to the user's folder.
         Prepare_Workspace(s, program.str());
         s.Dir_Workspace = user.str();
-        s.Dir_Projects = (user.path / "PROJECTS").string();
+        s.Dir_Projects = (user.path() / "PROJECTS").string();
         fs::create_directories(s.Dir_Projects);
     }
     void Project(const fs::path& projects, const std::string& name, const std::string& pargen) {
@@ -735,7 +715,7 @@ struct Earlier_Projects : ::testing::Test {
 } // namespace
 
 TEST_F(Earlier_Projects, WhatIsOffered) {
-    const fs::path old = earlier.path / "PROJECTS";
+    const fs::path old = earlier.path() / "PROJECTS";
     Project(old, "Plant A", "<a/>");
     Project(old, "plant b", "<b/>");
     std::ofstream(old / "notes.txt") << "a file, no project";
@@ -749,29 +729,29 @@ TEST_F(Earlier_Projects, WhatIsOffered) {
     // Nothing is offered for no folder, a folder without PROJECTS, an empty
     // PROJECTS, this workspace itself, or projects all present here.
     TTemp_Dir bare, empty;
-    fs::create_directories(empty.path / "PROJECTS");
+    fs::create_directories(empty.path() / "PROJECTS");
     for (const std::string& folder : {std::string(), bare.str(), empty.str(), user.str()})
         EXPECT_FALSE(Find_Earlier_Projects(s, folder).Offer()) << folder;
     TTemp_Dir same;
-    Project(same.path / "PROJECTS", "Plant B", "<b/>");
+    Project(same.path() / "PROJECTS", "Plant B", "<b/>");
     EXPECT_FALSE(Find_Earlier_Projects(s, same.str()).Offer());
 }
 
 TEST_F(Earlier_Projects, AskedOnceWhateverTheAnswer) {
-    Project(earlier.path / "PROJECTS", "Plant A", "<a/>");
+    Project(earlier.path() / "PROJECTS", "Plant A", "<a/>");
     const TEarlier_Projects e = Find_Earlier_Projects(s, earlier.str());
     ASSERT_TRUE(e.Offer());
     Remember_Earlier_Asked(s, e);
     EXPECT_FALSE(Find_Earlier_Projects(s, earlier.str()).Offer());
     // Another earlier folder is still asked about.
     TTemp_Dir other;
-    Project(other.path / "PROJECTS", "Plant Z", "<z/>");
+    Project(other.path() / "PROJECTS", "Plant Z", "<z/>");
     EXPECT_TRUE(Find_Earlier_Projects(s, other.str()).Offer());
     EXPECT_TRUE(fs::exists(Earlier_Asked_File(s)));
 }
 
 TEST_F(Earlier_Projects, YesCopiesAndLeavesTheOriginals) {
-    const fs::path old = earlier.path / "PROJECTS";
+    const fs::path old = earlier.path() / "PROJECTS";
     Project(old, "Plant A", "<a/>");
     Project(old, "Plant C", "<c/>");
     const TEarlier_Projects e = Find_Earlier_Projects(s, earlier.str());
