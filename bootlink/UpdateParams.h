@@ -2,6 +2,7 @@
 // How a run is set up (the USB and CAN presets) and how it ended: the outcome
 // and the exit code the batch mode and the configurator read from it.
 #include "BootTimeouts.h"
+#include "ExitCodes.h"
 #include "UpdateStatus.h"
 
 #include <cstdint>
@@ -74,22 +75,7 @@ struct TUpdate_Outcome {
 };
 
 // Exit codes of the batch mode, one per outcome.
-namespace exit_code {
-inline constexpr int Ok = 0;
-inline constexpr int Usage = 1;
-inline constexpr int Device_Not_Found = 2;
-inline constexpr int Protection_Refused = 3;
-inline constexpr int No_Valid_Answer = 4;
-inline constexpr int Write_Error = 5;
-inline constexpr int Readback_Differs = 6;
-inline constexpr int File_Not_Found = 7;
-inline constexpr int Port_Error = 8;
-inline constexpr int File_Refused = 9;
-inline constexpr int Interrupted = 10;
-inline constexpr int Backup_Failed = 11;
-// A bank read found no configuration: the converter's banks are erased.
-inline constexpr int No_Configuration = 12;
-} // namespace exit_code
+namespace exit_code = kolvex::updater::exit_code;
 int Exit_Code(const TUpdate_Outcome& outcome);
 
 // A step's settled code that lets the update go on: not requested, or "OK".

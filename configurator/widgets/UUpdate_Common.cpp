@@ -211,7 +211,7 @@ bool TConverter_Banks::Read(QWidget& dialog, QLabel* note, const TStart_Program&
         failure_ = Txt(Text_No_Configuration);
         return false;
     }
-    if (code != 0) {
+    if (code != kolvex::updater::exit_code::Ok) {
         failure_ += line + Exit_Code_Meaning(code, program);
         return false;
     }

@@ -87,25 +87,26 @@ std::string Search_Line(const std::string& output) {
     return line;
 }
 
-int Read_Banks_Failure_Text(int exit_code) {
-    // The updaters' exit codes, as their --help and the README list them.
+int Read_Banks_Failure_Text(int code) {
+    // The exit codes the updaters give with --read-banks.
+    namespace exit_code = kolvex::updater::exit_code;
     static constexpr struct {
         int code, text;
     } texts[] = {
         {Program_Not_Started, 949},
         {Program_Still_Running, 950},
-        {1, 952},  // wrong arguments
-        {2, 953},  // device not found
-        {3, 954},  // protection refused
-        {4, 955},  // no valid answer
-        {5, 956},  // a read failed or the counts do not fit
-        {7, 957},  // the folder cannot be made
-        {8, 958},  // port error
-        {10, 981}, // stopped (the Stop of a read)
+        {exit_code::Usage, 952},
+        {exit_code::Device_Not_Found, 953},
+        {exit_code::Protection_Refused, 954},
+        {exit_code::No_Valid_Answer, 955},
+        {exit_code::Write_Error, 956},    // also a read that failed or counts that do not fit
+        {exit_code::File_Not_Found, 957}, // also the folder that cannot be made
+        {exit_code::Port_Error, 958},
+        {exit_code::Interrupted, 981}, // the Stop of a read
         {Exit_No_Configuration, Text_No_Configuration},
     };
     for (const auto& t : texts)
-        if (t.code == exit_code)
+        if (t.code == code)
             return t.text;
     return Text_Other_Exit_Code;
 }
@@ -113,7 +114,7 @@ int Read_Banks_Failure_Text(int exit_code) {
 TBanks_Read Read_Banks_Outcome(int exit_code, const std::string& folder) {
     if (exit_code == Exit_No_Configuration)
         return TBanks_Read::No_Configuration;
-    if (exit_code != 0)
+    if (exit_code != kolvex::updater::exit_code::Ok)
         return TBanks_Read::Failed;
     std::string pargen;
     const auto file = kolvex::Path_From_Utf8(folder) / "bank_ParGen.bin";

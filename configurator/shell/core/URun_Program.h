@@ -1,5 +1,7 @@
 #pragma once
 // Starting an external program and waiting for it, bounded.
+#include "ExitCodes.h"
+
 #include <functional>
 #include <string>
 
@@ -49,5 +51,5 @@ enum class TBanks_Read {
 // erased; an updater that wrote erased banks into `folder` all the same (a
 // general-parameter bank of one byte value throughout) is read so too.
 TBanks_Read Read_Banks_Outcome(int exit_code, const std::string& folder);
-inline constexpr int Exit_No_Configuration = 12;
+inline constexpr int Exit_No_Configuration = kolvex::updater::exit_code::No_Configuration;
 inline constexpr int Text_No_Configuration = 970;

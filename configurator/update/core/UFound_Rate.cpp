@@ -3,9 +3,9 @@
 #include "BatchSink.h"
 #include "CanFraming.h"
 #include "CmdLine.h"
+#include "ExitCodes.h"
 #include "IntText.h"
 #include "UpdateBackup.h"
-#include "UpdateParams.h"
 #include "Utf8Path.h"
 
 #include <algorithm>
@@ -60,7 +60,7 @@ TRate_Decision Decide_Rate(const std::optional<TCan_Run_Entry>& entry, int asked
                            bool asked_was_found) {
     if (!entry)
         return {};
-    const bool silent = entry->exit == bootlink::exit_code::Device_Not_Found;
+    const bool silent = entry->exit == kolvex::updater::exit_code::Device_Not_Found;
     if (asked_index == can::Search_Index) {
         // Only a rate at which the converter was reached is worth offering.
         if (entry->rate.searched && entry->rate.index > 0 && !silent)
