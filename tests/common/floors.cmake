@@ -8,6 +8,7 @@ cmake_policy(VERSION 3.20)
 set(floors
   "common/=1"
   "common/platform/=1"
+  "common/updater/=1"
   "common/platform/Desktop=4"
   "common/ui/=4"
   "configurator/localization/=2"
