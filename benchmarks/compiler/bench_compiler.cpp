@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include "Temp_Dir.h"
 #include "URegisterMap.h"
 #include "USavebincc.h"
 
@@ -21,8 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path Make_Largest_Project() {
-    fs::path dir =
-        fs::temp_directory_path() / ("kolvex_bench_" + std::to_string(std::random_device{}()));
+    fs::path dir = Unique_Temp_Path("kolvex_bench");
     fs::create_directories(dir);
     TProject_Files files = Project_Files(dir.string());
     TParGen g;

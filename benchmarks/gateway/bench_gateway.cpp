@@ -4,6 +4,7 @@
 // answered over Modbus TCP by converter-sim gateway), and the monitor's full
 // poll of the 4000 registers at 115200 baud over RTU (two pseudo-terminals
 // joined back to back) beside what that line allows.
+#include "Temp_Dir.h"
 #include "UGateway_Map.h"
 #include "UModbus_Poller.h"
 
@@ -284,8 +285,7 @@ void Monitor_Over_Rtu(const fs::path& banks, const fs::path& dir) {
 
 int main() {
     In_Memory();
-    const fs::path dir =
-        fs::temp_directory_path() / ("kolvex_bench_gw_" + std::to_string(std::random_device{}()));
+    const fs::path dir = Unique_Temp_Path("kolvex_bench_gw");
     fs::create_directories(dir);
     const fs::path banks = Bank_Folder(dir);
     Over_Tcp(banks, dir);

@@ -1,4 +1,5 @@
 // Loading a language file that sets every entry of the text table.
+#include "Temp_Dir.h"
 #include "ULanguage.h"
 
 #include <benchmark/benchmark.h>
@@ -25,8 +26,7 @@ std::string Full_Language_File() {
 }
 
 void BM_Load_Language_File_All_Entries(benchmark::State& state) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("kolvex_bench_" + std::to_string(std::random_device{}()) + ".lng");
+    const auto path = Unique_Temp_Path("kolvex_bench").concat(".lng");
     const std::string bytes = Full_Language_File();
     std::ofstream(path, std::ios::binary) << bytes;
     for (auto _ : state) {

@@ -97,7 +97,7 @@ bool Wait_Idle(const TBoot_Link& link, std::chrono::milliseconds limit) {
 }
 
 std::filesystem::path Temp_File(const std::string& name, const std::string& bytes = {}) {
-    static const auto dir = Unique_Temp_Path("kolvex-engine");
+    const auto dir = Program_Temp_Path("kolvex-engine");
     std::filesystem::create_directories(dir);
     const auto path = dir / name;
     std::ofstream(path, std::ios::binary) << bytes;

@@ -4,6 +4,7 @@
 #include "Bank_Set.h"
 #include "SimCanPty.h"
 #include "SimCore.h"
+#include "Temp_Dir.h"
 #include "UCAN_Adapter_Link.h"
 #include "UpdateArgs.h"
 #include "UpdateSequence.h"
@@ -146,8 +147,7 @@ inline std::string As_String(const bootlink::Bytes& b) {
 
 // A fresh folder per test.
 inline std::filesystem::path Temp_Folder(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("kolvex-can-" + name + "-" + std::to_string(::getpid()));
+    auto dir = Program_Temp_Path("kolvex-can-" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

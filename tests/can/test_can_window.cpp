@@ -2,6 +2,7 @@
 // manual session against the simulated adapter, and the automatic mode.
 #include "CanTestRig.h"
 #include "PortClaim.h"
+#include "Temp_Dir.h"
 #include "UCAN_Update_Window.h"
 #include "UMessage.h"
 #include "UpdateLog.h"
@@ -105,8 +106,7 @@ TEST_F(CanWindow, FixedFrameInBothModes) {
 TEST_F(CanWindow, PortListShowsWhatIsBehindEachPortAndConnectsByName) {
     namespace fs = std::filesystem;
     TSim_Rig rig;
-    const fs::path tmp =
-        fs::temp_directory_path() / ("kolvex_can_ports_" + std::to_string(::getpid()));
+    const fs::path tmp = Program_Temp_Path("kolvex_can_ports");
     fs::create_directories(tmp / "kolvex-ports");
     const std::string adapter = (tmp / "kolvex-ports" / "ttySIM0").string();
     const std::string other = (tmp / "kolvex-ports" / "ttySIM1").string();

@@ -6,6 +6,7 @@
 #include "../projectfiles/WorkedExample.h"
 #include "CmdLine.h"
 #include "Road_Steps.h"
+#include "Temp_Dir.h"
 #include "UBoot.h"
 #include "UBootCAN.h"
 #include "UCreate_Windows.h"
@@ -55,7 +56,7 @@ class Road : public ::testing::Test {
     static void SetUpTestSuite() { Ensure_Application(); }
 
     void SetUp() override {
-        root = fs::temp_directory_path() / ("kolvex_road_" + std::to_string(::getpid()));
+        root = Program_Temp_Path("kolvex_road");
         fs::remove_all(root);
         app = root / "app";
         fs::create_directories(app / "MASTER");

@@ -1,6 +1,7 @@
 #pragma once
 // A scratch project folder for tests, removed afterwards. Names are UTF-8 and
 // become paths through the project's own conversion, as in the programs.
+#include "Temp_Dir.h"
 #include "Utf8Path.h"
 
 #include <filesystem>
@@ -14,9 +15,7 @@ class TTemp_Project {
     // `folder`: the project folder's own name inside the scratch folder
     // (a name beyond ASCII shows whether paths survive the trip).
     explicit TTemp_Project(std::string_view folder = {}) {
-        std::random_device rd;
-        top_ = std::filesystem::temp_directory_path() /
-               ("kolvex_test_" + std::to_string(rd()) + std::to_string(rd()));
+        top_ = Unique_Temp_Path("kolvex_test");
         dir_ = folder.empty() ? top_ : top_ / kolvex::Path_From_Utf8(folder);
         std::filesystem::create_directories(dir_);
     }

@@ -12,6 +12,7 @@
 #include "CanArgs.h"
 #include "CanFraming.h"
 #include "Interrupt.h"
+#include "Temp_Dir.h"
 #include "UCAN_Adapter_Link.h"
 #include "USerial_Link.h"
 #include "UpdateArgs.h"
@@ -592,9 +593,7 @@ inline void Act(const TEvent& event, const bootlink::TBoot_Link& link,
 class TStress_Rig {
   public:
     explicit TStress_Rig(TLink link)
-        : link_(link),
-          dir_(fs::temp_directory_path() / ("kolvex-stress-" + std::string(Link_Name(link)) + "-" +
-                                            std::to_string(::getpid()))) {
+        : link_(link), dir_(Program_Temp_Path("kolvex-stress-" + std::string(Link_Name(link)))) {
         std::error_code ec;
         fs::remove_all(dir_, ec);
         fs::create_directories(dir_);

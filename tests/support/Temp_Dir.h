@@ -10,13 +10,24 @@
 #include <string_view>
 #include <system_error>
 
+// The token that tells this test program's paths from those of programs
+// running beside it.
+inline const std::string& Temp_Run_Token() {
+    static const std::string run = std::to_string(std::random_device{}());
+    return run;
+}
+
+// A path below the temporary folder that is this program's own: the same
+// `stem` gives the same path throughout the program. Nothing is created.
+inline std::filesystem::path Program_Temp_Path(std::string_view stem) {
+    return std::filesystem::temp_directory_path() / (std::string(stem) + "-" + Temp_Run_Token());
+}
+
 // A path below the temporary folder that no other program or call is given;
 // nothing is created there.
 inline std::filesystem::path Unique_Temp_Path(std::string_view stem) {
-    static const std::string run = std::to_string(std::random_device{}());
     static std::atomic<unsigned> counter{0};
-    return std::filesystem::temp_directory_path() /
-           (std::string(stem) + "-" + run + "-" + std::to_string(counter++));
+    return Program_Temp_Path(std::string(stem) + "-" + std::to_string(counter++));
 }
 
 // An empty folder of its own, removed with all it holds when it goes out of

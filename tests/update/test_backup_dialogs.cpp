@@ -1,6 +1,7 @@
 // The update dialogs' backup tick box, the CAN dialog's adapter kind, and
 // restoring a backup: what command lines they start the updater with.
 #include "CmdLine.h"
+#include "Temp_Dir.h"
 #include "UBackup_Restore.h"
 #include "UBoot.h"
 #include "UBootCAN.h"
@@ -33,7 +34,7 @@ class BackupDialogs : public ::testing::Test {
         Load_Default_Texts();
     }
     void SetUp() override {
-        tmp = fs::temp_directory_path() / ("kolvex_backup_dialogs_" + std::to_string(::getpid()));
+        tmp = Program_Temp_Path("kolvex_backup_dialogs");
         fs::remove_all(tmp);
         fs::create_directories(tmp);
         Kolvex.Dir_Master = "/opt/k/MASTER";

@@ -1,6 +1,7 @@
 // What the CAN update dialog learns from the record of a run it started: the
 // rate a search found, or that a rate found before no longer answers. No windows.
 #include "CmdLine.h"
+#include "Temp_Dir.h"
 #include "UFound_Rate.h"
 #include "UpdateSequence.h"
 
@@ -17,7 +18,7 @@ namespace {
 class FoundRate : public ::testing::Test {
   protected:
     void SetUp() override {
-        tmp = fs::temp_directory_path() / ("kolvex_found_rate_" + std::to_string(::getpid()));
+        tmp = Program_Temp_Path("kolvex_found_rate");
         fs::remove_all(tmp);
         fs::create_directories(tmp);
     }

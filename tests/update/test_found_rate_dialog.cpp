@@ -7,6 +7,7 @@
 #include "CanArgs.h"
 #include "CanFraming.h"
 #include "CmdLine.h"
+#include "Temp_Dir.h"
 #include "UBackup_Restore.h"
 #include "UBootCAN.h"
 #include "UDecompile.h"
@@ -54,8 +55,7 @@ class FoundRateDialog : public ::testing::Test {
         Load_Default_Texts();
     }
     void SetUp() override {
-        tmp =
-            fs::temp_directory_path() / ("kolvex_found_rate_dialog_" + std::to_string(::getpid()));
+        tmp = Program_Temp_Path("kolvex_found_rate_dialog");
         fs::remove_all(tmp);
         // The port lists show the links published below TMPDIR: the converter's and another.
         fs::create_directories(tmp / "kolvex-ports");

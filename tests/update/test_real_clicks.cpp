@@ -4,6 +4,7 @@
 // is busy and that Qt reads only later: this test runs on an X server of its
 // own (Xvfb), clicks with xdotool as an impatient user does, and counts the
 // starts of a stand-in updater.
+#include "Temp_Dir.h"
 #include "UBoot.h"
 #include "UBootCAN.h"
 #include "ULanguage.h"
@@ -145,7 +146,7 @@ xdotool mousemove --sync "$4" "$5" click 1
 class Real_Clicks : public ::testing::Test {
   protected:
     void SetUp() override {
-        work = fs::temp_directory_path() / ("kolvex_clicks_" + std::to_string(::getpid()));
+        work = Program_Temp_Path("kolvex_clicks");
         fs::remove_all(work);
         fs::create_directories(work / "PROJECTS");
         for (const char* name : {"USB_93817_Update", "CAN_93817_Update"}) {

@@ -3,6 +3,7 @@
 #include "CmdLine.h"
 #include "Desktop.h"
 #include "Platform.h"
+#include "Temp_Dir.h"
 #include "UBank_Read.h"
 #include "UBoot.h"
 #include "UBootCAN.h"
@@ -53,7 +54,7 @@ class UpdateDialogs : public ::testing::Test {
     }
 
     void SetUp() override {
-        tmp = fs::temp_directory_path() / ("kolvex_update_" + std::to_string(::getpid()));
+        tmp = Program_Temp_Path("kolvex_update");
         fs::create_directories(tmp / "kolvex-ports");
         ::setenv("TMPDIR", tmp.c_str(), 1); // the published-port folder lives below it
         Kolvex.Dir_Program = "/opt/k";
@@ -405,8 +406,7 @@ static_assert(Exit_No_Configuration == bootlink::exit_code::No_Configuration);
 // A converter that holds no configuration yet, whether the updater says so
 // by its exit code or writes its erased banks all the same.
 TEST(Run_Program, ReadBanksOutcomeTellsAnErasedConverterFromAFailedRead) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("kolvex_read_outcome_" + std::to_string(::getpid()));
+    const fs::path dir = Program_Temp_Path("kolvex_read_outcome");
     const struct {
         int exit_code;
         std::string pargen; // bank_ParGen.bin as the read left it; "-" for none
