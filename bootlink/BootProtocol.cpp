@@ -1,21 +1,14 @@
 #include "BootProtocol.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "BankLayout.h"
+#include "IntText.h"
 #include "LittleEndian.h"
 
 namespace bootlink {
 
 namespace {
-
-constexpr char Hex_Digits[] = "0123456789ABCDEF";
-
-void Put_Hex(std::string& s, std::uint32_t value, int digits) {
-    for (int i = digits - 1; i >= 0; --i)
-        s += Hex_Digits[(value >> (4 * i)) & 0xF];
-}
 
 // Upper-case hex digit value, or -1: the boot protocol knows no lower case.
 int Digit_Value(char c) {
@@ -89,10 +82,10 @@ std::string_view Bank_File_Name(TRegion_Kind kind) {
 std::string Command_Text(TArea area, std::uint32_t address, int code, unsigned length) {
     std::string s;
     s.reserve(15);
-    Put_Hex(s, std::uint32_t(area), 2);
-    Put_Hex(s, address & 0xFFFFFF, 6);
-    Put_Hex(s, std::uint32_t(code) & 0xFF, 2);
-    Put_Hex(s, length & 0xFFFF, 4);
+    kolvex::Append_Hex(s, std::uint32_t(area), 2);
+    kolvex::Append_Hex(s, address & 0xFFFFFF, 6);
+    kolvex::Append_Hex(s, std::uint32_t(code) & 0xFF, 2);
+    kolvex::Append_Hex(s, length & 0xFFFF, 4);
     return s;
 }
 
@@ -111,8 +104,8 @@ std::string Data_Text(TArea area, std::uint32_t address, int code, Byte_View dat
     std::string s = Command_Text(area, address, code, unsigned(data.size()));
     s.reserve(s.size() + 2 * data.size() + 3);
     for (auto b : data)
-        Put_Hex(s, b, 2);
-    Put_Hex(s, Xor_Checksum(data), 2);
+        kolvex::Append_Hex(s, b, 2);
+    kolvex::Append_Hex(s, Xor_Checksum(data), 2);
     return s;
 }
 
@@ -191,9 +184,8 @@ TData_Answer Decode_Data_Answer(std::string_view raw) {
     }
     auto received = std::uint8_t((hi << 4) | lo);
     if (received != running) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "checksum %02X, computed %02X", received, running);
-        out.reason = buf;
+        out.reason = "checksum " + kolvex::Hex_Text(received, 2) + ", computed " +
+                     kolvex::Hex_Text(running, 2);
         return out;
     }
     out.good = true;
@@ -205,8 +197,8 @@ std::string Encode_Data_Answer(Byte_View data) {
     s.reserve(2 * data.size() + 4);
     s += '\0';
     for (auto b : data)
-        Put_Hex(s, b, 2);
-    Put_Hex(s, Xor_Checksum(data), 2);
+        kolvex::Append_Hex(s, b, 2);
+    kolvex::Append_Hex(s, Xor_Checksum(data), 2);
     s += '\0';
     return s;
 }

@@ -1,19 +1,13 @@
 #include "BootSession.h"
 
+#include "IntText.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
 
 namespace bootlink {
-
-std::string Hex_Word(std::uint32_t word) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string s(8, '0');
-    for (int i = 7; i >= 0; --i, word >>= 4)
-        s[std::size_t(i)] = digits[word & 0xF];
-    return s;
-}
 
 TBoot_Session::TBoot_Session(TBoot_Link& link_to, TUpdate_Sink& sink_to, TUpdate_Params params_of)
     : link(link_to), sink(sink_to), params(std::move(params_of)) {}
@@ -283,14 +277,15 @@ bool TBoot_Session::Enter_Boot_Loader() {
         return false;
     }
     if (protection == TProtection::Accepted || protection == TProtection::Refused)
-        out.protection_word = "0x" + Hex_Word(link.Protection_Word.load());
+        out.protection_word = kolvex::Hex_0x(link.Protection_Word.load(), 8);
     switch (protection) {
     case TProtection::Accepted:
         break;
     case TProtection::Refused:
         // Nothing more is sent to a converter that is not ours.
         Show(status::Init_Protection, status::Firmware_Protection, status::Project_Protection);
-        Message("The converter's protection word " + Hex_Word(link.Protection_Word.load()) +
+        Message("The converter's protection word " +
+                kolvex::Hex_Text(link.Protection_Word.load(), 8) +
                 " is not this edition's. Nothing was written.");
         return false;
     case TProtection::Not_Found:

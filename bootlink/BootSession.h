@@ -22,9 +22,6 @@ namespace bootlink {
 // for an empty region, else the part done in whole percents (at most 100).
 int Transfer_Percent(const TBoot_Link& link);
 
-// Eight upper-case hexadecimal digits, as the messages write words and addresses.
-std::string Hex_Word(std::uint32_t word);
-
 class TBoot_Session {
   public:
     TBoot_Session(TBoot_Link& link, TUpdate_Sink& sink, TUpdate_Params params);

@@ -2,13 +2,13 @@
 
 #include "AtomicFile.h"
 #include "BankLayout.h"
+#include "IntText.h"
 #include "Readback.h"
 #include "Sha256.h"
 #include "Utf8Path.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,12 +21,6 @@ namespace {
 
 std::string Size_Text(std::uint64_t bytes) {
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-}
-
-std::string Hex32(std::uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", unsigned(v));
-    return text;
 }
 
 std::string Too_Large(const std::string& file, std::uint64_t size, std::uint64_t limit) {
@@ -143,8 +137,8 @@ TParGen_Verdict Judge_ParGen(std::string_view pargen, const std::string& source)
     const std::uint32_t sum = ParGen_Checksum(pargen);
     const std::uint32_t stored = ParGen_Stored_Checksum(pargen);
     if (sum != stored) {
-        v.why = source + ": its checksum does not hold (stored " + Hex32(stored) +
-                ", the bytes sum to " + Hex32(sum) + ").";
+        v.why = source + ": its checksum does not hold (stored " + kolvex::Hex_0x(stored, 8) +
+                ", the bytes sum to " + kolvex::Hex_0x(sum, 8) + ").";
         return v;
     }
     v.lengths = Bank_Lengths_From_ParGen(pargen);

@@ -1,5 +1,6 @@
 #include "UpdateSequence.h"
 
+#include "IntText.h"
 #include "Utf8Path.h"
 
 #include <chrono>
@@ -11,7 +12,9 @@ namespace bootlink {
 namespace {
 
 std::string Address_Text(std::uint32_t address) {
-    return "0x" + Hex_Word(address).substr(2); // the memory map needs six digits
+    std::string text = "0x";
+    kolvex::Append_Hex(text, address, 6); // the memory map needs six digits
+    return text;
 }
 
 // "the firmware region (0x008000-0x057FFF)", "the bank_CAN.bin region (...)".

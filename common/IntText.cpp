@@ -34,6 +34,25 @@ std::optional<std::uint32_t> Parse_Hex_Digits(std::string_view digits) {
     return value;
 }
 
+void Append_Hex(std::string& out, std::uint64_t value, int digits) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        out += Digits[(value >> shift) & 0x0F];
+}
+
+std::string Hex_Text(std::uint64_t value, int digits) {
+    int needed = 1;
+    while (needed < 16 && (value >> (4 * needed)) != 0)
+        ++needed;
+    std::string text;
+    Append_Hex(text, value, needed > digits ? needed : digits);
+    return text;
+}
+
+std::string Hex_0x(std::uint64_t value, int digits) {
+    return "0x" + Hex_Text(value, digits);
+}
+
 std::optional<std::int64_t> Parse_Int64(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')

@@ -7,6 +7,7 @@
 // after them. A trailing blank makes the text invalid.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kolvex {
@@ -23,6 +24,16 @@ int Hex_Digit_Value(char c);
 // Exactly the given hexadecimal digits (1 to 8, no prefix, no blanks), as the
 // device lines carry them; nullopt otherwise.
 std::optional<std::uint32_t> Parse_Hex_Digits(std::string_view digits);
+
+// Hexadecimal text, the one way every program writes it: upper-case digits,
+// no prefix.
+//
+// Exactly the low `digits` digits of value, as a fixed-width wire field.
+void Append_Hex(std::string& out, std::uint64_t value, int digits);
+// At least `digits` digits, zero-padded, never cut ("%0*X").
+std::string Hex_Text(std::uint64_t value, int digits);
+// Hex_Text after "0x", as messages and reports show a number.
+std::string Hex_0x(std::uint64_t value, int digits);
 
 // The caller's default stands in for text that is not an integer.
 inline std::int64_t Str_To_Int64_Def(std::string_view text, std::int64_t def) {

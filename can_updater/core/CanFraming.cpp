@@ -34,48 +34,19 @@ void Append_Hex2(std::string& out, std::uint8_t byte) {
 } // namespace
 
 std::uint32_t Rate_Of_Index(int index) {
-    switch (index) {
-    case 3:
-        return 20000;
-    case 4:
-        return 50000;
-    case 5:
-        return 62500;
-    case 6:
-        return 100000;
-    case 7:
-        return 125000;
-    case 9:
-        return 500000;
-    case 10:
-        return 800000;
-    case 11:
-        return 1000000;
-    default: // 1, 2, 8 and anything unknown
-        return 250000;
-    }
+    return kolvex::updater::Can_Rate_Of_Index(index);
 }
 
 int Search_Index_Of_Rate(std::uint32_t bits_per_second) {
-    for (int i = First_Search_Index; i <= Last_Search_Index; ++i)
-        if (Rate_Of_Index(i) == bits_per_second)
-            return i;
-    return -1;
+    return kolvex::updater::Can_Search_Index_Of_Rate(bits_per_second);
 }
 
 std::string Rate_Text(int index) {
-    static const char* const texts[] = {"5 Kbit/s",    "10 Kbit/s",  "20 Kbit/s",  "50 Kbit/s",
-                                        "62.5 Kbit/s", "100 Kbit/s", "125 Kbit/s", "250 Kbit/s",
-                                        "500 Kbit/s",  "800 Kbit/s", "1 Mbit/s"};
-    if (index < 1 || index > 11)
-        return {};
-    return texts[index - 1];
+    return std::string(kolvex::updater::Can_Rate_Text(index));
 }
 
 std::string Hex8(std::uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
-    return text;
+    return kolvex::Hex_Text(value, 8);
 }
 
 std::string Baudrate_Line(std::uint32_t bits_per_second) {

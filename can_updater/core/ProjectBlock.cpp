@@ -41,9 +41,7 @@ TProject_View Decode_Project_Block(const TProject_Block& block) {
     view.rate1_item = Rate_Item(Get_U32_LE(block, 4));
     if (view.rate1_item < 0)
         view.error_text += "Error Baud CAN 1 ";
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(Get_U32_LE(block, 8)));
-    view.board_id_text = text;
+    view.board_id_text = kolvex::Hex_0x(Get_U32_LE(block, 8), 2);
     return view;
 }
 

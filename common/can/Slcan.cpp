@@ -9,13 +9,6 @@ namespace {
 constexpr std::array<std::uint32_t, 9> Code_Rates = {10000,  20000,  50000,  100000, 125000,
                                                      250000, 500000, 800000, 1000000};
 
-const char* const Hex_Digits = "0123456789ABCDEF";
-
-void Append_Hex(std::string& out, std::uint32_t value, int digits) {
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-        out += Hex_Digits[(value >> shift) & 0x0F];
-}
-
 } // namespace
 
 std::optional<TFrame> Data_Frame(std::uint32_t id, bool extended,

@@ -1,18 +1,13 @@
 #include "UBank_Decode.h"
 #include "UBank_Read.h"
 
-#include <cstdio>
+#include "IntText.h"
+
 #include <tuple>
 
 namespace {
 
 using kolvex::Status;
-
-std::string Hex(std::uint32_t v, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, unsigned(v));
-    return text;
-}
 
 // The code that the compiler turns into `rate`, if any.
 template <class Rate_Fn>
@@ -67,8 +62,9 @@ class TDecoder {
         const std::uint32_t sum = ParGen_Checksum(p);
         const std::uint32_t stored = ParGen_Stored_Checksum(p);
         if (sum != stored)
-            return Inconsistent(std::string(Bank_ParGen_Name) + " checksum " + Hex(stored, 8) +
-                                " does not match its bytes (" + Hex(sum, 8) + ")");
+            return Inconsistent(std::string(Bank_ParGen_Name) + " checksum " +
+                                kolvex::Hex_0x(stored, 8) + " does not match its bytes (" +
+                                kolvex::Hex_0x(sum, 8) + ")");
         for (std::size_t at = 0; at < pargen_at::Checksum; ++at)
             if (ParGen_Reserved(at) && p[at] != 0)
                 return Inconsistent(std::string(Bank_ParGen_Name) + " has reserved byte " +
@@ -127,7 +123,7 @@ class TDecoder {
                                         " follows a transmit frame");
                 if (flags & ~(Frame_Flag_Receive | Frame_Flag_Cancel_On_Timeout))
                     return Inconsistent("frame record " + std::to_string(n) + " has flags " +
-                                        Hex(flags, 2));
+                                        kolvex::Hex_0x(flags, 2));
                 f.Clear_On_Timeout = (flags & Frame_Flag_Cancel_On_Timeout) != 0;
                 if (f.Clear_On_Timeout && out_.Timeout_Ms == 0)
                     return Inconsistent("frame record " + std::to_string(n) +
@@ -137,7 +133,7 @@ class TDecoder {
             } else {
                 if (flags != 0)
                     return Inconsistent("frame record " + std::to_string(n) + " has flags " +
-                                        Hex(flags, 2));
+                                        kolvex::Hex_0x(flags, 2));
                 f.RTR = (id & Frame_Id_RTR) != 0;
                 f.CobID = id & ~(Frame_Id_29_Bits | Frame_Id_RTR);
             }
@@ -169,7 +165,7 @@ class TDecoder {
                 if (seen_transmit)
                     return Inconsistent(which + " maps a receive frame after transmit registers");
                 if (flags & ~(Reg_Flag_Cancel_After_Read | Reg_Flag_Cancel_Input_Reg))
-                    return Inconsistent(which + " has flags " + Hex(flags, 2));
+                    return Inconsistent(which + " has flags " + kolvex::Hex_0x(flags, 2));
                 if (receive_flags && *receive_flags != flags)
                     return Inconsistent(which + " has other receive options than the registers "
                                                 "before it");
@@ -177,7 +173,7 @@ class TDecoder {
             } else {
                 seen_transmit = true;
                 if (flags != 0 && flags != Reg_Flag_Send_Frame)
-                    return Inconsistent(which + " has flags " + Hex(flags, 2));
+                    return Inconsistent(which + " has flags " + kolvex::Hex_0x(flags, 2));
                 reg.Send_On_Write = flags == Reg_Flag_Send_Frame;
             }
             out_.Registers.push_back(reg);
@@ -197,7 +193,7 @@ kolvex::Status Bank_Set_Inconsistent(const std::string& why) {
 }
 
 std::string Bank_Cob_Text(const TBank_Frame& f) {
-    return Hex(f.CobID, f.Bits_29 ? 8 : 3);
+    return kolvex::Hex_0x(f.CobID, f.Bits_29 ? 8 : 3);
 }
 
 std::optional<int> CAN_Rate_Code(std::uint32_t rate) {

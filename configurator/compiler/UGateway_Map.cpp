@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "IntText.h"
 #include "Utf8Path.h"
 
 namespace {
@@ -12,24 +13,16 @@ constexpr std::uint8_t Role_Receive = 1;
 constexpr std::uint8_t Role_Transmit = 2;
 constexpr std::size_t Addresses = 65536;
 
-std::string Hex(std::uint32_t v, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, unsigned(v));
-    return text;
-}
-
 std::string Id_Text(std::uint32_t id, bool bits_29) {
-    return Hex(id, bits_29 ? 8 : 3);
+    return kolvex::Hex_0x(id, bits_29 ? 8 : 3);
 }
 
 std::string Data_Hex(const TCan_Frame& f, const char* between) {
     std::string s;
-    char b[4];
     for (std::size_t i = 0; i < f.length && i < 8; ++i) {
-        std::snprintf(b, sizeof b, "%02X", unsigned(f.data[i]));
         if (i)
             s += between;
-        s += b;
+        kolvex::Append_Hex(s, f.data[i], 2);
     }
     return s;
 }
@@ -88,7 +81,7 @@ std::string Event_Text(const TGateway_Event& e) {
         break;
     case K::Register:
         s = "register " + std::to_string(e.Address) + " (" + Master_Number(e.Address, false) +
-            ") = " + std::to_string(e.Value) + " (" + Hex(e.Value, 4) + ")";
+            ") = " + std::to_string(e.Value) + " (" + kolvex::Hex_0x(e.Value, 4) + ")";
         break;
     case K::Timeout:
         s = "frame " + Id_Text(e.Frame.id, e.Frame.extended) +

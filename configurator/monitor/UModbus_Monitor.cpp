@@ -43,10 +43,7 @@ enum TColumn {
 };
 
 QString Hex(std::uint32_t v, int digits) {
-    return QStringLiteral("0x%1")
-        .arg(v, digits, 16, QLatin1Char('0'))
-        .toUpper()
-        .replace(QStringLiteral("0X"), QStringLiteral("0x"));
+    return QString::fromStdString(kolvex::Hex_0x(v, digits));
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 using kolvex::Parse_Int;
 using kolvex::Parse_Int64;
 
@@ -86,4 +89,58 @@ TEST(IntText, DeviceHexDigitsAreExactlyTheDigitsGiven) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(kolvex::Parse_Hex_Digits(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(IntText, HexTextPadsLikePrintfAndNeverCuts) {
+    struct Case {
+        std::uint64_t value;
+        int digits;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0, "0"},
+        {0, 2, "00"},
+        {0xA, 2, "0A"},
+        {0x7FF, 3, "7FF"},
+        {0x800, 3, "800"},
+        {0x1234, 3, "1234"},
+        {0xabcdef, 8, "00ABCDEF"},
+        {0xFFFFFFFF, 8, "FFFFFFFF"},
+        {0x1FFFFFFFFull, 8, "1FFFFFFFF"},
+        {0xFFFFFFFFFFFFFFFFull, 4, "FFFFFFFFFFFFFFFF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kolvex::Hex_Text(c.value, c.digits), c.text) << c.value << "/" << c.digits;
+        EXPECT_EQ(kolvex::Hex_0x(c.value, c.digits), std::string("0x") + c.text);
+    }
+    // The same as the printf form the programs used before, over a sweep.
+    for (std::uint32_t v :
+         {0u, 1u, 0xFu, 0x10u, 0xFFu, 0x100u, 0x7FFu, 0xFFFFu, 0x10000u, 0x1FFFFFFFu, 0xDEADBEEFu})
+        for (int d = 1; d <= 8; ++d) {
+            char text[24];
+            std::snprintf(text, sizeof text, "0x%0*X", d, unsigned(v));
+            EXPECT_EQ(kolvex::Hex_0x(v, d), text) << v << "/" << d;
+        }
+}
+
+TEST(IntText, AppendHexWritesExactlyTheLowDigits) {
+    struct Case {
+        std::uint64_t value;
+        int digits;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0, ""},
+        {0, 2, "00"},
+        {0x5, 1, "5"},
+        {0x1AB, 2, "AB"},
+        {0x12345678, 6, "345678"},
+        {0x7FF, 8, "000007FF"},
+        {0xFFFFFFFFFFFFFFFFull, 16, "FFFFFFFFFFFFFFFF"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "PR=";
+        kolvex::Append_Hex(out, c.value, c.digits);
+        EXPECT_EQ(out, std::string("PR=") + c.text) << c.value << "/" << c.digits;
+    }
 }

@@ -25,12 +25,9 @@ std::string Report(std::uint32_t id, std::string_view chars) {
 }
 
 std::string Hex_Text(const std::vector<std::uint8_t>& bytes) {
-    static const char* const digits = "0123456789ABCDEF";
     std::string text;
-    for (std::uint8_t b : bytes) {
-        text += digits[b >> 4];
-        text += digits[b & 0x0F];
-    }
+    for (std::uint8_t b : bytes)
+        kolvex::Append_Hex(text, b, 2);
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include "AtomicFile.h"
 #include "BankLayout.h"
 #include "Cmd_Project.h"
+#include "IntText.h"
 #include "UProjectFiles.h"
 
 namespace fs = std::filesystem;
@@ -28,12 +29,6 @@ unless --type says it.
 enum class TBank { ParGen, CAN, REG };
 
 using TBytes = std::string;
-
-std::string Hex(std::uint32_t v, int digits) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%0*X", digits, v);
-    return buf;
-}
 
 std::optional<TBank> Bank_From_Name(const std::string& path) {
     std::string name = kolvex::Utf8_From_Path(kolvex::Path_From_Utf8(path).filename());
@@ -104,13 +99,14 @@ bool Dump_ParGen(const TBytes& b, std::ostream& out, std::ostream& err, const st
     const std::uint32_t sum = ParGen_Checksum(b);
     const std::uint32_t stored = ParGen_Stored_Checksum(b);
     Field(out, pargen_at::Checksum, "checksum",
-          Hex(stored, 8) +
-              (stored == sum ? " (holds)" : " (does not hold: bytes sum to " + Hex(sum, 8) + ")"));
+          kolvex::Hex_0x(stored, 8) +
+              (stored == sum ? " (holds)"
+                             : " (does not hold: bytes sum to " + kolvex::Hex_0x(sum, 8) + ")"));
     return true;
 }
 
 std::string Frame_Flags(std::uint8_t f) {
-    std::string s = Hex(f, 2);
+    std::string s = kolvex::Hex_0x(f, 2);
     if (f & Frame_Flag_Receive)
         s += " receive";
     else
@@ -129,7 +125,7 @@ void Dump_CAN(const TBytes& b, std::ostream& out) {
         std::uint32_t id = f.Id & ~(Frame_Id_29_Bits | Frame_Id_RTR);
         char line[160];
         std::snprintf(line, sizeof line, "  #%-3zu id %s %s  RTR %s  length %u  flags %s", i,
-                      Hex(id, ext ? 8 : 3).c_str(), ext ? "29-bit" : "11-bit",
+                      kolvex::Hex_0x(id, ext ? 8 : 3).c_str(), ext ? "29-bit" : "11-bit",
                       (f.Id & Frame_Id_RTR) ? "yes" : "no ", unsigned(f.Length),
                       Frame_Flags(f.Flags).c_str());
         out << line;
@@ -144,7 +140,7 @@ std::string Byte_Position(unsigned p) {
 }
 
 std::string Reg_Flags(std::uint8_t f) {
-    std::string s = Hex(f, 2);
+    std::string s = kolvex::Hex_0x(f, 2);
     std::string words;
     auto add = [&](const char* w) { words += (words.empty() ? " " : ", ") + std::string(w); };
     if (f & Reg_Flag_Cancel_After_Read)

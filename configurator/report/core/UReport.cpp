@@ -1,6 +1,5 @@
 #include "UReport.h"
 
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -68,10 +67,7 @@ std::string CobID_Hex(const std::string& stored, int bits) {
     const auto v = kolvex::Parse_Int64(Trim_Blanks(stored));
     if (!v || *v < 0)
         return stored;
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "0x%0*llX", bits == 29 ? 8 : 3,
-                  static_cast<unsigned long long>(*v));
-    return buf;
+    return kolvex::Hex_0x(static_cast<std::uint64_t>(*v), bits == 29 ? 8 : 3);
 }
 
 void Add_Direction(TReport& r, TReport_Direction& d, const std::string& cob_path,

@@ -3,11 +3,11 @@
 
 #include "UFolders.h"
 
+#include "IntText.h"
 #include "Platform.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -64,9 +64,8 @@ int Project_Name_Rule(std::string_view name, std::string* detail) {
         const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
         if (control || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
             if (detail) {
-                char code[8];
-                std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
-                *detail = control ? std::string(code) : "\"" + std::string(1, c) + "\"";
+                *detail = control ? kolvex::Hex_0x(static_cast<unsigned char>(c), 2)
+                                  : "\"" + std::string(1, c) + "\"";
             }
             return Text_Name_Character;
         }
