@@ -2,6 +2,8 @@
 // How the boot-protocol text travels through the USB-to-CAN adapter: the
 // adapter's text lines, the CAN frames a message is cut into, and the
 // decoding of the adapter's packet reports. No I/O here.
+#include "CanRates.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +24,9 @@ inline constexpr std::uint32_t Boot_Id = 0x220559FF; // boot request and every c
 inline constexpr std::uint32_t Boot_Loader_Rate = 1000000;
 
 // Rate indexes as the configurator passes them; a search tries 3..11 in order.
-inline constexpr int Search_Index = 0;
-inline constexpr int First_Search_Index = 3;
-inline constexpr int Last_Search_Index = 11;
+inline constexpr int Search_Index = kolvex::updater::Can_Search_Index;
+inline constexpr int First_Search_Index = kolvex::updater::Can_First_Search_Index;
+inline constexpr int Last_Search_Index = kolvex::updater::Can_Last_Search_Index;
 
 // Bit rate the adapter is set to for a rate index (5000 and 10000 are not offered).
 std::uint32_t Rate_Of_Index(int index);
@@ -35,8 +37,12 @@ int Search_Index_Of_Rate(std::uint32_t bits_per_second);
 std::string Rate_Text(int index);
 
 // The eleven rates a converter's CAN port can run at, slowest first.
-inline constexpr std::array<std::uint32_t, 11> Can_Rates = {
-    5000, 10000, 20000, 50000, 62500, 100000, 125000, 250000, 500000, 800000, 1000000};
+inline constexpr std::array<std::uint32_t, 11> Can_Rates = [] {
+    std::array<std::uint32_t, 11> rates{};
+    for (std::size_t i = 0; i < rates.size(); ++i)
+        rates[i] = kolvex::updater::Can_Rate_Indexes[i].named;
+    return rates;
+}();
 
 // 8 upper-case hexadecimal digits, zero-filled.
 std::string Hex8(std::uint32_t value);

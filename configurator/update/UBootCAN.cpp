@@ -1,6 +1,7 @@
 #include "UBootCAN.h"
 
 #include "CanFraming.h"
+#include "CanRates.h"
 #include "CmdLine.h"
 #include "Platform.h"
 #include "UComon.h"
@@ -26,8 +27,7 @@ namespace {
 constexpr int Width = 350, Height = 285;
 constexpr int Bar_Top = Height - 40;
 constexpr int Page_Top = 69;
-constexpr int First_Rate_Text = 1005, Rate_Count = 12;
-constexpr int Unusable_Rate_1 = 1, Unusable_Rate_2 = 2; // 5000 and 10000 bit/s
+constexpr int First_Rate_Text = 1005; // then one text per rate index
 } // namespace
 
 TFBootCAN::TFBootCAN(QWidget* parent) : QDialog(parent) {
@@ -113,10 +113,11 @@ void TFBootCAN::Set_Lang() {
     L_Com->setText(Txt(1003));
     L_CAN_Search->setText(Txt(1004));
     CB_CAN_Search->clear();
-    // Each item carries the index the command line passes; 5000 and 10000
-    // bit/s are left out because the CAN updater cannot set them.
-    for (int i = 0; i < Rate_Count; ++i)
-        if (i != Unusable_Rate_1 && i != Unusable_Rate_2)
+    // Each item carries the index the command line passes; rates the CAN
+    // updater cannot set are left out.
+    for (int i = kolvex::updater::Can_Search_Index; i <= kolvex::updater::Can_Last_Search_Index;
+         ++i)
+        if (kolvex::updater::Can_Rate_Offered(i))
             CB_CAN_Search->addItem(Txt(First_Rate_Text + i), i);
     CB_CAN_Search->setCurrentIndex(0);
     L_Options->setText(Txt(1017));
