@@ -2,9 +2,8 @@
 // converter-sim gateway run by a test: started on a bank or project folder,
 // its output in a file, ended as Ctrl+C or SIGTERM would end it.
 #include "../projectfiles/ProjectFixture.h"
-#include "Wait_For.h"
+#include "Sim_Process.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -27,12 +26,7 @@ class TGateway {
     TGateway(const std::string& folder, QStringList args) : log_(dir_.Path("gateway.log")) {
         args.prepend(QString::fromStdString(folder));
         args.prepend(QStringLiteral("gateway"));
-        p_.setProgram(QStringLiteral(KOLVEX_OUTPUT_DIR "/converter-sim"));
-        p_.setArguments(args);
-        p_.setStandardOutputFile(QString::fromStdString(log_));
-        p_.setStandardErrorFile(QString::fromStdString(log_), QIODevice::Append);
-        p_.start();
-        ready_ = p_.waitForStarted(Start_Ms) && Wait_For_Output("ready", Start_Ms);
+        ready_ = sim_.Start(args, log_, Start_Ms) && Wait_For_Output("ready", Start_Ms);
         const QRegularExpression tcp(
             QStringLiteral("(?:TCP on |\"modbus_tcp\":\")127\\.0\\.0\\.1:(\\d+)"));
         const auto m = tcp.match(QString::fromStdString(Output()));
@@ -43,37 +37,18 @@ class TGateway {
     bool Ready() const { return ready_; }
     QString Port() const { return port_; }
     std::string Link() const { return dir_.Path("can"); }
-    std::string Output() const { return Read_File(log_); }
+    std::string Output() const { return sim_.Output(); }
+    // The text seen `times` times while the gateway still runs.
     bool Wait_For_Output(const std::string& text, int ms = Answer_Ms, int times = 1) {
-        return Wait_For(
-                   [&] {
-                       const std::string out = Output();
-                       int n = 0;
-                       for (auto at = out.find(text); at != std::string::npos;
-                            at = out.find(text, at + 1))
-                           ++n;
-                       return n >= times || p_.state() == QProcess::NotRunning;
-                   },
-                   std::chrono::milliseconds(ms), std::chrono::milliseconds(10)) &&
-               p_.state() == QProcess::Running;
+        return sim_.Wait_For_Output(text, ms, times) && sim_.Running();
     }
     // Ends it as Ctrl+C or SIGTERM would; its exit code.
-    int Stop() {
-        if (p_.state() == QProcess::NotRunning)
-            return p_.exitStatus() == QProcess::NormalExit ? p_.exitCode() : -1;
-        p_.terminate();
-        if (!p_.waitForFinished(5000)) {
-            p_.kill();
-            p_.waitForFinished(2000);
-            return -1;
-        }
-        return p_.exitStatus() == QProcess::NormalExit ? p_.exitCode() : -1;
-    }
+    int Stop() { return sim_.Stop(5000, 2000); }
 
   private:
     TTemp_Project dir_;
     std::string log_;
-    QProcess p_;
+    TSim_Process sim_;
     bool ready_ = false;
     QString port_;
 };

@@ -1,12 +1,14 @@
 #pragma once
 // Starts converter-sim in usb mode in a folder of its own, waits until its
 // port is published, and stops it (so it writes its dumps) when asked or at the end.
+#include "Sim_Process.h"
+#include "Temp_Dir.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <fstream>
@@ -28,34 +30,20 @@ class TSim {
                             QStringLiteral("--drop-ms"),
                             QString::number(drop_ms)};
         args += extra;
-        process_.setProgram(QStringLiteral(KOLVEX_OUTPUT_DIR "/converter-sim"));
-        process_.setArguments(args);
-        // Into a file: waiting on a child's pipe would keep the test busy.
-        process_.setStandardOutputFile(Path("sim.log"));
-        process_.setStandardErrorFile(Path("sim.log"), QIODevice::Append);
-        process_.start();
-        ready_ = process_.waitForStarted(5000) && Wait_For_Output("->", 5000);
+        ready_ = sim_.Start(args, File("sim.log"), 5000) && Wait_For_Output("->", 5000);
     }
     ~TSim() { Stop(); }
 
     bool Ready() const { return ready_; }
     std::string Port() const { return Path("port").toStdString(); }
     // A file in the test's own folder.
-    QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
-    std::string File(const char* name) const { return Path(name).toStdString(); }
+    QString Path(const char* name) const { return QString::fromStdString(File(name)); }
+    std::string File(const char* name) const { return (dir_ / name).string(); }
 
     // Ends the simulator; it writes its dumps on the way out.
-    void Stop() {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(2000);
-        }
-    }
+    void Stop() { sim_.Stop(5000, 2000); }
     std::string Dump(const char* name) const { return Read(Path("dump") + "/" + name); }
-    QString Output() const { return QString::fromStdString(Read(Path("sim.log"))); }
+    QString Output() const { return QString::fromStdString(sim_.Output()); }
 
     static std::string Read(const QString& path) {
         std::ifstream f(path.toStdString(), std::ios::binary);
@@ -68,20 +56,12 @@ class TSim {
 
     // Waits until the simulator's log holds `marker` `times` times.
     bool Wait_For_Output(const char* marker, int ms, int times = 1) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            if (Output().count(QLatin1String(marker)) >= times)
-                return true;
-            if (process_.state() == QProcess::NotRunning)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return sim_.Wait_For_Output(marker, ms, times);
     }
 
   private:
-    QTemporaryDir dir_;
-    QProcess process_;
+    TTemp_Dir dir_{"kolvex-usb-sim"};
+    TSim_Process sim_;
     bool ready_ = false;
 };
 
