@@ -12,6 +12,7 @@
 #include "CanArgs.h"
 #include "CanFraming.h"
 #include "Interrupt.h"
+#include "Sim_Process.h"
 #include "Temp_Dir.h"
 #include "UCAN_Adapter_Link.h"
 #include "USerial_Link.h"
@@ -629,7 +630,7 @@ class TStress_Rig {
         // Each attempt has its own port, log and dumps.
         ++attempt_;
         fs::create_directories(Sim_Dir());
-        auto sim = std::make_unique<QProcess>();
+        auto sim = std::make_unique<TSim_Process>();
         if (!Start_Simulator(*sim, fault, rate_index)) {
             r.problems.push_back("converter-sim did not start: " + Read_All(Sim_Dir() / "sim.log"));
             return r;
@@ -712,7 +713,7 @@ class TStress_Rig {
         fs::remove_all(parked_dir_, ec);
     }
 
-    bool Start_Simulator(QProcess& sim, const TFault_Draw& fault, int rate_index) {
+    bool Start_Simulator(TSim_Process& sim, const TFault_Draw& fault, int rate_index) {
         QStringList args = {QString::fromLatin1(Link_Name(link_)),
                             QStringLiteral("--link"),
                             QString::fromStdString(Port()),
@@ -726,31 +727,12 @@ class TStress_Rig {
             args << QStringLiteral("--can-rate")
                  << QString::number(kolvex::can::Rate_Of_Index(rate_index));
         args += fault.sim_args; // a later --protection wins
-        const QString log = QString::fromStdString((Sim_Dir() / "sim.log").string());
-        sim.setStandardOutputFile(log);
-        sim.setStandardErrorFile(log, QIODevice::Append);
-        sim.start(QStringLiteral(KOLVEX_OUTPUT_DIR "/converter-sim"), args);
-        if (!sim.waitForStarted(10000))
-            return false;
         // It names its port once the port is there.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < until) {
-            if (Read_All(Sim_Dir() / "sim.log").find("->") != std::string::npos)
-                return true;
-            if (sim.state() == QProcess::NotRunning)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return sim.Start(args, (Sim_Dir() / "sim.log").string(), 10000) &&
+               sim.Wait_For_Output("->", 10000);
     }
 
-    static void Stop_Simulator(QProcess& sim) {
-        sim.terminate();
-        if (!sim.waitForFinished(10000)) {
-            sim.kill();
-            sim.waitForFinished(5000);
-        }
-    }
+    static void Stop_Simulator(TSim_Process& sim) { sim.Stop(10000, 5000); }
 
     // An interrupted run wrote the regions before the one it met whole and
     // nothing after it, and its record says so.
@@ -852,7 +834,7 @@ class TStress_Rig {
     TLink link_;
     fs::path dir_;
     int attempt_ = 0;
-    std::unique_ptr<QProcess> parked_; // a simulator whose port was taken
+    std::unique_ptr<TSim_Process> parked_; // a simulator whose port was taken
     fs::path parked_dir_;
 };
 
