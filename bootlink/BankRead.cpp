@@ -139,7 +139,7 @@ void Read_Banks(TBoot_Session& s, const std::string& folder) {
     if (s.out.stopped)
         s.Message(s.Stop_Message());
     else if (s.out.project_result == status::Ok)
-        s.Message("Banks read into " + folder + ": bank_ParGen.bin, bank_CAN.bin, bank_REG.bin.");
+        s.Message("Banks read into " + folder + ": " + Bank_Names_Listed() + ".");
     else
         s.Message(why.empty() ? std::string(message::Banks_Read_Failed)
                               : why + " No file was written. The converter was not changed.");

@@ -115,8 +115,7 @@ bool Backup_Banks(TBoot_Session& s, const TUpdate_Request& req) {
         if (!Read_Region(s, TRegion_Kind::CAN, lengths.can, With_Separator(folder), can) ||
             !Read_Region(s, TRegion_Kind::REG, lengths.reg, With_Separator(folder), reg))
             return fail("The converter's banks could not be read for the backup.");
-        note += "configuration: bank_ParGen.bin, bank_CAN.bin, bank_REG.bin as read from the "
-                "converter\n";
+        note += "configuration: " + Bank_Names_Listed() + " as read from the converter\n";
         files = {{dir / Bank_File_Name(TRegion_Kind::ParGen), pargen},
                  {dir / Bank_File_Name(TRegion_Kind::CAN), can},
                  {dir / Bank_File_Name(TRegion_Kind::REG), reg}};

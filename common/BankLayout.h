@@ -17,12 +17,24 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "LittleEndian.h"
 
 inline constexpr const char* Bank_ParGen_Name = "bank_ParGen.bin";
 inline constexpr const char* Bank_CAN_Name = "bank_CAN.bin";
 inline constexpr const char* Bank_REG_Name = "bank_REG.bin";
+// The three in the order the converter takes them.
+inline constexpr std::array<const char*, 3> Bank_Names = {Bank_ParGen_Name, Bank_CAN_Name,
+                                                          Bank_REG_Name};
+
+// "bank_ParGen.bin, bank_CAN.bin, bank_REG.bin", as messages list them.
+inline std::string Bank_Names_Listed() {
+    std::string text;
+    for (const char* name : Bank_Names)
+        text += (text.empty() ? "" : ", ") + std::string(name);
+    return text;
+}
 
 inline constexpr std::size_t ParGen_Image_Size = 2048;
 inline constexpr std::size_t Record_Size = 8;

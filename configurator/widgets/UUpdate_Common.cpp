@@ -1,6 +1,7 @@
 #include "UUpdate_Common.h"
 
 #include "AtomicFile.h"
+#include "BankLayout.h"
 #include "Desktop.h"
 #include "Platform.h"
 #include "UComon.h"
@@ -218,7 +219,7 @@ bool TConverter_Banks::Read(QWidget& dialog, QLabel* note, const TStart_Program&
     // The updater writes all three or none; a program that says it did and
     // left none is not believed.
     const QDir banks(dir_.filePath(Banks_Folder));
-    for (const char* name : {"bank_ParGen.bin", "bank_CAN.bin", "bank_REG.bin"})
+    for (const char* name : Bank_Names)
         if (!QFileInfo(banks.filePath(QString::fromLatin1(name))).isFile()) {
             failure_ += line + Txt(951);
             return false;

@@ -115,3 +115,11 @@ TEST(BankLayout, RecordsOfAKnownBank) {
     EXPECT_EQ(reg, Worked_Example_REG);
     EXPECT_EQ(Byte_Positions(No_Byte, 2), 0xF2);
 }
+
+// The names the converter, the updaters' messages and the backup note use.
+TEST(BankLayout, BankNamesInTheConvertersOrder) {
+    EXPECT_STREQ(Bank_Names[0], "bank_ParGen.bin");
+    EXPECT_STREQ(Bank_Names[1], "bank_CAN.bin");
+    EXPECT_STREQ(Bank_Names[2], "bank_REG.bin");
+    EXPECT_EQ(Bank_Names_Listed(), "bank_ParGen.bin, bank_CAN.bin, bank_REG.bin");
+}

@@ -1,6 +1,7 @@
 #include "URun_Program.h"
 
 #include "AtomicFile.h"
+#include "BankLayout.h"
 #include "Platform.h"
 #include "Utf8Path.h"
 
@@ -117,7 +118,7 @@ TBanks_Read Read_Banks_Outcome(int exit_code, const std::string& folder) {
     if (exit_code != kolvex::updater::exit_code::Ok)
         return TBanks_Read::Failed;
     std::string pargen;
-    const auto file = kolvex::Path_From_Utf8(folder) / "bank_ParGen.bin";
+    const auto file = kolvex::Path_From_Utf8(folder) / Bank_ParGen_Name;
     // Erased memory holds one value throughout; a real bank has its counts,
     // rates and checksum.
     if (kolvex::Read_File(file, pargen, 1u << 20) && !pargen.empty() &&
