@@ -1,5 +1,6 @@
 // CAN_93817_Update --batch end to end: the real program against converter-sim
 // in CAN mode, both as processes; then the remaining exit codes in-process.
+#include "CanRates.h"
 #include "CanTestRig.h"
 #include "UCanBatch.h"
 
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 using namespace can_test;
 namespace exit_code = bootlink::exit_code;
@@ -30,27 +32,24 @@ TFolder Make_Folder(const std::string& name) {
 }
 
 // converter-sim can, running until the test ends.
-class TSim_Process {
+class TCan_Sim {
   public:
-    TSim_Process(const std::filesystem::path& link, QStringList extra) : link_(link) {
+    TCan_Sim(const std::filesystem::path& link, QStringList extra) : link_(link) {
         QStringList args{QStringLiteral("can"), QStringLiteral("--link"),
                          QString::fromStdString(link.string()), QStringLiteral("--dump-dir"),
                          QString::fromStdString((link.parent_path() / "dump").string())};
-        proc_.start(Out_Dir + QStringLiteral("/converter-sim"), args + extra);
-        proc_.waitForReadyRead(5000); // it prints the link once it is there
+        // It names the link once the link is there.
+        if (sim_.Start(args + extra, (link.parent_path() / "sim.log").string(), 5000))
+            sim_.Wait_For_Output("->", 5000);
     }
-    ~TSim_Process() {
-        proc_.terminate();
-        if (!proc_.waitForFinished(3000))
-            proc_.kill();
-    }
+    ~TCan_Sim() { sim_.Stop(3000, 2000); }
     bool Ready() const { return std::filesystem::is_symlink(link_); }
     std::filesystem::path Dump() const { return link_.parent_path() / "dump"; }
-    QProcess& Process() { return proc_; }
+    QProcess& Process() { return sim_.Process(); }
 
   private:
     std::filesystem::path link_;
-    QProcess proc_;
+    TSim_Process sim_;
 };
 
 struct TBatch_Run {
@@ -84,7 +83,7 @@ class CanBatchProgram : public ::testing::Test {
 
 TEST_F(CanBatchProgram, FirmwareUpdateEndsOkWithExitCodeZero) {
     const TFolder f = Make_Folder("batch-ok");
-    TSim_Process sim(f.dir / "adapter", {"--can-rate", "125000"});
+    TCan_Sim sim(f.dir / "adapter", {"--can-rate", "125000"});
     ASSERT_TRUE(sim.Ready());
     // Keywords in any case; PR without PW is dropped.
     const TBatch_Run run = Run_Program(
@@ -104,7 +103,7 @@ TEST_F(CanBatchProgram, FirmwareUpdateEndsOkWithExitCodeZero) {
 
 TEST_F(CanBatchProgram, ForeignProtectionWordExitsThree) {
     const TFolder f = Make_Folder("batch-prot");
-    TSim_Process sim(f.dir / "adapter", {"--protection", "0x11223344"});
+    TCan_Sim sim(f.dir / "adapter", {"--protection", "0x11223344"});
     ASSERT_TRUE(sim.Ready());
     const TBatch_Run run = Run_Program(
         {QString::fromStdString((f.dir / "adapter").string()), "8", "FW", "NO", "NO", "NO",
@@ -119,7 +118,7 @@ TEST_F(CanBatchProgram, ForeignProtectionWordExitsThree) {
 // and the port let go.
 TEST_F(CanBatchProgram, OneUpdaterPerPortAndCtrlCEndsCleanly) {
     const TFolder f = Make_Update_Folder("batch-held", {4000, 40, 70, 64}, 33);
-    TSim_Process sim(f.dir / "adapter", {"--can-rate", "125000"});
+    TCan_Sim sim(f.dir / "adapter", {"--can-rate", "125000"});
     ASSERT_TRUE(sim.Ready());
     const QString port = QString::fromStdString((f.dir / "adapter").string());
     QProcess first;
@@ -164,7 +163,7 @@ TEST_F(CanBatchProgram, OneUpdaterPerPortAndCtrlCEndsCleanly) {
 // 15 s per rate) ends it at once, not after the nine rates.
 TEST_F(CanBatchProgram, CtrlCEndsTheSearch) {
     const TFolder f = Make_Folder("batch-search-int");
-    TSim_Process sim(f.dir / "adapter", {"--fault", "no-boot"});
+    TCan_Sim sim(f.dir / "adapter", {"--fault", "no-boot"});
     ASSERT_TRUE(sim.Ready());
     QProcess run;
     run.start(Out_Dir + QStringLiteral("/CAN_93817_Update"),
@@ -187,7 +186,7 @@ TEST_F(CanBatchProgram, CtrlCEndsTheSearch) {
 // first) sends nothing to the converter, and the run says so.
 TEST_F(CanBatchProgram, CtrlCBeforeTheBootRequestSendsNothing) {
     const TFolder f = Make_Folder("batch-before-boot");
-    TSim_Process sim(f.dir / "adapter", {"--can-rate", "125000"});
+    TCan_Sim sim(f.dir / "adapter", {"--can-rate", "125000"});
     ASSERT_TRUE(sim.Ready());
     QProcess run;
     run.start(Out_Dir + QStringLiteral("/CAN_93817_Update"),
@@ -242,7 +241,7 @@ TEST_F(CanBatchProgram, ProjectToConverter) {
     ASSERT_TRUE(compile.waitForFinished(30000));
     ASSERT_EQ(compile.exitCode(), 0) << compile.readAllStandardError().toStdString();
 
-    TSim_Process sim(f.dir / "adapter", {"--once"});
+    TCan_Sim sim(f.dir / "adapter", {"--once"});
     ASSERT_TRUE(sim.Ready());
     const TBatch_Run run =
         Run_Program({QString::fromStdString((f.dir / "adapter").string()), "8", "NO", "NO", "PW",
@@ -417,4 +416,31 @@ TEST(CanReadBanks, RefusedOrSilentWritesNoFile) {
             << out.str() << err.str();
         EXPECT_TRUE(std::filesystem::is_empty(folder));
     }
+}
+
+// The help's rate argument says what the rate-index table holds.
+TEST(CanBatch, HelpNamesTheRateIndexesOfTheTable) {
+    using namespace kolvex::updater;
+    std::string fallback, others;
+    std::vector<int> fallback_indexes;
+    for (const TCan_Rate_Index& r : Can_Rate_Indexes)
+        if (r.set == Can_Fallback_Rate)
+            fallback_indexes.push_back(r.index);
+        else
+            others += ", " + std::to_string(r.index) + " " + std::to_string(r.set);
+    for (std::size_t i = 0; i < fallback_indexes.size(); ++i)
+        fallback += (i == 0                             ? ""
+                     : i + 1 == fallback_indexes.size() ? " and "
+                                                        : ", ") +
+                    std::to_string(fallback_indexes[i]);
+    const std::string expected = std::to_string(Can_Search_Index) + " searches " +
+                                 std::to_string(Can_Rate_Of_Index(Can_First_Search_Index)) +
+                                 " to " + std::to_string(Can_Rate_Of_Index(Can_Last_Search_Index)) +
+                                 " bit/s; " + fallback + " are " +
+                                 std::to_string(Can_Fallback_Rate) + others + " ";
+    std::string help;
+    for (char c : kolvex::can::Can_Usage_Text())
+        if (!(c == ' ' || c == '\n') || (help.empty() || help.back() != ' '))
+            help += c == '\n' ? ' ' : c;
+    EXPECT_NE(help.find(expected), std::string::npos) << expected;
 }
