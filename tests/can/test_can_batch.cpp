@@ -2,6 +2,7 @@
 // in CAN mode, both as processes; then the remaining exit codes in-process.
 #include "CanRates.h"
 #include "CanTestRig.h"
+#include "Sim_Process.h"
 #include "UCanBatch.h"
 
 #include <QCoreApplication>
