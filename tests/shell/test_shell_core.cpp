@@ -8,6 +8,7 @@
 #include "UFolders.h"
 #include "ULanguage_List.h"
 #include "UProjects.h"
+#include "UState.h"
 #include "URun_Program.h"
 #include "UUpdate_Memory.h"
 #include "UVersion.h"
@@ -84,6 +85,22 @@ TEST(Version, Urls) {
     EXPECT_EQ(Version_Url("http://h"), "http://h/home/download/GetversionSW.asp?nomesw=SW93817");
     EXPECT_EQ(Download_Url("http://h"), "http://h/Home/download/download.asp#HD93817");
     EXPECT_EQ(Home_Url("http://h"), "http://h/HOME/default.asp?frompg=SW93817");
+}
+
+// The project's seven paths: the five project files under the names the
+// editors and the compiler use, the two frame lists beside them.
+TEST(Projects, SetFilesNamesTheProjectFiles) {
+    TKolvex_State s;
+    s.Dir_Project = "/work/PROJECTS/Plant A";
+    Set_Files(s);
+    const std::string in = s.Dir_Project + platform::Path_Sep;
+    EXPECT_EQ(s.File_ParGen, in + "ParGen.xml");
+    EXPECT_EQ(s.File_RCobDef, in + "RCobDef.xml");
+    EXPECT_EQ(s.File_TCobDef, in + "TCobDef.xml");
+    EXPECT_EQ(s.File_RInfoCob, in + "RInfoCob.xml");
+    EXPECT_EQ(s.File_TInfoCob, in + "TInfoCob.xml");
+    EXPECT_EQ(s.File_Receive_NMEA, in + "Receive_NMEA_2000_Frames.xml");
+    EXPECT_EQ(s.File_Transmit_NMEA, in + "Transmit_NMEA_2000_Frames.xml");
 }
 
 TEST(Projects, PortableFolderNames) {

@@ -9,11 +9,11 @@ std::string Path_Join(const std::string& a, const std::string& b) {
 }
 
 void Set_Files(TKolvex_State& s) {
-    s.File_ParGen = Path_Join(s.Dir_Project, "ParGen.xml");
+    s.File_ParGen = Path_Join(s.Dir_Project, Name_ParGen);
     s.File_Receive_NMEA = Path_Join(s.Dir_Project, "Receive_NMEA_2000_Frames.xml");
     s.File_Transmit_NMEA = Path_Join(s.Dir_Project, "Transmit_NMEA_2000_Frames.xml");
-    s.File_RCobDef = Path_Join(s.Dir_Project, "RCobDef.xml");
-    s.File_TCobDef = Path_Join(s.Dir_Project, "TCobDef.xml");
-    s.File_RInfoCob = Path_Join(s.Dir_Project, "RInfoCob.xml");
-    s.File_TInfoCob = Path_Join(s.Dir_Project, "TInfoCob.xml");
+    s.File_RCobDef = Path_Join(s.Dir_Project, Name_RCobDef);
+    s.File_TCobDef = Path_Join(s.Dir_Project, Name_TCobDef);
+    s.File_RInfoCob = Path_Join(s.Dir_Project, Name_RInfoCob);
+    s.File_TInfoCob = Path_Join(s.Dir_Project, Name_TInfoCob);
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The configurator's shared state: folders, the active project, the project's
 // file paths and the user's settings. One instance per process.
+#include "UProjectFiles.h"
+
 #include <string>
 #include <vector>
 
-struct TKolvex_State {
+// The five project files are TProject_Files' own.
+struct TKolvex_State : TProject_Files {
     std::string Dir_Program;
     std::string Dir_Master;
     std::string Dir_Projects;
@@ -16,13 +19,8 @@ struct TKolvex_State {
     std::string Project_Name; // empty: no project open
     std::string Dir_Project;  // empty: no project open
 
-    std::string File_ParGen;
     std::string File_Receive_NMEA;
     std::string File_Transmit_NMEA;
-    std::string File_RCobDef;
-    std::string File_TCobDef;
-    std::string File_RInfoCob;
-    std::string File_TInfoCob;
 
     std::string Language_Name = "English";
     std::string IP_Address = "192.168.2.205";
