@@ -9,9 +9,12 @@ using namespace bootlink;
 
 namespace {
 
+// The converter's USB serial port runs at this one rate.
+constexpr int Usb_Port_Rate = 115200;
+
 TLink_Engine::TConfig Serial_Config() {
     TLink_Engine::TConfig c;
-    c.settings = {115200, true}; // DTR raised on the first open only
+    c.settings = {Usb_Port_Rate, true}; // DTR raised on the first open only
     c.block_size = std::uint32_t(Block_Size);
     return c;
 }
@@ -64,7 +67,7 @@ TBring_Up_Result Tarm_SER::Enter_Boot(TEvent_Pump& pump) {
     // DTR is not raised again.
     const auto reopened = Ask_Worker(
         [this] {
-            return Open_On_Worker({115200, false});
+            return Open_On_Worker({Usb_Port_Rate, false});
         },
         Port_Job_Timeout);
     // Back but held by another program: that, not silence, is why nothing would answer.

@@ -15,7 +15,7 @@
 namespace kolvex::can {
 
 // The port form that names an slcan adapter: "slcan:COM7", "slcan:/dev/ttyACM0".
-inline constexpr std::string_view Slcan_Prefix = "slcan:";
+inline constexpr std::string_view Slcan_Prefix = kolvex::slcan::Port_Prefix;
 // The port without the prefix when it has one.
 std::optional<std::string> Slcan_Port(std::string_view port);
 

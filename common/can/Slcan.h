@@ -28,6 +28,10 @@
 
 namespace kolvex::slcan {
 
+// Before a port name, says the adapter on it is an slcan adapter: "slcan:COM7",
+// as the CAN updater's command line and the configurator write it.
+inline constexpr std::string_view Port_Prefix = "slcan:";
+
 inline constexpr char Cr = '\r';
 inline constexpr char Bel = '\a';
 

@@ -14,6 +14,7 @@
 #include "UText.h"
 #include "UTitle_Band.h"
 #include "UUpdate_Memory.h"
+#include "can/Slcan.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -141,7 +142,7 @@ void TFBootCAN::Set_Lang() {
 
 std::string TFBootCAN::Port_Text() const {
     const std::string port = Chosen_Port(CB_Com).toStdString();
-    return CB_Adapter->currentIndex() == 1 ? "slcan:" + port : port;
+    return CB_Adapter->currentIndex() == 1 ? std::string(kolvex::slcan::Port_Prefix) + port : port;
 }
 
 QStringList TFBootCAN::EnumPorts() const {
