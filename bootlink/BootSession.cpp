@@ -142,8 +142,8 @@ TBoot_Session::TProtection TBoot_Session::Read_Protection_Once(bool& spoiled) {
         return TProtection::No_Valid_Answer;
     }
     const std::uint32_t word = link.Protection_Word.load();
-    return word == params.expected_protection || word == 0 ? TProtection::Accepted
-                                                           : TProtection::Refused;
+    return Protection_Accepted(word, params.expected_protection) ? TProtection::Accepted
+                                                                 : TProtection::Refused;
 }
 
 TBoot_Session::TProtection TBoot_Session::Check_Protection() {

@@ -26,6 +26,13 @@ enum class TJump_Policy {
     After_Failure_Or_Project // CAN: after a firmware-only success, or project result 2 or 7
 };
 
+// Whether a converter whose protection word is `word` may be written by an
+// edition that expects `expected`: its own word, or 0 (a converter never
+// protected).
+inline bool Protection_Accepted(std::uint32_t word, std::uint32_t expected) {
+    return word == expected || word == 0;
+}
+
 struct TUpdate_Params {
     std::uint32_t expected_protection = 0;
     TSequence_Timing timing;

@@ -514,7 +514,7 @@ void TFMain::Btn_Read_ProtectionClick() {
     if (Link->Error_Flag)
         return; // a failed read changes nothing
     const std::uint32_t word = Link->Protection_Word;
-    if (word == Edition.expected_protection || word == 0) {
+    if (bootlink::Protection_Accepted(word, Edition.expected_protection)) {
         Label8->setText(QStringLiteral("OK ") + Q(can::Hex8(word)));
         Protection_Mark = true;
     } else {

@@ -180,6 +180,20 @@ using Lines = TRecording_Sink::Lines;
 
 } // namespace
 
+// The one rule both the sequence and the CAN window apply to a protection word.
+TEST(Protection, AcceptedWhenTheEditionsOwnOrNeverProtected) {
+    struct Case {
+        std::uint32_t word, expected;
+        bool accepted;
+    } cases[] = {
+        {0x12345678, 0x12345678, true},  {0, 0x12345678, true},  {0, 0, true},
+        {0x12345679, 0x12345678, false}, {0xFFFFFFFF, 0, false}, {0x12345678, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Protection_Accepted(c.word, c.expected), c.accepted)
+            << c.word << " " << c.expected;
+}
+
 TEST_F(Sequence, UsbEverythingOk) {
     const auto o = Run(TUpdate_Params::Usb(expected_), true, true, true, true);
     EXPECT_EQ((Lines{o.init, o.firmware, o.project}), (Lines{1, 2, 2}));
