@@ -33,38 +33,38 @@ std::string Virtual_Ports_Folder() {
     return (std::filesystem::temp_directory_path() / "kolvex-ports").string();
 }
 
-long long Start_Process(const std::string& program, const std::string& parameters, bool hidden) {
-    (void)hidden; // a program here decides itself whether it shows a window
-    std::vector<std::string> args = kolvex::Split_Command_Line(parameters);
+namespace {
+
+// Starts `program` with `args` after its own name; -1 when it cannot start.
+pid_t Spawn(const std::string& program, std::vector<std::string> args,
+            const posix_spawn_file_actions_t* files) {
     args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
+    return posix_spawn(&pid, program.c_str(), files, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+} // namespace
+
+long long Start_Process(const std::string& program, const std::string& parameters, bool hidden) {
+    (void)hidden; // a program here decides itself whether it shows a window
+    return Spawn(program, kolvex::Split_Command_Line(parameters), nullptr);
 }
 
 long long Start_Process_Logged(const std::string& program, const std::string& parameters,
                                bool hidden, const std::string& output_path) {
     (void)hidden;
-    std::vector<std::string> args = kolvex::Split_Command_Line(parameters);
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_adddup2(&files, 1, 2);
-    pid_t pid = -1;
-    const int started = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
+    const pid_t pid = Spawn(program, kolvex::Split_Command_Line(parameters), &files);
     posix_spawn_file_actions_destroy(&files);
-    return started == 0 ? pid : -1;
+    return pid;
 }
 
 bool Ask_Process_To_End(long long handle) {
@@ -101,22 +101,15 @@ void Start_Detached(std::function<void()> job) {
 
 int Run_Captured(const std::string& program, const std::vector<std::string>& args,
                  const std::string& out_path, const std::string& err_path) {
-    std::vector<std::string> all = args;
-    all.insert(all.begin(), program);
-    std::vector<char*> argv;
-    for (auto& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&files, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    pid_t pid = -1;
-    const int started = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
+    const pid_t pid = Spawn(program, args, &files);
     posix_spawn_file_actions_destroy(&files);
-    if (started != 0)
+    if (pid < 0)
         return -1;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
